@@ -1,0 +1,172 @@
+// TJGdata as a container: initial values, teardown, the entity index and the
+// attribute record of a new entity.
+#include "exchange/JwwGaibu.h"
+
+// "<", full-width M and S, a half-width blank, the katakana for "gothic", ">".
+const std::u16string kDefaultFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
+
+TJGdata::TJGdata() { DataInit(); }
+
+TJGdata::~TJGdata() { DataFree(); }
+
+void TJGdata::DataInit() {
+  w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
+  w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
+  w_IPNo = 0;
+  w_LGrp = 0;
+  w_Lay = 0;
+  w_Col = 1;
+  w_Ltp = 1;
+  w_Wid = 0;
+  w_Mjs = 1;
+  w_MjsW = 2.0;
+  w_MjsH = 2.0;
+  w_MjsD = 0.0;
+  w_MjsC = 1;
+  w_Mbs = 0;
+  w_Font = kDefaultFont;
+  w_Attr = 0;
+  w_CrvNo = 0;
+  w_CrvFl = false;
+  w_DimFl = false;
+  w_PtCol = 1;
+  w_SlCol = 0;
+
+  MojiCode = false;
+  Jikukaku = 0.0;
+  ZumenFile.clear();
+  LGrpScale.fill(1.0);
+  ZumenXsize = 1189.0;
+  ZumenYsize = 841.0;
+  Mojisyu.fill(TJwwMojisyu{});
+  // RGB is left as it is: zero from construction on.
+  Zusun = false;
+  AreaX1 = AreaY1 = AreaX2 = AreaY2 = 0.0;
+
+  CurLGrp = 0;
+  CurLay = 0;
+  CurCol = 1;
+  CurLtp = 1;
+  CurWid = 0;
+  CurMjs = 1;
+  CurMjsW = 2.0;
+  CurMjsH = 2.0;
+  CurMjsD = 0.0;
+  CurMjsC = 1;
+  CurFont.clear();
+
+  IPoints.assign(100, TJwwIndPoint{});
+  IPointN = 0;
+  WidF = false;
+  LGrpStat.assign(16, 0);
+  LGrpName.assign(16, std::u16string());
+  LayStat.assign(256, 0);
+  LayName.assign(256, std::u16string());
+
+  EntN = 0;
+  EntNo.clear();
+  EntLineN = 0;
+  EntLine.clear();
+  EntSunLine = TJwwEntLine{};
+  EntSunLine.att.Col = 1;
+  EntSunLine.att.Ltp = 1;
+  EntSunLine.x2 = 1.0;
+  EntCircN = 0;
+  EntCirc.clear();
+  EntArcN = 0;
+  EntArc.clear();
+  EntTextN = 0;
+  EntText.clear();
+  EntPntN = 0;
+  EntPnt.clear();
+  EntMarkN = 0;
+  EntMark.clear();
+  EntDimN = 0;
+  EntDim.clear();
+  EntBlkN = 0;
+  EntBlk.clear();
+  EntSld2N = 0;
+  EntSld2.clear();
+  EntSld3N = 0;
+  EntSld3.clear();
+  EntSld4N = 0;
+  EntSld4.clear();
+  EntSldCN = 0;
+  EntSldC.clear();
+  EntSldEN = 0;
+  EntSldE.clear();
+  EntSldON = 0;
+  EntSldO.clear();
+  EntSldGN = 0;
+  EntSldG.clear();
+
+  t_MemN = 0;
+  t_Mem.clear();
+  t_PLineN = 0;
+  t_PLine.clear();
+  aCol = 0;
+  aSCol = 0;
+  LastLoad = LoadResult{};
+  LastSave = SaveResult{};
+}
+
+namespace {
+template <class T>
+void Release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+}  // namespace
+
+void TJGdata::DataFree() {
+  // Only the arrays are emptied; counts stay, so the object is fit for
+  // nothing but destruction afterwards.
+  Release(LGrpStat);
+  Release(LGrpName);
+  Release(LayStat);
+  Release(LayName);
+  Release(IPoints);
+  Release(EntNo);
+  Release(EntLine);
+  Release(EntCirc);
+  Release(EntArc);
+  Release(EntText);
+  Release(EntPnt);
+  Release(EntMark);
+  Release(EntDim);
+  Release(EntBlk);
+  Release(EntSld2);
+  Release(EntSld3);
+  Release(EntSld4);
+  Release(EntSldC);
+  Release(EntSldE);
+  Release(EntSldO);
+  Release(EntSldG);
+  Release(t_Mem);
+  Release(t_PLine);
+}
+
+void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) {
+  TJwwEntNo& e = GrowAppend(EntNo, EntN);
+  e.yn = a_yn;
+  e.no = a_no;
+}
+
+void TJGdata::SetEntAttr(TJwwEntAttr& at) const {
+  at.IPNo = w_IPNo;
+  at.LGrp = w_LGrp;
+  at.Lay = w_Lay;
+  at.Col = w_Col;
+  at.Ltp = w_Ltp;
+  at.Wid = w_Wid;
+  at.Attr = w_Attr;
+}
+
+void TJGdata::CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) { a1 = a2; }
+
+TJGdata::WState TJGdata::GetWState() const {
+  return WState{w_FlgLGrp, w_FlgLay, w_FlgCol, w_FlgLtp, w_FlgWid, w_FlgMjs, w_FlgMbs,
+                w_FlgFont, w_FlgPCol, w_FlgSCol, w_IPNo,  w_LGrp,  w_Lay,    w_Col,
+                w_Ltp,     w_Wid,     w_Mjs,     w_MjsW,  w_MjsH,  w_MjsD,   w_MjsC,
+                w_Mbs,     w_Font,    w_Attr,    w_CrvNo, w_CrvFl, w_DimFl,  w_PtCol,
+                w_SlCol};
+}

@@ -1,0 +1,542 @@
+// JwwGaibu: the drawing data exchanged with the host through JWC_TEMP.TXT.
+//
+// TJGdata reads every record the host writes into typed arrays (in file
+// order, with one entity index over all of them), collects the records of an
+// answer in an output buffer and saves it over the exchange file. Programs
+// built on it read a file, change or add entities, replay them and save.
+//
+//   TJGdata jg;                          // Create + DataInit
+//   jg.OpenTempFile(dir + u"JWC_TEMP.TXT");
+//   jg.S_Init();                         // before the first record is written
+//   jg.SendMem(u"hd");                   // the host drops what it handed over
+//   jg.A_Circle(0, 0, 5);                // add entities in code
+//   jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+//   jg.SaveTempFile(dir + u"JWC_TEMP.TXT");
+//
+// Texts are UTF-16. Arrays indexed from 1 by the host (Mojisyu, RGB) keep an
+// unused element 0. Dynamic arrays are std::vector whose size() is the
+// array's length: entity arrays, the index and the output buffer grow in
+// blocks of 1000 (when a count reaches 1, 1001, 2001, ... the length becomes
+// count + 999); counts, not lengths, say how many elements are in use.
+//
+// Nothing here throws, logs or includes an OS or toolkit header.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+// ---------------------------------------------------------------------------
+// Entity kinds: the code in TJwwEntNo::yn.
+enum TJwwEntKind : int32_t {
+  ekRemoved = 0,  // skipped by everything that walks the index
+  ekLine = 1,     // EntLine
+  ekCircle = 2,   // EntCirc
+  ekArc = 3,      // EntArc
+  ekText = 4,     // EntText
+  ekPoint = 5,    // EntPnt
+  ekMark = 6,     // EntMark
+  ekDim = 7,      // EntDim
+  ekBlock = 8,    // EntBlk (never written back)
+  ekSolid2 = 9,   // EntSld2
+  ekSolid3 = 10,  // EntSld3
+  ekSolid4 = 11,  // EntSld4
+  ekSolidC = 12,  // EntSldC ("sc")
+  ekSolidE = 13,  // EntSldE ("se")
+  ekSolidO = 14,  // EntSldO ("so")
+  ekSolidG = 15,  // EntSldG ("sg")
+};
+
+// The attributes of one entity (embedded as att in every entity record).
+struct TJwwEntAttr {
+  int32_t IPNo = 0;  // indicated point the entity refers to ("hhp"), 0 none
+  int32_t LGrp = 0;  // layer group 0..15 ("lg")
+  int32_t Lay = 0;   // layer 0..15 within the group ("ly")
+  int32_t Col = 0;   // colour ("lc"); texts: text colour; solids: 10 = own Color
+  int32_t Ltp = 0;   // line type ("lt")
+  int32_t Wid = 0;   // line width ("lw")
+  int32_t Attr = 0;  // attribute bits 1, 2, 4, 8, 16 ("z1".."z5")
+  friend bool operator==(const TJwwEntAttr&, const TJwwEntAttr&) = default;
+};
+
+// One entry of the entity index.
+struct TJwwEntNo {
+  int32_t yn = 0;  // entity kind (TJwwEntKind)
+  int32_t no = 0;  // position in the kind's array, from 0
+};
+
+// One indicated point ("hp").
+struct TJwwIndPoint {
+  bool flg = false;  // the host gave this point
+  double x = 0.0, y = 0.0;
+  int32_t sta = 0;   // suffix: 0 none, 1 "-", 2 "ln", 3 "ci", 4 "ch"
+};
+
+// A line: bare line record «x1 y1 x2 y2».
+struct TJwwEntLine {
+  TJwwEntAttr att;
+  int32_t CrvNo = 0;  // curve run ("pl") it came in; 0 for a single line
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+};
+
+// A circle: «ci cx cy r».
+struct TJwwEntCircle {
+  TJwwEntAttr att;
+  double cx = 0.0, cy = 0.0, cr = 0.0;
+};
+
+// An arc: «ci cx cy r sa ea he ka» (angles, flatness ratio, axis angle).
+struct TJwwEntArc {
+  TJwwEntAttr att;
+  double cx = 0.0, cy = 0.0, cr = 0.0;
+  double sa = 0.0, ea = 0.0, he = 0.0, ka = 0.0;
+};
+
+// A text: «ch x1 y1 x2 y2 "text» (keyword by no).
+struct TJwwEntText {
+  TJwwEntAttr att;   // att.Col is the colour of the text
+  int32_t no = 0;    // keyword: ch 0, cv 1, cs 2, cr 3, co 4, cp 5, ct 6, ck 7, cz 8, c2 9
+  int32_t cc = 0;    // the "cc" digit 0..8
+  int32_t cn = 0;    // text type: 1..10 selects Mojisyu; other values: explicit size
+  double mw = 0.0, mh = 0.0, md = 0.0;  // character width, height, D value
+  double x1 = 0.0, y1 = 0.0;            // first coordinate pair
+  double x2 = 0.0, y2 = 0.0;            // direction; never both zero when written
+  std::u16string fo;                    // font name
+  std::u16string st;                    // the text
+};
+
+// A point: «pt x y».
+struct TJwwEntPnt {
+  TJwwEntAttr att;  // att.Col is the point colour ("pn")
+  double px = 0.0, py = 0.0;
+};
+
+// A mark: «pt x y bai ang cod».
+struct TJwwEntMark {
+  TJwwEntAttr att;
+  double px = 0.0, py = 0.0;
+  double bai = 0.0;   // scale factor
+  double ang = 0.0;   // angle
+  int32_t cod = 0;    // mark code
+};
+
+// A dimension: "msg", its line, then its "cs" text.
+struct TJwwEntDim {
+  TJwwEntAttr att;
+  TJwwEntLine lin;  // the dimension line (own attributes, CrvNo 0)
+  TJwwEntText txt;  // the dimension text (no 2)
+};
+
+// A block reference: «BL x y name» (read, never written back).
+struct TJwwEntBlk {
+  TJwwEntAttr att;
+  double px = 0.0, py = 0.0;
+  std::u16string nam;
+};
+
+// Solids: «sl» with 2, 3 or 4 points. Color is the packed RGB value
+// (red + green * 256 + blue * 65536) in effect when att.Col is 10.
+struct TJwwEntSld2 {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+};
+
+struct TJwwEntSld3 {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0;
+};
+
+struct TJwwEntSld4 {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+  double x3 = 0.0, y3 = 0.0, x4 = 0.0, y4 = 0.0;
+};
+
+// Arc solids «sc» (kind 12) and «se» (kind 13): centre, radius, flatness
+// ratio, axis angle, two angles, and a code.
+struct TJwwEntSldC {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double cx = 0.0, cy = 0.0, cr = 0.0, he = 0.0, ka = 0.0, sa = 0.0, da = 0.0;
+  int32_t fl = 0;
+};
+
+// Ring solids «so» (kind 14) and «sg» (kind 15): as TJwwEntSldC with an inner
+// radius ri in place of the code.
+struct TJwwEntSldD {
+  TJwwEntAttr att;
+  int32_t Color = 0;
+  double cx = 0.0, cy = 0.0, cr = 0.0, he = 0.0, ka = 0.0, sa = 0.0, da = 0.0;
+  double ri = 0.0;
+};
+
+// One segment of the polyline buffer.
+struct TJwwPLine {
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+};
+
+// One text type ("hcw", "hch", "hcd", "hcc").
+struct TJwwMojisyu {
+  double mw = 3.0;  // character width
+  double mh = 3.0;  // character height
+  double md = 0.0;  // D value
+  int32_t mc = 2;   // colour of texts of this type
+};
+
+// ---------------------------------------------------------------------------
+class TJGdata {
+ private:
+  // Attribute state. While the file is read: the reading attributes the next
+  // entity takes. Entities added in code take them too. After S_Init: the
+  // last value written for each attribute record (repeat suppression).
+  bool w_FlgLGrp = true, w_FlgLay = true, w_FlgCol = true, w_FlgLtp = true,
+       w_FlgWid = true, w_FlgMjs = true, w_FlgMbs = true, w_FlgFont = true,
+       w_FlgPCol = true, w_FlgSCol = true;
+  int32_t w_IPNo = 0;
+  int32_t w_LGrp = 0;
+  int32_t w_Lay = 0;
+  int32_t w_Col = 1;
+  int32_t w_Ltp = 1;
+  int32_t w_Wid = 0;
+  int32_t w_Mjs = 1;
+  double w_MjsW = 2.0;
+  double w_MjsH = 2.0;
+  double w_MjsD = 0.0;
+  int32_t w_MjsC = 1;
+  int32_t w_Mbs = 0;
+  std::u16string w_Font;
+  int32_t w_Attr = 0;
+  int32_t w_CrvNo = 0;
+  bool w_CrvFl = false;
+  bool w_DimFl = false;
+  int32_t w_PtCol = 1;
+  int32_t w_SlCol = 0;
+
+ public:
+  // Header values the host reports.
+  bool MojiCode = false;   // the file was UTF-8 (with its mark): answer in UTF-8
+  double Jikukaku = 0.0;   // axis angle ("hk")
+  std::u16string ZumenFile;  // drawing file name ("file=")
+  std::array<double, 16> LGrpScale{};      // per layer group ("hs"), 1.0 each
+  double ZumenXsize = 1189.0;              // sheet ("hzs"): A0 in mm
+  double ZumenYsize = 841.0;
+  std::array<TJwwMojisyu, 11> Mojisyu{};   // text types 1..10 (element 0 unused)
+  std::array<int32_t, 357> RGB{};          // "hrgb" values 1..356 (element 0 unused)
+  bool Zusun = false;                      // "bz" was read; the replay repeats it
+  double AreaX1 = 0.0, AreaY1 = 0.0, AreaX2 = 0.0, AreaY2 = 0.0;  // "hn"
+
+  // Current attributes: the host's settings, from the first record of each kind.
+  int32_t CurLGrp = 0;
+  int32_t CurLay = 0;
+  int32_t CurCol = 1;
+  int32_t CurLtp = 1;
+  int32_t CurWid = 0;
+  int32_t CurMjs = 1;
+  double CurMjsW = 2.0;
+  double CurMjsH = 2.0;
+  double CurMjsD = 0.0;
+  int32_t CurMjsC = 1;
+  std::u16string CurFont;
+
+  // Tables.
+  std::vector<TJwwIndPoint> IPoints;       // length 100; points 1..99
+  int32_t IPointN = 0;                     // "hp" records stored
+  bool WidF = false;                       // the file held a width record
+  std::vector<int32_t> LGrpStat;           // length 16
+  std::vector<std::u16string> LGrpName;    // length 16
+  std::vector<int32_t> LayStat;            // length 256, layer L of group G at G*16+L
+  std::vector<std::u16string> LayName;     // length 256
+
+  // Entity index and held entities, each count just before its array.
+  int32_t EntN = 0;
+  std::vector<TJwwEntNo> EntNo;
+  int32_t EntLineN = 0;
+  std::vector<TJwwEntLine> EntLine;
+  TJwwEntLine EntSunLine;  // the line of the dimension being read; not an entity
+  int32_t EntCircN = 0;
+  std::vector<TJwwEntCircle> EntCirc;
+  int32_t EntArcN = 0;
+  std::vector<TJwwEntArc> EntArc;
+  int32_t EntTextN = 0;
+  std::vector<TJwwEntText> EntText;
+  int32_t EntPntN = 0;
+  std::vector<TJwwEntPnt> EntPnt;
+  int32_t EntMarkN = 0;
+  std::vector<TJwwEntMark> EntMark;
+  int32_t EntDimN = 0;
+  std::vector<TJwwEntDim> EntDim;
+  int32_t EntBlkN = 0;
+  std::vector<TJwwEntBlk> EntBlk;
+  int32_t EntSld2N = 0;
+  std::vector<TJwwEntSld2> EntSld2;
+  int32_t EntSld3N = 0;
+  std::vector<TJwwEntSld3> EntSld3;
+  int32_t EntSld4N = 0;
+  std::vector<TJwwEntSld4> EntSld4;
+  int32_t EntSldCN = 0;
+  std::vector<TJwwEntSldC> EntSldC;
+  int32_t EntSldEN = 0;
+  std::vector<TJwwEntSldC> EntSldE;
+  int32_t EntSldON = 0;
+  std::vector<TJwwEntSldD> EntSldO;
+  int32_t EntSldGN = 0;
+  std::vector<TJwwEntSldD> EntSldG;
+
+  // Output buffer: the lines of the answer, without line ends.
+  int32_t t_MemN = 0;
+  std::vector<std::u16string> t_Mem;
+  // Polyline buffer: its length is always exactly t_PLineN.
+  int32_t t_PLineN = 0;
+  std::vector<TJwwPLine> t_PLine;
+
+  // Display colours (packed RGB) of the last colour / solid colour set through
+  // the adders.
+  int32_t aCol = 0;
+  int32_t aSCol = 0;
+
+  // What the last OpenTempFile / SaveTempFile found (for clear messages).
+  LoadResult LastLoad;
+  SaveResult LastSave;
+
+  // --- Container (setup, teardown, index) ---------------------------------
+  TJGdata();            // Create: DataInit
+  virtual ~TJGdata();   // Destroy: DataFree
+  TJGdata(const TJGdata&) = default;
+  TJGdata& operator=(const TJGdata&) = default;
+
+  void DataInit();
+  void DataFree();
+  void SetEntNo(int32_t a_yn, int32_t a_no);
+  void SetEntAttr(TJwwEntAttr& at) const;
+  static void CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2);
+
+  // --- Reading --------------------------------------------------------------
+  // Loads the exchange file and reads every line. True when the file was
+  // read; LastLoad says what was found. All or nothing: a file that cannot be
+  // read or decoded leaves the container as it was.
+  bool OpenTempFile(const std::u16string& fn);
+  // Reads one line of an exchange file (public for tests and tools that
+  // feed lines themselves).
+  void ParseTempLine(std::u16string_view line);
+
+  // --- Output buffer and saving --------------------------------------------
+  void SendMem(std::u16string_view s);
+  void StopJwwGaibu();
+  // Writes the buffer ("hq" when empty) atomically over fn, UTF-8 with its
+  // mark when MojiCode, else the ANSI code page. On failure fn keeps its
+  // previous bytes; LastSave says why.
+  bool SaveTempFile(const std::u16string& fn);
+  // The bytes SaveTempFile writes.
+  std::string AnswerBytes() const;
+
+  // --- Attribute records ---------------------------------------------------
+  static int32_t GetColorDisp(int32_t col);
+  void S_Init();
+  void S_Comment(std::u16string_view s);
+  void S_Area();
+  void S_LGrp(int32_t lgrp);
+  void S_Lay(int32_t lay);
+  void S_Col(int32_t col, int32_t mode);
+  void S_Ltp(int32_t ltp, int32_t mode);
+  void S_Wid(int32_t wid);
+  void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
+  void S_Mbs(int32_t mbs);
+  void S_Font(std::u16string_view fnt);
+  void S_PCol(int32_t col, int32_t mode);
+  void S_SCol(int32_t col);
+  void S_SColRGB(int32_t r, int32_t g, int32_t b);
+  void S_Attr(int32_t att);
+  void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5);
+  void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5);
+
+  // --- Entity records -------------------------------------------------------
+  void S_Line(double x1, double y1, double x2, double y2);
+  void S_PLineStart();
+  void S_PLineEnd();
+  void S_PLine();
+  void S_PLineReset();
+  void S_PLineSet(double px1, double py1, double px2, double py2);
+  void S_Ten(double x, double y);
+  void S_Mark(double x, double y, double bai, double ang, int32_t cod);
+  void S_Circle(double x, double y, double r);
+  void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka);
+  void S_Text(int32_t no, double x1, double y1, double x2, double y2, std::u16string_view m);
+  void S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+             double tx2, double ty2, std::u16string_view m);
+  void S_Solid2(double x1, double y1, double x2, double y2);
+  void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3);
+  void S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3,
+                double x4, double y4);
+  void S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
+                int32_t cod);
+  void S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
+                int32_t cod);
+  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
+                double ri);
+  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
+                double ri);
+
+  // --- Replay ---------------------------------------------------------------
+  // a1, a2: layer group / layer override (keep: outside 0..15); a3..a7:
+  // colour, line type, width, text colour, cc digit (keep: -1); a8: solid
+  // colour used when a3 is 10.
+  void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                int32_t a7, int32_t a8);
+  // As S_EntAll, but lines of curve runs are written last, each run in its
+  // own "pl" ... "#" block.
+  void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                 int32_t a7, int32_t a8);
+
+  // --- Adding entities --------------------------------------------------------
+  void A_LGrp(int32_t lgrp);
+  void A_Lay(int32_t lay);
+  void A_Col(int32_t col, int32_t mode);
+  void A_Ltp(int32_t ltp, int32_t mode);
+  void A_Wid(int32_t wid);
+  void A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
+  void A_Mbs(int32_t mbs);
+  void A_Font(std::u16string_view fnt);
+  void A_PCol(int32_t col, int32_t mode);
+  void A_SCol(int32_t col);
+  void A_SColRGB(int32_t r, int32_t g, int32_t b);
+  void A_Attr(int32_t att);
+
+  void A_Line(double ax1, double ay1, double ax2, double ay2);
+  void A_Ten(double ax, double ay);
+  void A_Mark(double ax, double ay, double abai, double aang, int32_t acod);
+  void A_Circle(double ax, double ay, double ar);
+  void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka);
+  void A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
+              std::u16string_view am);
+  void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+             double tx2, double ty2, std::u16string_view m);
+  void A_Solid2(double ax1, double ay1, double ax2, double ay2);
+  void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3);
+  void A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
+                double ax4, double ay4);
+  void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, int32_t acod);
+  void A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, int32_t acod);
+  void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, double ari);
+  void A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, double ari);
+
+  // The same adders with explicit attributes for the new entity.
+  void A_Line(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2);
+  void A_Ten(const TJwwEntAttr& at, double ax, double ay);
+  void A_Mark(const TJwwEntAttr& at, double ax, double ay, double abai, double aang,
+              int32_t acod);
+  void A_Circle(const TJwwEntAttr& at, double ax, double ay, double ar);
+  void A_Arc(const TJwwEntAttr& at, double ax, double ay, double ar, double asa, double aea,
+             double ah, double aka);
+  void A_Text(const TJwwEntAttr& at, int32_t ano, double ax1, double ay1, double ax2,
+              double ay2, std::u16string_view am);
+  void A_Dim(const TJwwEntAttr& at, double lx1, double ly1, double lx2, double ly2,
+             double tx1, double ty1, double tx2, double ty2, std::u16string_view m);
+  void A_Solid2(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2);
+  void A_Solid3(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2,
+                double ax3, double ay3);
+  void A_Solid4(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2,
+                double ax3, double ay3, double ax4, double ay4);
+  void A_SolidC(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
+                double aka, double asa, double ada, int32_t acod);
+  void A_SolidD(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
+                double aka, double asa, double ada, int32_t acod);
+  void A_SolidO(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
+                double aka, double asa, double ada, double ari);
+  void A_SolidG(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
+                double aka, double asa, double ada, double ari);
+
+  // Read-only views of the attribute state, for tests and tools.
+  struct WState {
+    bool FlgLGrp, FlgLay, FlgCol, FlgLtp, FlgWid, FlgMjs, FlgMbs, FlgFont, FlgPCol, FlgSCol;
+    int32_t IPNo, LGrp, Lay, Col, Ltp, Wid, Mjs;
+    double MjsW, MjsH, MjsD;
+    int32_t MjsC, Mbs;
+    std::u16string Font;
+    int32_t Attr, CrvNo;
+    bool CrvFl, DimFl;
+    int32_t PtCol, SlCol;
+  };
+  WState GetWState() const;
+
+ private:
+  // Appends an element to a kind's array by the growth rule and returns it.
+  template <class T>
+  static T& GrowAppend(std::vector<T>& arr, int32_t& count);
+  // Appends an entity of a kind: index entry, element, attributes.
+  template <class T>
+  T& AppendEntity(int32_t kind, std::vector<T>& arr, int32_t& count);
+
+  // Reading (exchange/Read*.cpp).
+  void ReadEntityRecord(int row);
+  void ReadText(TJwwEntText& t, int32_t no);
+  void ReadSolidSl(int nFields);
+
+  // Replay (exchange/Replay.cpp).
+  void S_EntLine(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
+  void S_EntLineP(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                  int32_t p, int32_t& tracker);
+  void S_EntCirc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
+  void S_EntArc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
+  void S_EntText(int32_t no, int32_t a1, int32_t a2, int32_t a6, int32_t a7);
+  void S_EntPnt(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5);
+  void S_EntMark(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5);
+  void S_EntDim(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                int32_t a6, int32_t a7);
+  void S_EntSld2(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5);
+  void S_EntSld3(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
+  void S_EntSld4(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
+  void S_EntSldC(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
+  void S_EntSldE(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5);
+  void S_EntSldO(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
+  void S_EntSldG(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
+  void S_EntHead(const TJwwEntAttr& att, int32_t a1, int32_t a2);
+  void S_EntSolidColour(const TJwwEntAttr& att, int32_t color, int32_t a3, int32_t a8);
+  void S_EntTextSettings(const TJwwEntText& t, int32_t a6, int32_t a7);
+  // Writes one held entity of any kind but lines (shared by both replays).
+  void S_EntOne(int32_t yn, int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
+                int32_t a5, int32_t a6, int32_t a7, int32_t a8);
+
+  int32_t GetColNo(int32_t col) const;
+  int32_t GetLtpNo(int32_t ltp) const;
+
+  // Field store of the line being read: up to 400 fields, storage reused.
+  std::vector<std::u16string> fld_;
+  int fldN_ = 0;
+  std::u16string_view Fld(int k) const;
+};
+
+// The font name of a fresh object: "<ＭＳ ゴシック>".
+extern const std::u16string kDefaultFont;
+
+template <class T>
+T& TJGdata::GrowAppend(std::vector<T>& arr, int32_t& count) {
+  ++count;
+  const size_t n = static_cast<size_t>(count);
+  if (count % 1000 == 1) {
+    arr.resize(n + 999);
+  } else if (n > arr.size()) {
+    // An array given an exact length elsewhere (the line conversion) grows
+    // to the end of the current block instead of being written past.
+    arr.resize(n + 999 - static_cast<size_t>((count - 1) % 1000));
+  }
+  return arr[n - 1];
+}
+
+template <class T>
+T& TJGdata::AppendEntity(int32_t kind, std::vector<T>& arr, int32_t& count) {
+  SetEntNo(kind, count);
+  T& e = GrowAppend(arr, count);
+  SetEntAttr(e.att);
+  return e;
+}

@@ -1,0 +1,115 @@
+// The small layer in place of the platform's runtime: whole text files with
+// byte-order marks and the ANSI code page, file services, the executable's
+// path and the Escape-key probe. One POSIX and one Win32 implementation stand
+// behind this header; nothing else in the system includes an OS header.
+//
+// The ANSI code page is the system's (CP_ACP) on Windows and CP932 elsewhere.
+// Decoding is strict: bytes that do not decode make the load fail and nothing
+// is read. Encoding replaces what the code page cannot hold with "?".
+//
+// Every file is written to a temporary file in the same folder and renamed
+// over the target, so a crash, a kill or a full disk never leaves a
+// half-written file behind; on failure the target keeps its previous bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TextEncoding {
+  Ansi,     // no byte-order mark: CP932 here, the system's code page on Windows
+  Utf8,     // EF BB BF
+  Utf16LE,  // FF FE
+  Utf16BE,  // FE FF
+};
+
+const char* EncodingName(TextEncoding e);
+
+// What a load found. Converts to true when the text was read.
+struct LoadResult {
+  enum Status {
+    Ok,
+    NotFound,      // no file (or a folder) at the path
+    OpenFailed,    // exists but cannot be opened (access denied, ...)
+    ReadFailed,    // an I/O error while reading
+    DecodeFailed,  // bytes that do not decode in the chosen encoding
+    TooLarge,      // larger than the loader accepts (see MaxLoadBytes)
+  };
+  Status status = NotFound;
+  TextEncoding encoding = TextEncoding::Ansi;
+  size_t bytes = 0;        // size of the file
+  size_t errorOffset = 0;  // DecodeFailed: byte offset of the first bad byte
+  std::string reason;      // one readable sentence for a user (English)
+  explicit operator bool() const { return status == Ok; }
+};
+
+// Files larger than this are refused (the decoded text must fit in memory).
+inline constexpr size_t MaxLoadBytes = size_t(1) << 31;
+
+// Decodes a whole file's bytes: chooses the encoding by the byte-order mark
+// (which is not part of the text), decodes strictly and cuts the text at the
+// first NUL. Pure: the tests call it directly.
+LoadResult DecodeText(std::string_view bytes, std::u16string& text);
+
+// Reads and decodes a whole file. On failure text is empty.
+LoadResult LoadTextFile(const std::u16string& path, std::u16string& text);
+
+// Calls fn(line) for every line of text: lines end at CR LF, a lone LF or a
+// lone CR; a last line without an end is still a line; an empty text has no
+// line. fn takes a std::u16string_view.
+template <class Fn>
+void ForEachLine(std::u16string_view text, Fn&& fn) {
+  size_t start = 0;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      fn(text.substr(start, i - start));
+      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < n) fn(text.substr(start));
+}
+
+// Encodes lines, each followed by CR LF: UTF-8 with its mark, or the ANSI code
+// page without one (unrepresentable characters become "?"). Pure.
+enum class SaveEncoding { Ansi, Utf8Bom };
+std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count,
+                        SaveEncoding enc);
+
+struct SaveResult {
+  bool ok = false;
+  std::string reason;  // one readable sentence for a user (English)
+  explicit operator bool() const { return ok; }
+};
+
+// Writes bytes to path atomically: a temporary file in the same folder, then
+// a rename over path. On failure the temporary file is removed and path keeps
+// its previous bytes (or stays absent).
+SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes);
+
+// True when a file (not a folder) exists at name, following links; false for
+// an empty name.
+bool FileThere(const std::u16string& name);
+// Deletes the file; true when it was deleted. Never throws.
+bool FileRemove(const std::u16string& name);
+
+// Full path of the running executable.
+std::u16string ExePath();
+// Folder part of a path, with its trailing separator ("" when none).
+std::u16string ExtractFilePath(const std::u16string& path);
+// path with its extension replaced by ext (ext includes the dot); a name
+// without extension gets ext appended.
+std::u16string ChangeFileExt(const std::u16string& path, const std::u16string& ext);
+
+// True when the Escape key is down at the moment of the call. The window
+// layer installs the probe of its toolkit; without one (headless) it is false.
+bool EscPressed();
+using EscProbe = bool (*)();
+void SetEscProbe(EscProbe probe);
+
+// Narrow <-> native path helpers for the programs' own use.
+std::string PathToUtf8(const std::u16string& path);

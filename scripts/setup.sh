@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when missing.
+# Usage: scripts/setup.sh            (everything)
+#        M428_SETUP_MINIMAL=1 ...    (compiler, CMake, GoogleTest only)
+set -euo pipefail
+
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev)
+if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
+  packages+=(
+    libfltk1.3-dev fonts-ipafont-gothic          # the Linux window
+    xvfb xdotool x11-apps imagemagick            # end-to-end window tests, screenshots
+    g++-mingw-w64-x86-64-posix wine wine64       # the Windows programs and their tests
+    clang libclang-rt-14-dev                     # fuzzing
+    hyperfine time                               # benchmarks
+  )
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
