@@ -1,1 +1,493 @@
+// MyFunc: text and number helpers.
+//
+// Every number conversion here is locale-free: digits are produced with
+// std::to_chars and read by hand, never with printf, strtod or iostreams, so
+// a comma decimal locale cannot change a single byte of an answer.
+
 #include "util/MyFunc.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Value of a hexadecimal digit, or -1.
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Powers of ten that long double (64-bit significand) holds exactly:
+// 10^27 = 2^27 * 5^27 and 5^27 < 2^63.
+constexpr long double kExactPow10[] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+constexpr int kMaxExactPow10 = 27;
+
+// 10^(2^i) for the binary powering of larger exponents; the compiler rounds
+// each literal correctly, the first five are exact.
+constexpr long double kBinaryPow10[] = {1e1L,  1e2L,  1e4L,   1e8L,  1e16L,
+                                        1e32L, 1e64L, 1e128L, 1e256L};
+
+// 10^e for 0 <= e < 512 in extended precision.
+long double Pow10Extended(int e) {
+  if (e <= kMaxExactPow10) return kExactPow10[e];
+  long double p = 1.0L;
+  for (int i = 0; e != 0; ++i, e >>= 1)
+    if (e & 1) p *= kBinaryPow10[i];
+  return p;
+}
+
+// The digits and exponent of FltToStr's number format, written into a small
+// fixed buffer so that FltToStr and AppendFlt share it without allocating.
+struct FltText {
+  char16_t buf[40];
+  size_t len = 0;
+  void Put(char16_t c) { buf[len++] = c; }
+  void Put(const char* ascii) {
+    while (*ascii) Put(static_cast<char16_t>(*ascii++));
+  }
+};
+
+void FormatFlt(double x, FltText& out) {
+  if (std::isnan(x)) {
+    out.Put("NAN");
+    return;
+  }
+  if (std::isinf(x)) {
+    if (x < 0) out.Put(u'-');
+    out.Put("INF");
+    return;
+  }
+  if (x == 0.0) {  // either sign
+    out.Put(u'0');
+    return;
+  }
+
+  // 18 correctly rounded significant digits: "d.ddddddddddddddddde-XXX".
+  char sci[40];
+  const double ax = std::fabs(x);
+  const auto res = std::to_chars(sci, sci + sizeof sci, ax, std::chars_format::scientific, 17);
+  char* const end = res.ptr;
+  char digits[18];
+  digits[0] = sci[0];
+  std::memcpy(digits + 1, sci + 2, 17);
+  const char* p = sci + 19;  // at 'e'
+  ++p;
+  const bool expNeg = *p == '-';
+  ++p;
+  int exp10 = 0;
+  for (; p < end; ++p) exp10 = exp10 * 10 + (*p - '0');
+  if (expNeg) exp10 = -exp10;
+  // |x| = 0.d1d2... * 10^E
+  int e = exp10 + 1;
+
+  // 15 significant digits, the 16th deciding; a carry may add a new leading
+  // digit (999999999999999.9 -> 1E15).
+  int k = 15;
+  if (digits[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits[0] = '1';
+      for (int j = 1; j < 15; ++j) digits[j] = '0';
+      ++e;
+    }
+  }
+  while (k > 1 && digits[k - 1] == '0') --k;
+
+  if (x < 0) out.Put(u'-');
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      out.Put(u'0');
+      out.Put(u'.');
+      for (int i = 0; i < -e; ++i) out.Put(u'0');
+      for (int i = 0; i < k; ++i) out.Put(static_cast<char16_t>(digits[i]));
+    } else {
+      for (int i = 0; i < e; ++i) out.Put(i < k ? static_cast<char16_t>(digits[i]) : u'0');
+      if (k > e) {
+        out.Put(u'.');
+        for (int i = e; i < k; ++i) out.Put(static_cast<char16_t>(digits[i]));
+      }
+    }
+    return;
+  }
+  out.Put(static_cast<char16_t>(digits[0]));
+  if (k > 1) {
+    out.Put(u'.');
+    for (int i = 1; i < k; ++i) out.Put(static_cast<char16_t>(digits[i]));
+  }
+  out.Put(u'E');
+  int shown = e - 1;
+  if (shown < 0) {
+    out.Put(u'-');
+    shown = -shown;
+  }
+  char16_t rev[8];
+  int n = 0;
+  do {
+    rev[n++] = static_cast<char16_t>(u'0' + shown % 10);
+    shown /= 10;
+  } while (shown != 0);
+  while (n > 0) out.Put(rev[--n]);
+}
+
+// Decimal digits of v into buf (from its end); returns the first used slot.
+char16_t* FormatInt(int32_t v, char16_t* bufEnd) {
+  char16_t* p = bufEnd;
+  // Unsigned magnitude, so that the most negative value has one too.
+  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  do {
+    *--p = static_cast<char16_t>(u'0' + m % 10u);
+    m /= 10u;
+  } while (m != 0);
+  if (v < 0) *--p = u'-';
+  return p;
+}
+
+}  // namespace
+
+int32_t StrToIntZero(std::u16string_view s) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && s[i] == u' ') ++i;
+  bool neg = false;
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+    neg = s[i] == u'-';
+    ++i;
+  }
+  if (i >= n) return 0;
+
+  bool hex = false;
+  if (s[i] == u'$' || s[i] == u'x' || s[i] == u'X') {
+    hex = true;
+    ++i;
+  } else if (s[i] == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+    hex = true;
+    i += 2;
+  }
+
+  if (hex) {
+    const size_t count = n - i;
+    if (count < 1 || count > 8) return 0;
+    uint32_t pattern = 0;
+    for (; i < n; ++i) {
+      const int d = HexValue(s[i]);
+      if (d < 0) return 0;
+      pattern = (pattern << 4) | static_cast<uint32_t>(d);
+    }
+    if (neg) pattern = 0u - pattern;
+    return static_cast<int32_t>(pattern);
+  }
+
+  // Decimal, leading zeros allowed; the magnitude saturates just above the
+  // range so that any number of digits is safe.
+  constexpr int64_t kLimit = int64_t(1) << 31;  // |INT32_MIN|
+  int64_t m = 0;
+  size_t digits = 0;
+  for (; i < n; ++i, ++digits) {
+    if (!IsDigit(s[i])) return 0;
+    if (m <= kLimit) m = m * 10 + (s[i] - u'0');
+  }
+  if (digits == 0) return 0;
+  if (neg) return m <= kLimit ? static_cast<int32_t>(-m) : 0;
+  return m < kLimit ? static_cast<int32_t>(m) : 0;
+}
+
+std::u16string IntToText(int32_t v) {
+  char16_t buf[12];
+  char16_t* first = FormatInt(v, buf + 12);
+  return std::u16string(first, buf + 12);
+}
+
+void AppendInt(std::u16string& out, int32_t v) {
+  char16_t buf[12];
+  char16_t* first = FormatInt(v, buf + 12);
+  out.append(first, static_cast<size_t>(buf + 12 - first));
+}
+
+double StrToFloatZero(std::u16string_view s) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && s[i] == u' ') ++i;
+  bool neg = false;
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+    neg = s[i] == u'-';
+    ++i;
+  }
+
+  // Up to 19 significant digits are kept exactly in mant (they fit 64 bits);
+  // later ones only shift the exponent and, when not zero, mark the value as
+  // lying above mant (sticky).
+  constexpr int kMaxDigits = 19;
+  uint64_t mant = 0;
+  int kept = 0;
+  bool sticky = false;
+  bool anyDigit = false;
+  int64_t shift = 0;  // power of ten that mant is scaled by, before the exponent
+
+  for (; i < n && IsDigit(s[i]); ++i) {
+    anyDigit = true;
+    const unsigned d = static_cast<unsigned>(s[i] - u'0');
+    if (kept < kMaxDigits) {
+      if (mant != 0 || d != 0) {
+        mant = mant * 10 + d;
+        ++kept;
+      }
+    } else {
+      ++shift;
+      if (d != 0) sticky = true;
+    }
+  }
+  if (i < n && s[i] == u'.') {
+    ++i;
+    for (; i < n && IsDigit(s[i]); ++i) {
+      anyDigit = true;
+      const unsigned d = static_cast<unsigned>(s[i] - u'0');
+      if (kept < kMaxDigits) {
+        if (mant != 0 || d != 0) {
+          mant = mant * 10 + d;
+          ++kept;
+        }
+        --shift;
+      } else if (d != 0) {
+        sticky = true;
+      }
+    }
+  }
+  if (!anyDigit) return 0.0;
+
+  int64_t exp = 0;
+  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+    ++i;
+    bool expNeg = false;
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+      expNeg = s[i] == u'-';
+      ++i;
+    }
+    if (i >= n || !IsDigit(s[i])) return 0.0;
+    // Saturates far beyond any Double exponent: «1e99999999999999» reads as
+    // an overflow, never as a wrapped int.
+    for (; i < n && IsDigit(s[i]); ++i)
+      if (exp < 100000000) exp = exp * 10 + (s[i] - u'0');
+    if (expNeg) exp = -exp;
+  }
+  if (i != n) return 0.0;
+
+  const double zero = neg ? -0.0 : 0.0;
+  if (mant == 0) return zero;
+
+  // value = mant * 10^k with mant of `kept` digits, so
+  // 10^(kept-1+k) <= value < 10^(kept+k).
+  const int64_t k = shift + exp;
+  if (kept - 1 + k > 308) return 0.0;  // beyond the Double range
+  if (kept + k < -330) return zero;     // below half the smallest Double
+
+  long double m = static_cast<long double>(mant);
+  if (sticky) m += 0.5L;
+  long double r;
+  if (k >= 0)
+    r = m * Pow10Extended(static_cast<int>(k));
+  else
+    r = m / Pow10Extended(static_cast<int>(-k));
+  const double d = static_cast<double>(r);
+  if (std::isinf(d)) return 0.0;
+  return neg ? -d : d;
+}
+
+std::u16string FltToStr(double x) {
+  FltText t;
+  FormatFlt(x, t);
+  return std::u16string(t.buf, t.len);
+}
+
+void AppendFlt(std::u16string& out, double x) {
+  FltText t;
+  FormatFlt(x, t);
+  out.append(t.buf, t.len);
+}
+
+double RoundDigits(int32_t n, int32_t mode, double x) {
+  const long double p = (n >= 1 && n <= 14) ? kExactPow10[n] : 1.0L;
+  const long double a = std::fabs(static_cast<long double>(x));
+  // mode 0 cuts, mode 1 rounds up from 0.1 of a unit, others half up.
+  const long double add = mode == 0 ? 0.0L : mode == 1 ? 0.9L : 0.5L;
+  const long double q = a * p + add;
+  const long double r = std::trunc(q) / p;
+  const double d = static_cast<double>(r);
+  return x < 0 ? -d : d;
+}
+
+double PointDist(double x1, double y1, double x2, double y2) {
+  const long double dx = static_cast<long double>(x2) - static_cast<long double>(x1);
+  const long double dy = static_cast<long double>(y2) - static_cast<long double>(y1);
+  return static_cast<double>(std::sqrt(dx * dx + dy * dy));
+}
+
+int32_t TextLength(std::u16string_view s) { return static_cast<int32_t>(s.size()); }
+
+std::u16string CharAt(std::u16string_view s, int32_t i) {
+  return std::u16string(1, s[static_cast<size_t>(i)]);
+}
+
+int32_t PosZero(std::u16string_view sub, std::u16string_view s) {
+  if (sub.empty() || s.empty()) return -1;
+  const size_t at = s.find(sub);
+  return at == std::u16string_view::npos ? -1 : static_cast<int32_t>(at);
+}
+
+std::u16string SubFrom(std::u16string_view s, int32_t i) {
+  const size_t from = i < 0 ? 0 : static_cast<size_t>(i);
+  if (from >= s.size()) return {};
+  return std::u16string(s.substr(from));
+}
+
+std::u16string SubStr(std::u16string_view s, int32_t i, int32_t n) {
+  const size_t from = i < 0 ? 0 : static_cast<size_t>(i);
+  if (n <= 0 || from >= s.size()) return {};
+  return std::u16string(s.substr(from, static_cast<size_t>(n)));
+}
+
+std::u16string StripSpaces(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (char16_t c : s)
+    if (c != u'\u3000' && c != u' ' && c >= 0x20) out.push_back(c);
+  return out;
+}
+
+bool IsHalfWidth(std::u16string_view s) {
+  // Whole-text comparison in code-unit order; for the one unit the callers
+  // pass this is a range test, and an empty text is below both ranges.
+  return (s >= u" " && s <= u"~") || (s >= u"\uFF61" && s <= u"\uFF9F");
+}
+
+int32_t SurrogateKind(std::u16string_view s) {
+  if (s.empty()) return 0;  // defensive: callers pass a non-empty text
+  const char16_t c = s[0];
+  if (c >= 0xD800 && c <= 0xDBFF) return 1;
+  if (c >= 0xDC00 && c <= 0xDFFF) return 2;
+  return 0;
+}
+
+void TextToWideBuf(char16_t* buf, std::u16string_view s) {
+  if (!s.empty()) std::memcpy(buf, s.data(), s.size() * sizeof(char16_t));
+  buf[s.size()] = 0;
+}
+
+int32_t MakeRGB(int32_t r, int32_t g, int32_t b) {
+  // 32-bit wrap-around arithmetic: out-of-range values spill into the
+  // neighbouring bytes, and an overflow wraps instead of being undefined.
+  const uint32_t v = static_cast<uint32_t>(r) + static_cast<uint32_t>(g) * 256u +
+                     static_cast<uint32_t>(b) * 65536u;
+  return static_cast<int32_t>(v);
+}
+
+std::u16string Utf8ToU16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  const size_t n = s.size();
+  size_t i = 0;
+  auto byteAt = [&](size_t j) { return static_cast<unsigned char>(s[j]); };
+  while (i < n) {
+    const unsigned b0 = byteAt(i);
+    if (b0 < 0x80) {
+      out.push_back(static_cast<char16_t>(b0));
+      ++i;
+      continue;
+    }
+    // Length and the allowed range of the second byte (which excludes
+    // overlong forms, surrogates and values above U+10FFFF).
+    int len;
+    unsigned lo = 0x80, hi = 0xBF;
+    uint32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+      cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      cp = b0 & 0x0F;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      cp = b0 & 0x07;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    } else {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    // A broken sequence is replaced by one U+FFFD for its longest valid
+    // beginning; decoding resumes at the byte that broke it.
+    size_t j = i + 1;
+    bool ok = true;
+    for (int t = 1; t < len; ++t, ++j) {
+      if (j >= n) {
+        ok = false;
+        break;
+      }
+      const unsigned b = byteAt(j);
+      const unsigned l = t == 1 ? lo : 0x80u, h = t == 1 ? hi : 0xBFu;
+      if (b < l || b > h) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    i = j;
+    if (!ok) {
+      out.push_back(u'\uFFFD');
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string U16ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  const size_t n = s.size();
+  auto put = [&](unsigned v) { out.push_back(static_cast<char>(v)); };
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(s[i + 1]) - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // unpaired surrogate
+    }
+    if (cp < 0x80) {
+      put(cp);
+    } else if (cp < 0x800) {
+      put(0xC0 | (cp >> 6));
+      put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      put(0xE0 | (cp >> 12));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    } else {
+      put(0xF0 | (cp >> 18));
+      put(0x80 | ((cp >> 12) & 0x3F));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
