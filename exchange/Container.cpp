@@ -102,6 +102,7 @@ void TJGdata::DataInit() {
 
   t_MemN = 0;
   t_Mem.clear();
+  t_MemLost = false;
   t_PLineN = 0;
   t_PLine.clear();
   aCol = 0;

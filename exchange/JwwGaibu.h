@@ -292,6 +292,10 @@ class TJGdata {
   // Output buffer: the lines of the answer, without line ends.
   int32_t t_MemN = 0;
   std::vector<std::u16string> t_Mem;
+  // A line could not be stored (out of memory): the buffer no longer holds
+  // the whole answer, so SaveTempFile refuses to save and the exchange file
+  // keeps the host's bytes. StopJwwGaibu clears it.
+  bool t_MemLost = false;
   // Polyline buffer: its length is always exactly t_PLineN.
   int32_t t_PLineN = 0;
   std::vector<TJwwPLine> t_PLine;
@@ -478,6 +482,9 @@ class TJGdata {
   T& AppendEntity(int32_t kind, std::vector<T>& arr, int32_t& count);
 
   // Reading (exchange/Read*.cpp).
+  void SplitFields(std::u16string_view line);
+  void ReserveForLines(std::u16string_view text);
+  void ReadSettingRecord(int row);  // header, attribute, run, indicated point
   void ReadEntityRecord(int row);
   void ReadText(TJwwEntText& t, int32_t no);
   void ReadSolidSl(int nFields);
@@ -510,10 +517,17 @@ class TJGdata {
   int32_t GetColNo(int32_t col) const;
   int32_t GetLtpNo(int32_t ltp) const;
 
-  // Field store of the line being read: up to 400 fields, storage reused.
-  std::vector<std::u16string> fld_;
+  // Field store of the line being read: up to 400 fields, each a view into
+  // the line; the one field that a double quote cuts in two is joined in
+  // fldJoin_ (its storage reused from line to line). Valid only while the
+  // line is read.
+  static constexpr int kMaxFields = 400;
+  std::array<std::u16string_view, kMaxFields> fld_{};
+  std::u16string fldJoin_;
   int fldN_ = 0;
   std::u16string_view Fld(int k) const;
+  // A line could not be read for lack of memory (its entity was not kept).
+  bool readLost_ = false;
 };
 
 // The font name of a fresh object: "<ＭＳ ゴシック>".

@@ -1,0 +1,325 @@
+// The entity records of an answer: one entity, given as plain numbers and
+// texts, becomes its record line (or lines) in the output buffer. Attributes
+// are stated beforehand by the attribute records; the writers carry none.
+//
+// Degenerate entities (zero length, zero radius, coincident corners) are
+// dropped silently with the tolerance kEps. An entity with a coordinate or
+// size that is not a finite number is dropped too: it would be spelled
+// "NAN" or "INF", which the host cannot read back as the entity it was.
+//
+// These writers are the hot path of a large answer: each line is built in
+// one reserved string and moved into the buffer.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// Tolerance of the degenerate-entity tests, in extended precision; the
+// differences and absolute values compared with it are formed in the same
+// precision. 1e-10L lies below the Double nearest to 1e-10, so a radius of
+// exactly that Double still counts as a circle.
+constexpr long double kEps = 1e-10L;
+
+// Room for one number written by AppendFlt, its blank included.
+constexpr size_t kNumRoom = 24;
+
+bool Finite(std::initializer_list<double> values) {
+  for (double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+// Both coordinate differences below the tolerance.
+bool Coincide(double x1, double y1, double x2, double y2) {
+  return std::fabs(static_cast<long double>(x2) - static_cast<long double>(x1)) < kEps &&
+         std::fabs(static_cast<long double>(y2) - static_cast<long double>(y1)) < kEps;
+}
+
+// |v| <= tolerance.
+bool NearZero(double v) { return std::fabs(static_cast<long double>(v)) <= kEps; }
+
+// v <= tolerance (a radius that is zero or negative).
+bool NotPositive(double v) { return static_cast<long double>(v) <= kEps; }
+
+// A record line: the keyword with room for n numbers and `extra` more units.
+std::u16string Record(std::u16string_view keyword, size_t n, size_t extra = 0) {
+  std::u16string s;
+  s.reserve(keyword.size() + n * kNumRoom + extra);
+  s.append(keyword);
+  return s;
+}
+
+// One field: a blank, then the number.
+void Field(std::u16string& s, double v) {
+  s += u' ';
+  AppendFlt(s, v);
+}
+
+void Field(std::u16string& s, int32_t v) {
+  s += u' ';
+  AppendInt(s, v);
+}
+
+// The bare line record: four numbers, the first one starting the line.
+std::u16string BareLine(double x1, double y1, double x2, double y2) {
+  std::u16string s;
+  s.reserve(4 * kNumRoom);
+  AppendFlt(s, x1);
+  Field(s, y1);
+  Field(s, x2);
+  Field(s, y2);
+  return s;
+}
+
+// Keyword of a text record by the text's kind number; anything outside 1..9
+// is a plain text ("ch").
+std::u16string_view TextKeyword(int32_t no) {
+  static constexpr std::u16string_view kKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
+                                                      u"cp", u"ct", u"ck", u"cz", u"c2"};
+  return (no >= 1 && no <= 9) ? kKeywords[no] : kKeywords[0];
+}
+
+// True when the text holds nothing but blanks and control characters.
+bool BlankText(std::u16string_view m) { return StripSpaces(m).empty(); }
+
+// The arc-solid codes the host understands.
+bool ValidSolidCCode(int32_t cod) { return cod == 0 || cod == 5 || cod == 100 || cod == -1; }
+bool ValidSolidECode(int32_t cod) { return cod == 0 || cod == 100; }
+
+// The ring solids: a real ring with an inner radius above zero and below the
+// outer one, and a non-flat ellipse.
+bool RingDegenerate(double r, double h, double ri) {
+  return NotPositive(r) || NotPositive(ri) ||
+         static_cast<long double>(ri) >= static_cast<long double>(r) - kEps || NearZero(h);
+}
+
+}  // namespace
+
+void TJGdata::S_Line(double x1, double y1, double x2, double y2) try {
+  if (!Finite({x1, y1, x2, y2}) || Coincide(x1, y1, x2, y2)) return;
+  GrowAppend(t_Mem, t_MemN) = BareLine(x1, y1, x2, y2);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_PLineStart() { SendMem(u"pl"); }
+
+void TJGdata::S_PLineEnd() { SendMem(u"#"); }
+
+void TJGdata::S_PLine() {
+  const size_t n =
+      t_PLineN > 0 ? std::min(static_cast<size_t>(t_PLineN), t_PLine.size()) : 0;
+  if (n == 0) return;
+  if (n == 1) {
+    const TJwwPLine& p = t_PLine[0];
+    S_Line(p.x1, p.y1, p.x2, p.y2);
+    return;
+  }
+  S_PLineStart();
+  for (size_t i = 0; i < n; ++i) {
+    const TJwwPLine& p = t_PLine[i];
+    S_Line(p.x1, p.y1, p.x2, p.y2);
+  }
+  S_PLineEnd();
+}
+
+void TJGdata::S_PLineReset() {
+  t_PLineN = 0;
+  std::vector<TJwwPLine>().swap(t_PLine);
+}
+
+void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) try {
+  // The list's length follows its count exactly.
+  t_PLine.resize(static_cast<size_t>(std::max(t_PLineN, 0)));
+  t_PLine.push_back(TJwwPLine{px1, py1, px2, py2});
+  t_PLineN = static_cast<int32_t>(t_PLine.size());
+} catch (...) {
+  // A segment that could not be kept would be missing from the answer.
+  t_MemLost = true;
+}
+
+void TJGdata::S_Ten(double x, double y) try {
+  if (!Finite({x, y})) return;
+  std::u16string s = Record(u"pt", 2);
+  Field(s, x);
+  Field(s, y);
+  GrowAppend(t_Mem, t_MemN) = std::move(s);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) try {
+  if (!Finite({x, y, bai, ang})) return;
+  if (cod < -7 || cod > 11) cod = -3;
+  if (NearZero(bai)) bai = 1.0;
+  std::u16string s = Record(u"pt", 5);
+  Field(s, x);
+  Field(s, y);
+  Field(s, bai);
+  Field(s, ang);
+  Field(s, cod);
+  GrowAppend(t_Mem, t_MemN) = std::move(s);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Circle(double x, double y, double r) try {
+  if (!Finite({x, y, r}) || NotPositive(r)) return;
+  std::u16string s = Record(u"ci", 3);
+  Field(s, x);
+  Field(s, y);
+  Field(s, r);
+  GrowAppend(t_Mem, t_MemN) = std::move(s);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h,
+                    double ka) try {
+  if (!Finite({x, y, r, sa, ea, h, ka}) || NotPositive(r) || NearZero(h)) return;
+  std::u16string s = Record(u"ci", 7);
+  for (double v : {x, y, r, sa, ea, h, ka}) Field(s, v);
+  GrowAppend(t_Mem, t_MemN) = std::move(s);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
+                     std::u16string_view m) try {
+  if (!Finite({x1, y1, x2, y2})) return;
+  // (x2, y2) is the text's direction: without one there is no text.
+  if (NearZero(x2) && NearZero(y2)) return;
+  if (BlankText(m)) return;
+  std::u16string s = Record(TextKeyword(no), 4, 2 + m.size());
+  for (double v : {x1, y1, x2, y2}) Field(s, v);
+  // The text follows one double quote and runs to the end of the line, its
+  // blanks included; there is no closing quote.
+  s += u" \"";
+  s.append(m);
+  GrowAppend(t_Mem, t_MemN) = std::move(s);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+                    double tx2, double ty2, std::u16string_view m) try {
+  if (!Finite({lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2})) return;
+  if (Coincide(lx1, ly1, lx2, ly2)) return;
+  if (NearZero(tx2) && NearZero(ty2)) return;
+
+  std::u16string text = Record(u"cs", 4, 2 + std::max<size_t>(m.size(), kNumRoom));
+  for (double v : {tx1, ty1, tx2, ty2}) Field(text, v);
+  text += u" \"";
+  if (!BlankText(m)) {
+    text.append(m);
+  } else {
+    // No text given: the length of the dimension line, to the nearest
+    // multiple of the tolerance.
+    const long double d = PointDist(lx1, ly1, lx2, ly2);
+    const long double q = std::trunc(d / kEps + 0.5L) * kEps;
+    AppendFlt(text, static_cast<double>(q));
+  }
+  std::u16string line = BareLine(lx1, ly1, lx2, ly2);
+  std::u16string msg(u"msg");
+  // All three lines are built before any is stored, so that the reader never
+  // meets a dimension cut short.
+  GrowAppend(t_Mem, t_MemN) = std::move(msg);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  GrowAppend(t_Mem, t_MemN) = std::move(text);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) try {
+  if (!Finite({x1, y1, x2, y2}) || Coincide(x1, y1, x2, y2)) return;
+  std::u16string s = Record(u"sl", 4);
+  for (double v : {x1, y1, x2, y2}) Field(s, v);
+  GrowAppend(t_Mem, t_MemN) = std::move(s);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) try {
+  if (!Finite({x1, y1, x2, y2, x3, y3})) return;
+  if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
+  std::u16string s = Record(u"sl", 6);
+  for (double v : {x1, y1, x2, y2, x3, y3}) Field(s, v);
+  GrowAppend(t_Mem, t_MemN) = std::move(s);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3,
+                       double x4, double y4) try {
+  if (!Finite({x1, y1, x2, y2, x3, y3, x4, y4})) return;
+  // Corners that coincide reduce the solid to three corners, or to nothing
+  // when opposite corners meet; the first test that holds decides.
+  if (Coincide(x2, y2, x1, y1)) return S_Solid3(x1, y1, x3, y3, x4, y4);
+  if (Coincide(x3, y3, x1, y1)) return;
+  if (Coincide(x4, y4, x1, y1)) return S_Solid3(x1, y1, x2, y2, x3, y3);
+  if (Coincide(x3, y3, x2, y2)) return S_Solid3(x1, y1, x2, y2, x4, y4);
+  if (Coincide(x4, y4, x2, y2)) return;
+  if (Coincide(x4, y4, x3, y3)) return S_Solid3(x1, y1, x2, y2, x3, y3);
+  std::u16string s = Record(u"sl", 8);
+  for (double v : {x1, y1, x2, y2, x3, y3, x4, y4}) Field(s, v);
+  GrowAppend(t_Mem, t_MemN) = std::move(s);
+} catch (...) {
+  t_MemLost = true;
+}
+
+namespace {
+// An arc solid: centre, radius, flatness ratio, axis angle, two angles, and
+// a last field (a code or the inner radius).
+template <class Last>
+std::u16string ArcSolid(std::u16string_view keyword, double x, double y, double r, double h,
+                        double ka, double sa, double da, Last last) {
+  std::u16string s = Record(keyword, 8);
+  for (double v : {x, y, r, h, ka, sa, da}) Field(s, v);
+  Field(s, last);
+  return s;
+}
+}  // namespace
+
+void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa,
+                       double da, int32_t cod) try {
+  if (!Finite({x, y, r, h, ka, sa, da})) return;
+  if (NotPositive(r) || NearZero(h) || !ValidSolidCCode(cod)) return;
+  GrowAppend(t_Mem, t_MemN) = ArcSolid(u"sc", x, y, r, h, ka, sa, da, cod);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa,
+                       double da, int32_t cod) try {
+  if (!Finite({x, y, r, h, ka, sa, da})) return;
+  if (NotPositive(r) || NearZero(h) || !ValidSolidECode(cod)) return;
+  GrowAppend(t_Mem, t_MemN) = ArcSolid(u"se", x, y, r, h, ka, sa, da, cod);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double sa,
+                       double da, double ri) try {
+  if (!Finite({x, y, r, h, ka, sa, da, ri}) || RingDegenerate(r, h, ri)) return;
+  GrowAppend(t_Mem, t_MemN) = ArcSolid(u"so", x, y, r, h, ka, sa, da, ri);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double sa,
+                       double da, double ri) try {
+  if (!Finite({x, y, r, h, ka, sa, da, ri}) || RingDegenerate(r, h, ri)) return;
+  GrowAppend(t_Mem, t_MemN) = ArcSolid(u"sg", x, y, r, h, ka, sa, da, ri);
+} catch (...) {
+  t_MemLost = true;
+}

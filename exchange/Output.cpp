@@ -1,0 +1,412 @@
+// The output buffer, the attribute records with their repeat suppression, the
+// host's colour and line-type codes, the display colours, and saving.
+//
+// Every line of the answer is collected in t_Mem first and turned into bytes
+// in one place (AnswerBytes); the disk is touched only by SaveTempFile.
+//
+// A line that cannot be stored (out of memory) is not allowed to vanish
+// silently: t_MemLost is set and SaveTempFile then refuses to save, so the
+// host never receives an answer with records missing.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "platform/Platform.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// A record line: the keyword, with room for `extra` more units.
+std::u16string Record(std::u16string_view keyword, size_t extra) {
+  std::u16string s;
+  s.reserve(keyword.size() + extra);
+  s.append(keyword);
+  return s;
+}
+
+// Upper-case hexadecimal of the value's 32-bit pattern, no leading zeros (at
+// least one digit): 10 gives "A", 16 gives "10", -1 gives "FFFFFFFF".
+void AppendHex(std::u16string& out, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  char16_t digits[8];
+  int n = 0;
+  do {
+    const uint32_t d = u & 0xFu;
+    digits[n++] = static_cast<char16_t>(d < 10 ? u'0' + d : u'A' + (d - 10));
+    u >>= 4;
+  } while (u != 0);
+  while (n > 0) out += digits[--n];
+}
+
+// The units that would end a line of the file (and a NUL, which ends the text
+// for the file's reader). A buffered line that holds one is written with a
+// blank in its place, so that every buffered line stays exactly one line of
+// the file and no text can smuggle in a record of its own.
+constexpr std::u16string_view kLineBreakers(u"\r\n\0", 3);
+
+bool HasLineBreaker(const std::u16string& s) {
+  return s.find_first_of(kLineBreakers) != std::u16string::npos;
+}
+
+// The bytes of the answer; may throw on lack of memory.
+std::string BuildAnswer(const TJGdata& jg) {
+  const SaveEncoding enc = jg.MojiCode ? SaveEncoding::Utf8Bom : SaveEncoding::Ansi;
+  const size_t n =
+      jg.t_MemN > 0 ? std::min(static_cast<size_t>(jg.t_MemN), jg.t_Mem.size()) : 0;
+  if (n == 0) {
+    // An empty answer tells the host that nothing changes.
+    const std::vector<std::u16string> quit{u"hq"};
+    return EncodeLines(quit, 1, enc);
+  }
+  size_t first = 0;
+  while (first < n && !HasLineBreaker(jg.t_Mem[first])) ++first;
+  if (first == n) return EncodeLines(jg.t_Mem, n, enc);
+
+  std::vector<std::u16string> safe(jg.t_Mem.begin(),
+                                   jg.t_Mem.begin() + static_cast<std::ptrdiff_t>(n));
+  for (size_t i = first; i < n; ++i) {
+    for (char16_t& c : safe[i]) {
+      if (c == u'\r' || c == u'\n' || c == u'\0') c = u' ';
+    }
+  }
+  return EncodeLines(safe, n, enc);
+}
+
+// Display colours of the host's colour codes 1..9 and 101..116 (red, green,
+// blue); every other code has none (0).
+struct Rgb {
+  int32_t r, g, b;
+};
+constexpr std::array<Rgb, 9> kDispBasic{{
+    {0, 192, 192},  // 1
+    {0, 0, 0},      // 2
+    {0, 192, 0},    // 3
+    {192, 192, 0},  // 4
+    {192, 0, 192},  // 5
+    {0, 0, 255},    // 6
+    {0, 128, 128},  // 7
+    {255, 0, 128},  // 8
+    {255, 128, 255},  // 9
+}};
+constexpr std::array<Rgb, 16> kDispExtended{{
+    {0, 0, 0},        // 101
+    {255, 0, 0},      // 102
+    {0, 255, 0},      // 103
+    {0, 0, 255},      // 104
+    {255, 255, 0},    // 105
+    {255, 0, 255},    // 106
+    {0, 255, 255},    // 107
+    {0, 0, 0},        // 108
+    {192, 0, 128},    // 109
+    {192, 128, 64},   // 110
+    {255, 128, 0},    // 111
+    {128, 192, 128},  // 112
+    {0, 128, 255},    // 113
+    {128, 64, 255},   // 114
+    {192, 192, 192},  // 115
+    {128, 128, 128},  // 116
+}};
+
+constexpr int32_t Packed(const Rgb& c) { return c.r + c.g * 256 + c.b * 65536; }
+
+// v + d in 32-bit two's complement: a code near the top of the range wraps
+// instead of overflowing.
+int32_t WrapAdd(int32_t v, int32_t d) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d));
+}
+
+}  // namespace
+
+// --- Output buffer and saving ------------------------------------------------
+
+void TJGdata::SendMem(std::u16string_view s) try {
+  std::u16string line(s);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::StopJwwGaibu() {
+  t_MemN = 0;
+  std::vector<std::u16string>().swap(t_Mem);
+  t_MemLost = false;
+}
+
+std::string TJGdata::AnswerBytes() const {
+  try {
+    return BuildAnswer(*this);
+  } catch (...) {
+    return std::string();
+  }
+}
+
+bool TJGdata::SaveTempFile(const std::u16string& fn) {
+  try {
+    if (t_MemLost) {
+      LastSave = SaveResult{false,
+                            "the answer is incomplete: a line could not be stored for lack "
+                            "of memory; the exchange file was left as it was"};
+      return false;
+    }
+    const std::string bytes = BuildAnswer(*this);
+    LastSave = SaveFileAtomic(fn, bytes);
+  } catch (...) {
+    LastSave.ok = false;
+    LastSave.reason = "out of memory";  // short enough to need no allocation
+  }
+  return LastSave.ok;
+}
+
+// --- Written attributes --------------------------------------------------------
+
+void TJGdata::S_Init() try {
+  w_LGrp = 0;
+  w_Lay = 0;
+  w_Col = 1;
+  w_Ltp = 1;
+  w_Wid = 0;
+  w_Mjs = 1;
+  w_MjsW = 2.0;
+  w_MjsH = 2.0;
+  w_MjsD = 0.0;
+  w_MjsC = 1;
+  w_Mbs = 0;
+  w_PtCol = 1;
+  w_SlCol = 0;
+  w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
+  w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
+  w_Font = kDefaultFont;
+} catch (...) {
+  // Only the font copy can fail; its record is forced anyway.
+  w_Font.clear();
+}
+
+void TJGdata::S_Comment(std::u16string_view s) try {
+  std::u16string line = Record(u"h#", s.size());
+  line.append(s);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Area() try {
+  std::u16string line = Record(u"hn", 4 * 24);
+  for (double v : {AreaX1, AreaY1, AreaX2, AreaY2}) {
+    line += u' ';
+    AppendFlt(line, v);
+  }
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_LGrp(int32_t lgrp) try {
+  if (!w_FlgLGrp && lgrp == w_LGrp) return;
+  std::u16string line = Record(u"lg", 8);
+  AppendHex(line, lgrp);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_LGrp = lgrp;
+  w_FlgLGrp = false;
+  // The host reads a layer relative to its group: restate it after a group.
+  w_FlgLay = true;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Lay(int32_t lay) try {
+  if (!w_FlgLay && lay == w_Lay) return;
+  std::u16string line = Record(u"ly", 8);
+  AppendHex(line, lay);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_Lay = lay;
+  w_FlgLay = false;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Col(int32_t col, int32_t mode) try {
+  if (mode == 1) col = GetColNo(col);
+  if (!w_FlgCol && col == w_Col) return;
+  std::u16string line = Record(u"lc", 11);
+  AppendInt(line, col);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_Col = col;
+  w_FlgCol = false;
+  // The solid colour is left as it stands: "lc" does not state it, so a
+  // solid colour that was never written since S_Init stays forced.
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Ltp(int32_t ltp, int32_t mode) try {
+  if (mode == 1) ltp = GetLtpNo(ltp);
+  if (!w_FlgLtp && ltp == w_Ltp) return;
+  std::u16string line = Record(u"lt", 11);
+  AppendInt(line, ltp);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_Ltp = ltp;
+  w_FlgLtp = false;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Wid(int32_t wid) try {
+  // A drawing whose file held no width record has no widths to restate.
+  if (!WidF) return;
+  if (wid == -1) wid = CurWid;
+  if (wid < 0 || wid > 30000) wid = 0;
+  if (!w_FlgWid && wid == w_Wid) return;
+  std::u16string line = Record(u"lw", 11);
+  AppendInt(line, wid);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_Wid = wid;
+  w_FlgWid = false;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
+                    int32_t mode) try {
+  if (mode == 1) col = GetColNo(col);
+  if (mjs < 0 || mjs > 10) {
+    mjs = CurMjs;
+    if (CurMjs == 0) {
+      mw = CurMjsW;
+      mh = CurMjsH;
+      md = CurMjsD;
+      col = CurMjsC;
+    }
+  }
+  const bool sizeDiffers =
+      mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
+  if (!w_FlgMjs && mjs == w_Mjs && !sizeDiffers) return;
+  if (mjs != 0) {
+    std::u16string line = Record(u"cn", 11);
+    AppendInt(line, mjs);
+    GrowAppend(t_Mem, t_MemN) = std::move(line);
+  } else {
+    std::u16string line = Record(u"cn0", 4 * 24);
+    for (double v : {mw, mh, md, static_cast<double>(col)}) {
+      line += u' ';
+      AppendFlt(line, v);
+    }
+    GrowAppend(t_Mem, t_MemN) = std::move(line);
+    w_MjsW = mw;
+    w_MjsH = mh;
+    w_MjsD = md;
+    w_MjsC = col;
+  }
+  w_Mjs = mjs;
+  w_FlgMjs = false;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Mbs(int32_t mbs) try {
+  if (mbs < 0 || mbs > 8) mbs = 0;
+  if (!w_FlgMbs && mbs == w_Mbs) return;
+  std::u16string line = Record(u"cc", 1);
+  AppendInt(line, mbs);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_Mbs = mbs;
+  w_FlgMbs = false;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_Font(std::u16string_view fnt) try {
+  // "<>" and the empty name stand for the host's current font.
+  const std::u16string_view name =
+      (fnt.empty() || fnt == u"<>") ? std::u16string_view(CurFont) : fnt;
+  if (!w_FlgFont && name == w_Font) return;
+  // The double quote after "cn" keeps a name with blanks in one field.
+  std::u16string line = Record(u"cn\"$", name.size());
+  line.append(name);
+  std::u16string cached(name);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_Font = std::move(cached);
+  w_FlgFont = false;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_PCol(int32_t col, int32_t mode) try {
+  if (mode == 1) col = GetColNo(col);
+  if (!w_FlgPCol && col == w_PtCol) return;
+  std::u16string line = Record(u"pn", 11);
+  AppendInt(line, col);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_PtCol = col;
+  w_FlgPCol = false;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_SCol(int32_t col) try {
+  if (col < 0 || col > 0xFFFFFF) col = 0;
+  // "lc10 v" sets both the colour (10) and the solid colour: it is needed
+  // whenever either is not already in force.
+  if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
+  std::u16string line = Record(u"lc10 ", 8);
+  AppendInt(line, col);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  w_SlCol = col;
+  w_FlgSCol = false;
+  w_Col = 10;
+  w_FlgCol = false;
+} catch (...) {
+  t_MemLost = true;
+}
+
+void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
+  if (r < 0 || r > 255) r = 0;
+  if (g < 0 || g > 255) g = 0;
+  if (b < 0 || b > 255) b = 0;
+  // The same record as S_SCol, so the same rule: it sets the colour to 10
+  // as well, which the cache must know.
+  S_SCol(r + g * 256 + b * 65536);
+}
+
+void TJGdata::S_Attr(int32_t att) {
+  S_Attr((att & 1) != 0, (att & 2) != 0, (att & 4) != 0, (att & 8) != 0, (att & 16) != 0);
+}
+
+void TJGdata::S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) {
+  // No cache: every call restates its flags. "z4" gives way to "z5".
+  if (at1) SendMem(u"z1");
+  if (at2) SendMem(u"z2");
+  if (at3) SendMem(u"z3");
+  if (at4 && !at5) SendMem(u"z4");
+  if (at5) SendMem(u"z5");
+}
+
+void TJGdata::S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) {
+  S_Attr(at1 != 0, at2 != 0, at3 != 0, at4 != 0, at5 != 0);
+}
+
+// --- Codes and display colours -------------------------------------------------
+
+int32_t TJGdata::GetColNo(int32_t col) const {
+  if (col <= 0) return CurCol;
+  if (col <= 9) return col;
+  // Beyond 9 the tool's colours follow the host's extended colours from 101.
+  return WrapAdd(col, 91);
+}
+
+int32_t TJGdata::GetLtpNo(int32_t ltp) const {
+  if (ltp <= 0) return CurLtp;
+  if (ltp <= 9) return ltp;
+  if (ltp <= 18) return ltp + 1;
+  return WrapAdd(ltp, 12);
+}
+
+int32_t TJGdata::GetColorDisp(int32_t col) {
+  if (col >= 1 && col <= 9) return Packed(kDispBasic[static_cast<size_t>(col - 1)]);
+  if (col >= 101 && col <= 116) return Packed(kDispExtended[static_cast<size_t>(col - 101)]);
+  return 0;
+}
