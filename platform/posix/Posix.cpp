@@ -1,1 +1,465 @@
+// The POSIX part of the platform layer: CP932 as the ANSI code page (its
+// tables are taken from iconv once), whole-file loading, atomic saving and
+// the file services. Paths are UTF-8 on disk.
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "platform/Native.h"
 #include "platform/Platform.h"
+
+namespace m428_platform {
+
+namespace {
+
+// CP932 as two tables built from the system's iconv on first use. Decoding
+// looks a byte or a byte pair up; encoding looks a code unit up. A code unit
+// is encodable only when its bytes decode back to the same unit, so the
+// one-way fallbacks some converters apply (U+301C to the bytes of U+FF5E,
+// U+00A5 to "\") become "?" like any other character the code page lacks:
+// an answer never comes back with a character the tool did not write.
+struct Cp932Tables {
+  bool ok = false;
+  bool lead[256] = {};
+  char16_t single[256] = {};  // 0: not a character (byte 0 is NUL itself)
+  char16_t pair[256][256] = {};  // [lead][trail]; 0: not a character
+  uint16_t encode[65536] = {};   // 0: not representable; < 0x100: one byte
+};
+
+bool DecodeWithIconv(iconv_t cd, const unsigned char* in, size_t n, char16_t& unit) {
+  char inBuf[2] = {static_cast<char>(in[0]), n > 1 ? static_cast<char>(in[1]) : '\0'};
+  unsigned char outBuf[8];
+  char* ip = inBuf;
+  char* op = reinterpret_cast<char*>(outBuf);
+  size_t il = n, ol = sizeof outBuf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
+  if (sizeof outBuf - ol != 2) return false;  // nothing, or more than one unit
+  unit = static_cast<char16_t>((outBuf[0] << 8) | outBuf[1]);
+  return unit != 0;
+}
+
+bool EncodeWithIconv(iconv_t cd, char16_t unit, uint16_t& code) {
+  char inBuf[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  unsigned char outBuf[8];
+  char* ip = inBuf;
+  char* op = reinterpret_cast<char*>(outBuf);
+  size_t il = 2, ol = sizeof outBuf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return false;
+  const size_t len = sizeof outBuf - ol;
+  if (len == 1) code = outBuf[0];
+  else if (len == 2) code = static_cast<uint16_t>((outBuf[0] << 8) | outBuf[1]);
+  else return false;
+  return true;
+}
+
+Cp932Tables* BuildCp932() {
+  iconv_t dec = iconv_open("UTF-16BE", "CP932");
+  iconv_t enc = iconv_open("CP932", "UTF-16BE");
+  Cp932Tables* t = new (std::nothrow) Cp932Tables;
+  if (t && dec != reinterpret_cast<iconv_t>(-1) && enc != reinterpret_cast<iconv_t>(-1)) {
+    for (unsigned b = 0; b < 0x80; ++b) {
+      t->single[b] = static_cast<char16_t>(b);
+      t->encode[b] = static_cast<uint16_t>(b);
+    }
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+      t->lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+      if (t->lead[b]) continue;
+      const unsigned char in[1] = {static_cast<unsigned char>(b)};
+      char16_t u;
+      if (DecodeWithIconv(dec, in, 1, u)) t->single[b] = u;
+    }
+    // Every byte pair the code page defines; when several pairs decode to
+    // the same unit, the converter's own choice for that unit wins below.
+    for (unsigned l = 0x81; l < 0x100; ++l) {
+      if (!t->lead[l]) continue;
+      for (unsigned tr = 0x40; tr <= 0xFC; ++tr) {
+        const unsigned char in[2] = {static_cast<unsigned char>(l), static_cast<unsigned char>(tr)};
+        char16_t u;
+        if (DecodeWithIconv(dec, in, 2, u)) t->pair[l][tr] = u;
+      }
+    }
+    auto decodesTo = [t](uint16_t code) -> char16_t {
+      return code < 0x100 ? t->single[code] : t->pair[code >> 8][code & 0xFF];
+    };
+    for (unsigned b = 0x80; b < 0x100; ++b)
+      if (char16_t u = t->single[b]) t->encode[u] = static_cast<uint16_t>(b);
+    for (unsigned l = 0x81; l < 0x100; ++l) {
+      if (!t->lead[l]) continue;
+      for (unsigned tr = 0x40; tr <= 0xFC; ++tr) {
+        const char16_t u = t->pair[l][tr];
+        if (u == 0) continue;
+        if (t->encode[u] != 0) {
+          uint16_t code;  // duplicate: ask the converter which one it writes
+          if (EncodeWithIconv(enc, u, code) && decodesTo(code) == u) t->encode[u] = code;
+          continue;
+        }
+        t->encode[u] = static_cast<uint16_t>((l << 8) | tr);
+      }
+    }
+    t->ok = true;
+  }
+  if (dec != reinterpret_cast<iconv_t>(-1)) iconv_close(dec);
+  if (enc != reinterpret_cast<iconv_t>(-1)) iconv_close(enc);
+  return t;
+}
+
+const Cp932Tables* Cp932() {
+  static Cp932Tables* tables = BuildCp932();  // built once, thread-safe
+  return tables && tables->ok ? tables : nullptr;
+}
+
+std::string ErrnoText(int e) {
+  char buf[256] = {};
+  // strerror_r comes in a GNU (returns the text) and an XSI (fills buf) form.
+  auto pick = [&](auto r) -> std::string {
+    if constexpr (std::is_same_v<decltype(r), char*>) return r ? r : "unknown error";
+    else return r == 0 ? buf : "error " + std::to_string(e);
+  };
+  return pick(strerror_r(e, buf, sizeof buf));
+}
+
+// The native form of a path: UTF-8. A path holding a NUL has no native form
+// (the system would see a shorter, different path).
+bool NativePath(const std::u16string& path, std::string& out) {
+  if (path.empty() || path.find(u'\0') != std::u16string::npos) return false;
+  out.clear();
+  AppendUtf8(path, out);
+  return true;
+}
+
+std::string Quoted(const std::u16string& path) { return "\"" + PathToUtf8(path) + "\""; }
+
+}  // namespace
+
+const char* AnsiName() { return "CP932"; }
+
+bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::string& why) {
+  const size_t n = bytes.size();
+  text.resize(n);
+  const char* p = bytes.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(p);
+  char16_t* out = text.data();
+  const Cp932Tables* t = nullptr;
+  size_t i = 0, o = 0;
+  while (i < n) {
+    const size_t run = AsciiPrefix(p + i, n - i);
+    WidenAscii(p + i, run, out + o);
+    i += run;
+    o += run;
+    if (i >= n) break;
+    if (!t && !(t = Cp932())) {
+      bad = i;
+      why = "the system offers no CP932 converter";
+      return false;
+    }
+    // Bytes beyond ASCII, a lead byte with its trail byte (which may be an
+    // ASCII byte such as "\" or "@") counting as one character.
+    while (i < n && s[i] >= 0x80) {
+      const unsigned char b = s[i];
+      if (t->lead[b]) {
+        if (i + 1 >= n) {
+          bad = i;
+          why = "the text ends after the lead byte of a double-byte character";
+          return false;
+        }
+        const char16_t u = t->pair[b][s[i + 1]];
+        if (u == 0) {
+          bad = i;
+          char hex[16];
+          std::snprintf(hex, sizeof hex, "0x%02X 0x%02X", b, s[i + 1]);
+          why = std::string("the byte pair ") + hex + " is not a character of the code page";
+          return false;
+        }
+        out[o++] = u;
+        i += 2;
+      } else {
+        const char16_t u = t->single[b];
+        if (u == 0) {
+          bad = i;
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "0x%02X", b);
+          why = std::string("the byte ") + hex + " is not a character of the code page";
+          return false;
+        }
+        out[o++] = u;
+        ++i;
+      }
+    }
+  }
+  text.resize(o);
+  return true;
+}
+
+void AppendAnsi(std::u16string_view s, std::string& out) {
+  const size_t n = s.size();
+  const Cp932Tables* t = nullptr;
+  for (size_t i = 0; i < n;) {
+    const size_t run = AsciiPrefix16(s.data() + i, n - i);
+    if (run) {
+      const size_t at = out.size();
+      out.resize(at + run);
+      NarrowAscii(s.data() + i, run, out.data() + at);
+      i += run;
+    }
+    for (; i < n && s[i] >= 0x80; ++i) {
+      if (!t) t = Cp932();
+      const uint16_t code = t ? t->encode[s[i]] : 0;
+      if (code == 0) {
+        out += '?';
+      } else if (code < 0x100) {
+        out += static_cast<char>(code);
+      } else {
+        out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+      }
+    }
+  }
+}
+
+}  // namespace m428_platform
+
+using namespace m428_platform;
+
+bool FileThere(const std::u16string& name) {
+  std::string p;
+  if (!NativePath(name, p)) return false;
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileRemove(const std::u16string& name) {
+  std::string p;
+  if (!NativePath(name, p)) return false;
+  // Only files: unlink would also take a symbolic link to a folder, which is
+  // a folder at this path as far as FileThere is concerned.
+  struct stat st;
+  if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  return ::unlink(p.c_str()) == 0;
+}
+
+LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
+  LoadResult r;
+  text.clear();
+  std::string p;
+  if (!FileThere(path) || !NativePath(path, p)) {
+    r.status = LoadResult::NotFound;
+    r.reason = "There is no file at this path.";
+    return r;
+  }
+  // O_NONBLOCK: should the path have turned into a pipe since the test
+  // above, the open must not wait for a writer.
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int e = errno;
+    r.status = e == ENOENT ? LoadResult::NotFound : LoadResult::OpenFailed;
+    r.reason = "The file cannot be opened: " + ErrnoText(e) + ".";
+    return r;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    r.status = LoadResult::OpenFailed;
+    r.reason = "The path does not name a regular file.";
+    return r;
+  }
+  auto tooLarge = [&](size_t size) {
+    r.status = LoadResult::TooLarge;
+    r.bytes = size;
+    r.reason = "The file is too large to load (" + std::to_string(size) + " bytes; at most " +
+               std::to_string(MaxLoadBytes) + ").";
+    return r;
+  };
+  if (static_cast<unsigned long long>(st.st_size) > MaxLoadBytes)
+    return tooLarge(static_cast<size_t>(st.st_size));
+
+  std::string bytes;
+  try {
+    // The size may change while we read: read to the end, whatever it is.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
+    for (;;) {
+      if (got == bytes.size()) {
+        if (got > MaxLoadBytes) return tooLarge(got);
+        bytes.resize(got + 65536);
+      }
+      const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (k < 0) {
+        if (errno == EINTR) continue;
+        const int e = errno;
+        r.status = LoadResult::ReadFailed;
+        r.reason = "Reading the file failed: " + ErrnoText(e) + ".";
+        return r;
+      }
+      if (k == 0) break;
+      got += static_cast<size_t>(k);
+    }
+    if (got > MaxLoadBytes) return tooLarge(got);
+    bytes.resize(got);
+  } catch (const std::bad_alloc&) {
+    r.status = LoadResult::TooLarge;
+    r.reason = "Not enough memory to load the file.";
+    return r;
+  }
+  r = DecodeText(bytes, text);
+  return r;
+}
+
+namespace {
+
+// A name for the temporary file: hidden, marked with the process and a
+// random part, never longer than a file name may be.
+std::string TempName(const std::string& name, uint64_t salt) {
+  static std::atomic<uint64_t> counter{0};
+  uint64_t x = salt ^ static_cast<uint64_t>(::getpid()) ^ (counter.fetch_add(1) << 32) ^
+               static_cast<uint64_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count());
+  x += 0x9E3779B97F4A7C15ull;  // splitmix64 finaliser
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  std::string stem = name;
+  if (stem.size() > 200) {
+    size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+  }
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ".%ld.%08llx.tmp", static_cast<long>(::getpid()),
+                static_cast<unsigned long long>(x & 0xFFFFFFFFull));
+  return "." + stem + tail;
+}
+
+}  // namespace
+
+SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
+  SaveResult r;
+  std::string target;
+  if (!NativePath(path, target)) {
+    r.reason = path.empty() ? "Cannot save: no file name was given."
+                            : "Cannot save " + Quoted(path) + ": the path holds a NUL character.";
+    return r;
+  }
+  const auto fail = [&](const std::string& what, int e) {
+    r.ok = false;
+    r.reason = "Cannot save " + Quoted(path) + ": " + what + ": " + ErrnoText(e) + ".";
+    return r;
+  };
+
+  // Saving over a symbolic link replaces the file it points to, not the link.
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    r.reason = "Cannot save " + Quoted(path) + ": the path names a folder, not a file.";
+    return r;
+  }
+
+  // Only a regular file is ever replaced: renaming over a folder fails
+  // anyway, and over a device or a pipe it would take that node away.
+  const bool haveOld = ::stat(target.c_str(), &st) == 0;
+  if (haveOld && !S_ISREG(st.st_mode)) {
+    r.reason = "Cannot save " + Quoted(path) + ": " +
+               (S_ISDIR(st.st_mode) ? "a folder" : "something other than a file") +
+               " stands at this path.";
+    return r;
+  }
+
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const std::string tempName = TempName(name, static_cast<uint64_t>(attempt));
+    if (tempName == name) continue;
+    temp = dir + tempName;
+    // 0666 less the umask, like any new file; an old file's mode is kept.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      return fail("cannot create a temporary file in " +
+                      (dir.empty() ? std::string("the current folder") : "\"" + dir + "\""),
+                  errno);
+    }
+  }
+  if (fd < 0) return fail("cannot create a temporary file", EEXIST);
+
+  const auto abandon = [&](const std::string& what, int e) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(what, e);
+  };
+
+  if (haveOld) {
+    // The new file takes the old one's owner where we may (best effort) and
+    // its mode; fchown first, since it may clear set-id bits.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not permitted for an ordinary user on another's file: keep ours.
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0)
+      return abandon("cannot give the temporary file the mode of the old file", errno);
+  }
+
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const size_t chunk = left < (size_t(1) << 30) ? left : (size_t(1) << 30);
+    const ssize_t k = ::write(fd, p, chunk);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return abandon("writing the temporary file failed", errno);
+    }
+    if (k == 0) return abandon("writing the temporary file failed", EIO);
+    p += k;
+    left -= static_cast<size_t>(k);
+  }
+  if (::fsync(fd) != 0) return abandon("flushing the temporary file to disk failed", errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0 && errno != EINTR) return abandon("closing the temporary file failed", errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0)
+    return abandon("replacing the file with the temporary file failed", errno);
+
+  // Make the rename itself durable; a folder that cannot be synced is no
+  // reason to report failure, the new content is in place.
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  r.ok = true;
+  return r;
+}
+
+std::u16string ExePath() {
+  std::string buf(256, '\0');
+  for (;;) {
+    const ssize_t k = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (k < 0) return std::u16string();
+    if (static_cast<size_t>(k) < buf.size()) {
+      buf.resize(static_cast<size_t>(k));
+      return Utf8ToText(buf);
+    }
+    if (buf.size() > (size_t(1) << 20)) return std::u16string();
+    buf.resize(buf.size() * 2);
+  }
+}

@@ -1,0 +1,469 @@
+// The portable part of the platform layer: choosing and decoding the
+// encoding of a loaded text, encoding lines for saving, path-name helpers and
+// the Escape probe. The code page itself and the disk live in the OS parts.
+#include "platform/Platform.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/Native.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace m428_platform {
+
+namespace {
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+std::string Hex2(unsigned char b) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s = "0x";
+  s += digits[b >> 4];
+  s += digits[b & 15];
+  return s;
+}
+
+std::string UnitHex(char16_t u) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(u >> shift) & 15];
+  return s;
+}
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+size_t AsciiPrefix(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    int mask = _mm_movemask_epi8(v);
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & kHighBits) break;
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
+void WidenAscii(const char* p, size_t n, char16_t* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<char16_t>(static_cast<unsigned char>(p[i]));
+}
+
+size_t AsciiPrefix16(const char16_t* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; i + 8 <= n; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i h = _mm_and_si128(v, high);
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(h, _mm_setzero_si128()));
+    if (mask != 0xFFFF) break;
+  }
+#endif
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+void NarrowAscii(const char16_t* p, size_t n, char* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<char>(p[i]);
+}
+
+bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written,
+                size_t& bad, std::string& why) {
+  const auto* s = reinterpret_cast<const unsigned char*>(p);
+  size_t i = 0, o = 0;
+  while (i < n) {
+    size_t run = AsciiPrefix(p + i, n - i);
+    WidenAscii(p + i, run, out + o);
+    i += run;
+    o += run;
+    if (i >= n) break;
+
+    const unsigned char b0 = s[i];
+    size_t len;
+    char32_t cp;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+      cp = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      cp = b0 & 0x0Fu;
+      if (b0 == 0xE0) lo = 0xA0;  // below: overlong
+      if (b0 == 0xED) hi = 0x9F;  // above: a surrogate
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      cp = b0 & 0x07u;
+      if (b0 == 0xF0) lo = 0x90;  // below: overlong
+      if (b0 == 0xF4) hi = 0x8F;  // above: beyond U+10FFFF
+    } else {
+      bad = i;
+      if (b0 >= 0x80 && b0 <= 0xBF)
+        why = "a continuation byte " + Hex2(b0) + " without a lead byte";
+      else if (b0 == 0xC0 || b0 == 0xC1)
+        why = "byte " + Hex2(b0) + " starts an overlong form";
+      else
+        why = "byte " + Hex2(b0) + " never occurs in UTF-8";
+      written = o;
+      return false;
+    }
+    for (size_t k = 1; k < len; ++k) {
+      if (i + k >= n) {
+        bad = i;
+        why = "the text ends inside a character";
+        written = o;
+        return false;
+      }
+      const unsigned char b = s[i + k];
+      const unsigned char blo = k == 1 ? lo : 0x80, bhi = k == 1 ? hi : 0xBF;
+      if (b < blo || b > bhi) {
+        bad = i;
+        if (b < 0x80 || b > 0xBF)
+          why = "a character is cut short by byte " + Hex2(b);
+        else if (b0 == 0xED)
+          why = "a surrogate code point is encoded";
+        else if (b0 == 0xF4)
+          why = "a code point beyond U+10FFFF is encoded";
+        else
+          why = "an overlong form";
+        written = o;
+        return false;
+      }
+      cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out[o++] = static_cast<char16_t>(cp);
+    }
+    i += len;
+  }
+  written = o;
+  return true;
+}
+
+namespace {
+
+// Bytes that AppendUtf8 writes for s.
+size_t Utf8Length(std::u16string_view s) {
+  size_t n = 0;
+  const size_t len = s.size();
+  for (size_t i = 0; i < len;) {
+    size_t run = AsciiPrefix16(s.data() + i, len - i);
+    n += run;
+    i += run;
+    if (i >= len) break;
+    char16_t u = s[i];
+    if (u < 0x800) {
+      n += 2;
+    } else if (IsHigh(u) && i + 1 < len && IsLow(s[i + 1])) {
+      n += 4;
+      ++i;
+    } else if (IsHigh(u) || IsLow(u)) {
+      n += 1;  // "?"
+    } else {
+      n += 3;
+    }
+    ++i;
+  }
+  return n;
+}
+
+// Writes s as UTF-8 at out; returns the end.
+char* PutUtf8(std::u16string_view s, char* out) {
+  const size_t len = s.size();
+  for (size_t i = 0; i < len;) {
+    size_t run = AsciiPrefix16(s.data() + i, len - i);
+    NarrowAscii(s.data() + i, run, out);
+    out += run;
+    i += run;
+    if (i >= len) break;
+    char32_t cp = s[i];
+    if (IsHigh(s[i]) && i + 1 < len && IsLow(s[i + 1])) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+      ++i;
+    } else if (IsHigh(s[i]) || IsLow(s[i])) {
+      *out++ = '?';
+      ++i;
+      continue;
+    }
+    ++i;
+    if (cp < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (cp >> 12));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | (cp >> 18));
+      *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+void AppendUtf8(std::u16string_view s, std::string& out) {
+  const size_t at = out.size();
+  out.resize(at + Utf8Length(s));
+  PutUtf8(s, out.data() + at);
+}
+
+std::u16string Utf8ToText(std::string_view s) {
+  std::u16string out(s.size(), u'\0');
+  size_t o = 0;
+  while (!s.empty()) {
+    size_t written = 0, bad = 0;
+    std::string why;
+    if (DecodeUtf8(s.data(), s.size(), out.data() + o, written, bad, why)) {
+      o += written;
+      break;
+    }
+    o += written;
+    out[o++] = u'\uFFFD';
+    s.remove_prefix(bad + 1);
+  }
+  out.resize(o);
+  return out;
+}
+
+namespace {
+
+// Decodes UTF-16 of either byte order; bytes holds the units only.
+bool DecodeUtf16(std::string_view bytes, bool bigEndian, size_t base, std::u16string& text,
+                 LoadResult& r) {
+  const char* name = bigEndian ? "UTF-16BE" : "UTF-16LE";
+  if (bytes.size() % 2 != 0) {
+    r.errorOffset = base + bytes.size() - 1;
+    r.reason = std::string("The ") + name + " text has an odd number of bytes; its last byte, at offset " +
+               std::to_string(r.errorOffset) + ", is half a code unit.";
+    return false;
+  }
+  const size_t n = bytes.size() / 2;
+  text.resize(n);
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  char16_t* out = text.data();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned b0 = s[2 * i], b1 = s[2 * i + 1];
+    out[i] = static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t u = out[i];
+    if (u < 0xD800 || u > 0xDFFF) continue;
+    if (IsHigh(u) && i + 1 < n && IsLow(out[i + 1])) {
+      ++i;
+      continue;
+    }
+    r.errorOffset = base + 2 * i;
+    r.reason = std::string("Invalid ") + name + " at byte offset " + std::to_string(r.errorOffset) +
+               ": unpaired surrogate " + UnitHex(u) + ".";
+    return false;
+  }
+  return true;
+}
+
+// Cuts text at its first NUL.
+void CutAtNul(std::u16string& text) {
+  const char16_t* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // Has a zero 16-bit lane.
+    if (((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
+  }
+  while (i < n && p[i] != 0) ++i;
+  if (i < n) text.resize(i);
+}
+
+std::atomic<EscProbe> g_escProbe{nullptr};
+
+#ifdef _WIN32
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/' || c == u':'; }
+#else
+bool IsSeparator(char16_t c) { return c == u'/'; }
+#endif
+
+}  // namespace
+
+}  // namespace m428_platform
+
+using namespace m428_platform;
+
+const char* EncodingName(TextEncoding e) {
+  switch (e) {
+    case TextEncoding::Ansi: return AnsiName();
+    case TextEncoding::Utf8: return "UTF-8";
+    case TextEncoding::Utf16LE: return "UTF-16LE";
+    case TextEncoding::Utf16BE: return "UTF-16BE";
+  }
+  return "unknown";
+}
+
+LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
+  LoadResult r;
+  r.bytes = bytes.size();
+  text.clear();
+  const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  size_t markLen = 0;
+  if (starts("\xEF\xBB\xBF")) {
+    r.encoding = TextEncoding::Utf8;
+    markLen = 3;
+  } else if (starts("\xFF\xFE")) {
+    r.encoding = TextEncoding::Utf16LE;
+    markLen = 2;
+  } else if (starts("\xFE\xFF")) {
+    r.encoding = TextEncoding::Utf16BE;
+    markLen = 2;
+  }
+  const std::string_view body = bytes.substr(markLen);
+
+  bool ok = false;
+  try {
+    switch (r.encoding) {
+      case TextEncoding::Utf8: {
+        text.resize(body.size());
+        size_t written = 0, bad = 0;
+        std::string why;
+        ok = DecodeUtf8(body.data(), body.size(), text.data(), written, bad, why);
+        if (ok) {
+          text.resize(written);
+        } else {
+          r.errorOffset = markLen + bad;
+          r.reason = "Invalid UTF-8 at byte offset " + std::to_string(r.errorOffset) + ": " + why + ".";
+        }
+        break;
+      }
+      case TextEncoding::Utf16LE:
+      case TextEncoding::Utf16BE:
+        ok = DecodeUtf16(body, r.encoding == TextEncoding::Utf16BE, markLen, text, r);
+        break;
+      case TextEncoding::Ansi: {
+        size_t bad = 0;
+        std::string why;
+        ok = DecodeAnsi(body, text, bad, why);
+        if (!ok) {
+          r.errorOffset = bad;
+          r.reason = std::string("Invalid ") + AnsiName() + " at byte offset " + std::to_string(bad) +
+                     ": " + why + ".";
+        }
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+    r.errorOffset = 0;
+    r.reason = "Not enough memory to decode the text.";
+  }
+  if (!ok) {
+    r.status = LoadResult::DecodeFailed;
+    text.clear();
+    text.shrink_to_fit();
+    return r;
+  }
+  CutAtNul(text);
+  r.status = LoadResult::Ok;
+  return r;
+}
+
+std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count, SaveEncoding enc) {
+  if (count > lines.size()) count = lines.size();
+  std::string out;
+  if (enc == SaveEncoding::Utf8Bom) {
+    size_t total = 3 + 2 * count;
+    for (size_t i = 0; i < count; ++i) total += Utf8Length(lines[i]);
+    out.resize(total);
+    char* p = out.data();
+    *p++ = '\xEF';
+    *p++ = '\xBB';
+    *p++ = '\xBF';
+    for (size_t i = 0; i < count; ++i) {
+      p = PutUtf8(lines[i], p);
+      *p++ = '\r';
+      *p++ = '\n';
+    }
+    return out;
+  }
+  // A code unit takes at most two bytes in a double-byte code page; reserve
+  // that much for the units beyond ASCII so that mostly-ASCII answers fit
+  // without growing.
+  size_t total = 2 * count;
+  for (size_t i = 0; i < count; ++i) {
+    const std::u16string& s = lines[i];
+    total += s.size();
+    for (size_t k = AsciiPrefix16(s.data(), s.size()); k < s.size(); ++k)
+      if (s[k] >= 0x80) ++total;
+  }
+  out.reserve(total);
+  for (size_t i = 0; i < count; ++i) {
+    AppendAnsi(lines[i], out);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string PathToUtf8(const std::u16string& path) {
+  std::string out;
+  AppendUtf8(path, out);
+  return out;
+}
+
+std::u16string ExtractFilePath(const std::u16string& path) {
+  for (size_t i = path.size(); i > 0; --i)
+    if (IsSeparator(path[i - 1])) return path.substr(0, i);
+  return std::u16string();
+}
+
+std::u16string ChangeFileExt(const std::u16string& path, const std::u16string& ext) {
+  for (size_t i = path.size(); i > 0; --i) {
+    const char16_t c = path[i - 1];
+    if (IsSeparator(c)) break;
+    if (c == u'.') return path.substr(0, i - 1) + ext;
+  }
+  return path + ext;
+}
+
+bool EscPressed() {
+  EscProbe probe = g_escProbe.load(std::memory_order_acquire);
+  if (probe == nullptr) return false;
+  try {
+    return probe();
+  } catch (...) {
+    return false;
+  }
+}
+
+void SetEscProbe(EscProbe probe) { g_escProbe.store(probe, std::memory_order_release); }

@@ -1,0 +1,45 @@
+// Private to the platform layer: what the portable part (Common.cpp) and the
+// two OS parts (posix/Posix.cpp, win32/Win32.cpp) share. Not installed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace m428_platform {
+
+// --- provided by Common.cpp ---------------------------------------------------
+
+// Number of leading bytes of p[0, n) below 0x80.
+size_t AsciiPrefix(const char* p, size_t n);
+// Widens n ASCII bytes to n code units.
+void WidenAscii(const char* p, size_t n, char16_t* out);
+// Number of leading code units of p[0, n) below 0x80.
+size_t AsciiPrefix16(const char16_t* p, size_t n);
+// Narrows n ASCII code units to n bytes.
+void NarrowAscii(const char16_t* p, size_t n, char* out);
+
+// Strict UTF-8 into out (room for n units). On failure returns false with
+// bad = offset of the offending sequence in p and why = what is wrong.
+bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written,
+                size_t& bad, std::string& why);
+// UTF-16 to UTF-8, appended to out; a lone surrogate becomes "?".
+void AppendUtf8(std::u16string_view s, std::string& out);
+// Forgiving UTF-8 to UTF-16 for names the system hands us (paths, messages):
+// bytes that do not decode become U+FFFD.
+std::u16string Utf8ToText(std::string_view s);
+
+// --- provided by the OS part ---------------------------------------------------
+
+// Name of the ANSI code page, for messages ("CP932").
+const char* AnsiName();
+// Strict decoding of bytes in the ANSI code page into text (resized to fit).
+// On failure returns false with bad = byte offset of the first byte that does
+// not decode and why = one readable sentence.
+bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad,
+                std::string& why);
+// Appends s in the ANSI code page; every code unit that the code page cannot
+// represent becomes "?".
+void AppendAnsi(std::u16string_view s, std::string& out);
+
+}  // namespace m428_platform

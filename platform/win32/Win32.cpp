@@ -1,0 +1,457 @@
+// The Windows part of the platform layer: the system's ANSI code page
+// (CP_ACP), whole-file loading, atomic saving and the file services. Paths
+// are UTF-16 throughout and go to the wide ("W") functions unchanged, so
+// names in any script work whatever the code page.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "platform/Native.h"
+#include "platform/Platform.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 units");
+
+namespace m428_platform {
+
+namespace {
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+// A path the system can be given: not empty and without a NUL, which would
+// make the system see a shorter, different path.
+bool Usable(const std::u16string& path) {
+  return !path.empty() && path.find(u'\0') == std::u16string::npos;
+}
+
+// The system's text for an error code, in English where the system has it.
+std::string ErrorText(DWORD e) {
+  wchar_t* buf = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                      FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD n = FormatMessageW(flags, nullptr, e, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                           reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  if (n == 0) n = FormatMessageW(flags, nullptr, e, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::string text;
+  if (n != 0 && buf != nullptr) {
+    std::u16string u(reinterpret_cast<const char16_t*>(buf), n);
+    while (!u.empty() && (u.back() == u'\r' || u.back() == u'\n' || u.back() == u' ' ||
+                          u.back() == u'.'))
+      u.pop_back();
+    AppendUtf8(u, text);
+  }
+  if (buf != nullptr) LocalFree(buf);
+  char code[32];
+  std::snprintf(code, sizeof code, "error %lu", static_cast<unsigned long>(e));
+  return text.empty() ? std::string(code) : text + " (" + code + ")";
+}
+
+std::string Quoted(const std::u16string& path) { return "\"" + PathToUtf8(path) + "\""; }
+
+// What the code page is, read once.
+struct CodePage {
+  UINT acp = CP_ACP;
+  bool utf8 = false;
+  bool lead[256] = {};
+  std::string name;
+};
+
+const CodePage& Acp() {
+  static const CodePage cp = [] {
+    CodePage c;
+    c.acp = GetACP();
+    c.utf8 = c.acp == CP_UTF8;
+    for (unsigned b = 0x80; b < 0x100; ++b)
+      c.lead[b] = !c.utf8 && IsDBCSLeadByteEx(c.acp, static_cast<BYTE>(b)) != 0;
+    c.name = "CP" + std::to_string(c.acp);
+    return c;
+  }();
+  return cp;
+}
+
+// Decodes one run of bytes beyond ASCII; strict.
+bool DecodeRun(const char* p, size_t n, char16_t* out, size_t room, size_t& written) {
+  const int k = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, p, static_cast<int>(n),
+                                    reinterpret_cast<wchar_t*>(out), static_cast<int>(room));
+  if (k <= 0) return false;
+  written = static_cast<size_t>(k);
+  return true;
+}
+
+std::string ByteText(const unsigned char* s, size_t n) {
+  std::string t;
+  for (size_t k = 0; k < n; ++k) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%s0x%02X", k ? " " : "", s[k]);
+    t += hex;
+  }
+  return t;
+}
+
+}  // namespace
+
+const char* AnsiName() { return Acp().name.c_str(); }
+
+bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::string& why) {
+  const CodePage& cp = Acp();
+  const size_t n = bytes.size();
+  text.resize(n);
+  if (cp.utf8) {
+    size_t written = 0;
+    if (!DecodeUtf8(bytes.data(), n, text.data(), written, bad, why)) return false;
+    text.resize(written);
+    return true;
+  }
+  const char* p = bytes.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(p);
+  char16_t* out = text.data();
+  size_t i = 0, o = 0;
+  while (i < n) {
+    const size_t run = AsciiPrefix(p + i, n - i);
+    WidenAscii(p + i, run, out + o);
+    i += run;
+    o += run;
+    if (i >= n) break;
+    // A run of characters beyond ASCII; a lead byte takes its trail byte
+    // along even when that is an ASCII byte such as "\" or "@".
+    size_t j = i;
+    while (j < n && s[j] >= 0x80) {
+      if (cp.lead[s[j]]) {
+        if (j + 1 >= n) {
+          if (j > i) break;  // decode what precedes it first
+          bad = j;
+          why = "the text ends after the lead byte of a double-byte character";
+          return false;
+        }
+        j += 2;
+      } else {
+        j += 1;
+      }
+    }
+    size_t written = 0;
+    if (!DecodeRun(p + i, j - i, out + o, n - o, written)) {
+      // Find the first character of the run that does not decode.
+      for (size_t k = i; k < j;) {
+        const size_t len = cp.lead[s[k]] ? 2 : 1;
+        size_t one = 0;
+        if (!DecodeRun(p + k, len, out + o, n - o, one)) {
+          bad = k;
+          why = (len == 2 ? "the byte pair " : "the byte ") + ByteText(s + k, len) +
+                " is not a character of the code page";
+          return false;
+        }
+        k += len;
+      }
+      bad = i;
+      why = "the bytes " + ByteText(s + i, j - i) + " do not decode";
+      return false;
+    }
+    o += written;
+    i = j;
+  }
+  text.resize(o);
+  return true;
+}
+
+void AppendAnsi(std::u16string_view s, std::string& out) {
+  const CodePage& cp = Acp();
+  if (cp.utf8) {
+    AppendUtf8(s, out);
+    return;
+  }
+  const size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    const size_t run = AsciiPrefix16(s.data() + i, n - i);
+    if (run) {
+      const size_t at = out.size();
+      out.resize(at + run);
+      NarrowAscii(s.data() + i, run, out.data() + at);
+      i += run;
+    }
+    while (i < n && s[i] >= 0x80) {
+      // No ANSI code page holds a character beyond the BMP: each surrogate
+      // unit becomes one "?" (the converter would not say so per unit).
+      if (s[i] >= 0xD800 && s[i] <= 0xDFFF) {
+        out += '?';
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < n && s[j] >= 0x80 && !(s[j] >= 0xD800 && s[j] <= 0xDFFF)) ++j;
+      // Two bytes a unit at most in a single- or double-byte code page.
+      const size_t at = out.size();
+      out.resize(at + 2 * (j - i));
+      BOOL usedDefault = FALSE;
+      const int k = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS,
+                                        reinterpret_cast<const wchar_t*>(s.data() + i),
+                                        static_cast<int>(j - i), out.data() + at,
+                                        static_cast<int>(2 * (j - i)), "?", &usedDefault);
+      if (k <= 0) {
+        out.resize(at);
+        out.append(j - i, '?');
+      } else {
+        out.resize(at + static_cast<size_t>(k));
+      }
+      i = j;
+    }
+  }
+}
+
+}  // namespace m428_platform
+
+using namespace m428_platform;
+
+bool FileThere(const std::u16string& name) {
+  if (!Usable(name)) return false;
+  const DWORD attrs = GetFileAttributesW(W(name));
+  if (attrs == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  // A link: look at what it leads to.
+  HANDLE h = CreateFileW(W(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool FileRemove(const std::u16string& name) {
+  if (!Usable(name)) return false;
+  return DeleteFileW(W(name)) != 0;
+}
+
+LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
+  LoadResult r;
+  text.clear();
+  if (!FileThere(path)) {
+    r.status = LoadResult::NotFound;
+    r.reason = "There is no file at this path.";
+    return r;
+  }
+  HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    r.status = (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) ? LoadResult::NotFound
+                                                                         : LoadResult::OpenFailed;
+    r.reason = "The file cannot be opened: " + ErrorText(e) + ".";
+    return r;
+  }
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{h};
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) {
+    r.status = LoadResult::ReadFailed;
+    r.reason = "The size of the file cannot be read: " + ErrorText(GetLastError()) + ".";
+    return r;
+  }
+  auto tooLarge = [&](unsigned long long bytes) {
+    r.status = LoadResult::TooLarge;
+    r.bytes = static_cast<size_t>(bytes);
+    r.reason = "The file is too large to load (" + std::to_string(bytes) + " bytes; at most " +
+               std::to_string(MaxLoadBytes) + ").";
+    return r;
+  };
+  if (static_cast<unsigned long long>(size.QuadPart) > MaxLoadBytes)
+    return tooLarge(static_cast<unsigned long long>(size.QuadPart));
+
+  std::string bytes;
+  try {
+    // The size may change while we read: read to the end, whatever it is.
+    bytes.resize(static_cast<size_t>(size.QuadPart) + 1);
+    size_t got = 0;
+    for (;;) {
+      if (got == bytes.size()) {
+        if (got > MaxLoadBytes) return tooLarge(got);
+        bytes.resize(got + 65536);
+      }
+      const size_t want = bytes.size() - got;
+      DWORD k = 0;
+      if (!ReadFile(h, bytes.data() + got, static_cast<DWORD>(want < (1u << 30) ? want : (1u << 30)),
+                    &k, nullptr)) {
+        r.status = LoadResult::ReadFailed;
+        r.reason = "Reading the file failed: " + ErrorText(GetLastError()) + ".";
+        return r;
+      }
+      if (k == 0) break;
+      got += k;
+    }
+    if (got > MaxLoadBytes) return tooLarge(got);
+    bytes.resize(got);
+  } catch (const std::bad_alloc&) {
+    r.status = LoadResult::TooLarge;
+    r.reason = "Not enough memory to load the file.";
+    return r;
+  }
+  return DecodeText(bytes, text);
+}
+
+namespace {
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// A name for the temporary file, marked with the process and a random
+// part, never longer than a file name may be.
+std::u16string TempName(const std::u16string& name, unsigned attempt) {
+  static std::atomic<unsigned long long> counter{0};
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  unsigned long long x = static_cast<unsigned long long>(t.QuadPart) ^
+                         (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+                         (counter.fetch_add(1) << 40) ^ attempt;
+  x += 0x9E3779B97F4A7C15ull;  // splitmix64 finaliser
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  std::u16string stem = name;
+  if (stem.size() > 200) {
+    size_t cut = 200;
+    if (stem[cut] >= 0xDC00 && stem[cut] <= 0xDFFF) --cut;  // keep pairs whole
+    stem.resize(cut);
+  }
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ".%lu.%08llx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                x & 0xFFFFFFFFull);
+  std::u16string out = u"." + stem;
+  for (const char* c = tail; *c; ++c) out += static_cast<char16_t>(*c);
+  return out;
+}
+
+// The file a link leads to, so that saving replaces that file and keeps the
+// link; the path itself when it is no link or leads nowhere.
+std::u16string ResolveLink(const std::u16string& path) {
+  const DWORD attrs = GetFileAttributesW(W(path));
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  HANDLE h = CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  std::u16string out(512, u'\0');
+  for (;;) {
+    const DWORD k = GetFinalPathNameByHandleW(h, reinterpret_cast<wchar_t*>(out.data()),
+                                              static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
+    if (k == 0) {
+      out = path;
+      break;
+    }
+    if (k < out.size()) {
+      out.resize(k);
+      break;
+    }
+    out.resize(k + 1);
+  }
+  CloseHandle(h);
+  return out;
+}
+
+}  // namespace
+
+SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
+  SaveResult r;
+  if (!Usable(path)) {
+    r.reason = path.empty() ? "Cannot save: no file name was given."
+                            : "Cannot save " + Quoted(path) + ": the path holds a NUL character.";
+    return r;
+  }
+  const auto fail = [&](const std::string& what, DWORD e) {
+    r.ok = false;
+    r.reason = "Cannot save " + Quoted(path) + ": " + what + ": " + ErrorText(e) + ".";
+    return r;
+  };
+
+  const std::u16string target = ResolveLink(path);
+  size_t cut = target.size();
+  while (cut > 0 && !IsSep(target[cut - 1]) && target[cut - 1] != u':') --cut;
+  const std::u16string dir = target.substr(0, cut);
+  const std::u16string name = target.substr(cut);
+  if (name.empty() || name == u"." || name == u"..") {
+    r.reason = "Cannot save " + Quoted(path) + ": the path names a folder, not a file.";
+    return r;
+  }
+  const DWORD oldAttrs = GetFileAttributesW(W(target));
+  if (oldAttrs != INVALID_FILE_ATTRIBUTES && (oldAttrs & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    r.reason = "Cannot save " + Quoted(path) + ": a folder stands at this path.";
+    return r;
+  }
+  // A read-only file is not replaced (the rename alone would not always
+  // refuse it).
+  if (oldAttrs != INVALID_FILE_ATTRIBUTES && (oldAttrs & FILE_ATTRIBUTE_READONLY) != 0)
+    return fail("the file is read-only", ERROR_ACCESS_DENIED);
+
+  std::u16string temp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    const std::u16string tempName = TempName(name, attempt);
+    if (tempName == name) continue;
+    temp = dir + tempName;
+    h = CreateFileW(W(temp), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD e = GetLastError();
+      if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS)
+        return fail("cannot create a temporary file in " +
+                        (dir.empty() ? std::string("the current folder") : Quoted(dir)),
+                    e);
+    }
+  }
+  if (h == INVALID_HANDLE_VALUE) return fail("cannot create a temporary file", ERROR_FILE_EXISTS);
+
+  const auto abandon = [&](const std::string& what, DWORD e) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+    DeleteFileW(W(temp));
+    return fail(what, e);
+  };
+
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+    DWORD k = 0;
+    if (!WriteFile(h, p, chunk, &k, nullptr)) return abandon("writing the temporary file failed", GetLastError());
+    if (k == 0) return abandon("writing the temporary file failed", ERROR_WRITE_FAULT);
+    p += k;
+    left -= k;
+  }
+  if (!FlushFileBuffers(h)) return abandon("flushing the temporary file to disk failed", GetLastError());
+  const BOOL closed = CloseHandle(h);
+  h = INVALID_HANDLE_VALUE;
+  if (!closed) return abandon("closing the temporary file failed", GetLastError());
+
+  // A scanner or indexer may hold the old file open for a moment: retry
+  // those refusals briefly before giving up.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(W(temp), W(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+    const DWORD e = GetLastError();
+    const bool busy =
+        e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION || e == ERROR_ACCESS_DENIED;
+    if (!busy || attempt >= 10) return abandon("replacing the file with the temporary file failed", e);
+    Sleep(50);
+  }
+  r.ok = true;
+  return r;
+}
+
+std::u16string ExePath() {
+  std::u16string buf(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD k = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(buf.data()),
+                                       static_cast<DWORD>(buf.size()));
+    if (k == 0) return std::u16string();
+    if (k < buf.size()) {
+      buf.resize(k);
+      return buf;
+    }
+    if (buf.size() >= 65536) return std::u16string();
+    buf.resize(buf.size() * 2);  // truncated: a long path
+  }
+}
