@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# The window tool m428 end to end: a scratch folder holding a copy of the
+# program and an exchange file, an X server of its own (Xvfb without a window
+# manager, so the window's outer position is the window's own), keys sent
+# with xdotool.
+#
+# Usage: m428_window.sh M428 SCENARIO FIXTURE EXPECTED ARTIFACTS
+#   enter     Enter confirms: the exchange file then holds EXPECTED and
+#             m428.dat the window's position; a screenshot is kept
+#   accel_y   the accelerator Y confirms, as Enter does
+#   escape    Escape cancels: the exchange file keeps its bytes, no m428.dat
+#   accel_n   the accelerator N cancels, as Escape does
+#   no_file   no exchange file: OK shows the message, dismissing it ends the
+#             tool, nothing is created; a screenshot of the message is kept
+#   position  an m428.dat holding 120 and -30 opens the window there, partly
+#             off the screen; Enter then remembers that same position
+# Exit status 77 (skip) when Xvfb or xdotool is missing.
+set -euo pipefail
+
+exe=$1 scenario=$2 fixture=$3 expected=$4 artifacts=$5
+title='m428－線を線ソリッドに変更'
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/m428-e2e.XXXXXX")
+app=$work/app  # the tool's folder: the program, its exchange file, its .dat
+mkdir "$app"
+xvfb_pid=
+tool_pid=
+
+cleanup() {
+  if [ -n "$tool_pid" ]; then kill "$tool_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+skip() {
+  echo "SKIP ($scenario): $*"
+  exit 77
+}
+fail() {
+  echo "FAIL ($scenario): $*"
+  if [ -s "$work/m428.log" ]; then
+    echo "--- m428 output:"
+    cat "$work/m428.log"
+  fi
+  exit 1
+}
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    skip "$tool is not installed (Debian: apt-get install xvfb xdotool); the window is not tested"
+done
+[ -x "$exe" ] || fail "no program at $exe"
+
+# --- an X server on a free display number ------------------------------------
+exec {dfd}>"$work/display"
+Xvfb -displayfd "$dfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {dfd}>&-
+for _ in $(seq 150); do
+  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
+  sleep 0.1
+done
+grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not report its display"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# --- the tool's folder -----------------------------------------------------------
+cp "$exe" "$app/m428"
+if [ "$scenario" != no_file ]; then
+  cp "$fixture" "$app/JWC_TEMP.TXT"
+fi
+if [ "$scenario" = position ]; then
+  printf '120\r\n-30\r\n' >"$app/m428.dat"
+fi
+
+(cd "$app" && exec ./m428) >"$work/m428.log" 2>&1 &
+tool_pid=$!
+
+# --- helpers -------------------------------------------------------------------------
+# Waits for the visible windows matching "xdotool search ARGS"; prints them.
+wait_windows() {
+  local want=$1
+  shift
+  local found=""
+  for _ in $(seq 100); do
+    found=$(xdotool search --onlyvisible "$@" 2>/dev/null || true)
+    if [ "$(printf '%s\n' "$found" | grep -c .)" -ge "$want" ]; then
+      printf '%s\n' "$found"
+      return 0
+    fi
+    kill -0 "$tool_pid" 2>/dev/null || fail "m428 ended before its window appeared"
+    sleep 0.1
+  done
+  fail "no window for: xdotool search $*"
+}
+
+geometry() {  # sets X Y WIDTH HEIGHT of window $1
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+# Waits until the window stands at ($2, $3); it is moved to its remembered
+# place right after it is first shown.
+wait_position() {
+  for _ in $(seq 50); do
+    geometry "$1"
+    if [ "$X" = "$2" ] && [ "$Y" = "$3" ]; then return 0; fi
+    sleep 0.1
+  done
+  fail "window at ($X, $Y), expected ($2, $3)"
+}
+
+press() {  # window, key
+  timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  xdotool key --clearmodifiers "$2"
+}
+
+wait_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$tool_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$tool_pid" 2>/dev/null && fail "m428 did not end"
+  local status=0
+  wait "$tool_pid" || status=$?
+  tool_pid=
+  [ "$status" -eq 0 ] || fail "m428 ended with status $status"
+}
+
+screenshot() {  # file, window id or "root", crop geometry for the root
+  local file=$1 window=$2 crop=${3:-}
+  mkdir -p "$artifacts"
+  if ! command -v import >/dev/null 2>&1; then
+    echo "note: ImageMagick's import is missing; no screenshot $file"
+    return 0
+  fi
+  if [ -n "$crop" ]; then
+    import -window "$window" png:- | convert png:- -crop "$crop" +repage "$artifacts/$file" ||
+      echo "note: screenshot $file failed"
+  else
+    import -window "$window" "$artifacts/$file" || echo "note: screenshot $file failed"
+  fi
+  echo "screenshot: $artifacts/$file"
+}
+
+folder_holds() {  # the names the tool's folder must hold, sorted
+  local have
+  have=$(cd "$app" && ls -A | sort | tr '\n' ' ')
+  [ "$have" = "$* " ] || fail "the tool's folder holds: $have; expected: $*"
+}
+
+dat_bytes() {  # left, top -> the expected position file
+  printf '\xEF\xBB\xBF%s\r\n%s\r\n' "$1" "$2"
+}
+
+# --- the window -------------------------------------------------------------------------
+main=$(wait_windows 1 --class '^m428$' | head -n1)
+if [ "$scenario" = position ]; then
+  wait_position "$main" 120 -30
+else
+  wait_position "$main" 50 50
+fi
+[ "$WIDTH" = 291 ] && [ "$HEIGHT" = 171 ] || fail "client area ${WIDTH}x${HEIGHT}, expected 291x171"
+name=$(xdotool getwindowname "$main")
+[ "$name" = "$title" ] || fail "title '$name', expected '$title'"
+if command -v xprop >/dev/null 2>&1; then
+  hints=$(xprop -id "$main" WM_NORMAL_HINTS)
+  echo "$hints" | grep -q 'minimum size: 291 by 171' || fail "not a fixed size: $hints"
+  echo "$hints" | grep -q 'maximum size: 291 by 171' || fail "not a fixed size: $hints"
+fi
+
+case $scenario in
+  enter | accel_y)
+    [ "$scenario" = enter ] && screenshot m428-window.png "$main"
+    key=Return
+    [ "$scenario" = accel_y ] && key=y
+    press "$main" "$key"
+    wait_exit
+    cmp "$expected" "$app/JWC_TEMP.TXT" || fail "the answer differs from $expected"
+    cmp <(dat_bytes 50 50) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
+    folder_holds JWC_TEMP.TXT m428 m428.dat
+    ;;
+  escape | accel_n)
+    key=Escape
+    [ "$scenario" = accel_n ] && key=n
+    press "$main" "$key"
+    wait_exit
+    cmp "$fixture" "$app/JWC_TEMP.TXT" || fail "Cancel changed the exchange file"
+    folder_holds JWC_TEMP.TXT m428
+    ;;
+  no_file)
+    press "$main" Return
+    box=$(wait_windows 2 --name 'm428' | grep -v "^$main\$" | head -n1)
+    [ "$(xdotool getwindowname "$box")" = "$title" ] || fail "the message box's caption is not the title"
+    sleep 0.3  # let it paint
+    screenshot m428-message.png root 420x300+0+0
+    press "$box" Return
+    wait_exit
+    folder_holds m428
+    ;;
+  position)
+    screenshot m428-offscreen.png root 460x260+0+0
+    press "$main" Return
+    wait_exit
+    cmp "$expected" "$app/JWC_TEMP.TXT" || fail "the answer differs from $expected"
+    cmp <(dat_bytes 120 -30) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
+    ;;
+  *)
+    fail "unknown scenario"
+    ;;
+esac
+echo "PASS ($scenario)"

@@ -1,0 +1,551 @@
+// TForm1 driven through a test double of its window: the buttons, the close
+// work, the answer's bytes, the status line and the window position file;
+// and the conversion of lines into solids on the container itself.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "platform/Platform.h"
+#include "tool/Unit1.h"
+#include "util/MyFunc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of its own per test, holding the tool's executable path, the
+// exchange file and the window position file.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> serial{0};
+    static const unsigned run = std::random_device{}();
+    path_ = fs::temp_directory_path() /
+            ("m428-tool-" + std::to_string(run) + "-" + std::to_string(serial++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::u16string U16(const fs::path& p) { return Utf8ToU16(p.string()); }
+
+// The window as the logic sees it: records what it is told, and closes by
+// calling FormClose as a real window layer does.
+class FakeView : public IFormView {
+ public:
+  struct Status {
+    std::u16string text;
+    int32_t memN;   // output lines at the moment the text was shown
+    int32_t lineN;  // held lines at that moment
+  };
+
+  TForm1* form = nullptr;
+  int32_t left = 0, top = 0;
+  int positionCalls = 0;
+  std::u16string count;
+  std::vector<Status> statuses;
+  std::vector<std::u16string> messages;
+  int closes = 0;
+  std::function<void()> onPositionRead;  // runs when the logic asks for the position
+
+  void SetPosition(int32_t l, int32_t t) override {
+    left = l;
+    top = t;
+    ++positionCalls;
+  }
+  int32_t Left() const override {
+    if (onPositionRead) onPositionRead();
+    return left;
+  }
+  int32_t Top() const override { return top; }
+  void SetCountText(const std::u16string& text) override { count = text; }
+  void SetStatusText(const std::u16string& text) override {
+    const TJGdata* jg = form ? form->JG.get() : nullptr;
+    statuses.push_back({text, jg ? jg->t_MemN : -1, jg ? jg->EntLineN : -1});
+  }
+  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
+  void CloseWindow() override {
+    ++closes;
+    form->FormClose();
+  }
+};
+
+// The Overview's worked example: a line and a circle on layer group 0,
+// layer 1, colour 2, line type 1, without a byte-order mark.
+const std::string kWorkedExample =
+    "lg0\r\nly1\r\nlc2\r\nlt1\r\n0 0 100 0\r\nci 50 50 10\r\n";
+const std::string kWorkedAnswer =
+    "hd\r\nlg0\r\nly1\r\nlc2\r\nlt1\r\nci 50 50 10\r\nsl 0 0 100 0\r\n";
+
+// A tool in a folder of its own.
+struct ToolFixture : ::testing::Test {
+  TempDir dir;
+  FakeView view;
+  TForm1 form{view, U16(dir / "m428")};
+  fs::path exchange = dir / "JWC_TEMP.TXT";
+  fs::path dat = dir / "m428.dat";
+
+  ToolFixture() { view.form = &form; }
+  ~ToolFixture() override { SetEscProbe(nullptr); }
+};
+
+// --- start-up, buttons, close ------------------------------------------------
+
+TEST_F(ToolFixture, FormShowDerivesTheFolderAndTheDatFileFromTheExecutable) {
+  form.FormShow();
+  EXPECT_EQ(form.ExeDir(), U16(dir / ""));  // with its trailing separator
+  EXPECT_EQ(form.DatFile(), U16(dat));
+  ASSERT_TRUE(form.JG);
+  EXPECT_FALSE(form.OKflag());
+  ASSERT_FALSE(view.statuses.empty());
+  EXPECT_EQ(view.statuses.front().text, u"");
+}
+
+TEST_F(ToolFixture, CountShowsLinesOnlyNotOtherEntities) {
+  WriteBytes(exchange,
+             "0 0 1 0\r\nci 0 0 5\r\n1 1 2 2\r\nci 3 3 1\r\n5 5 6 6\r\n");
+  form.FormShow();
+  EXPECT_EQ(view.count, u"選択した線数\uFF1A3");
+}
+
+TEST_F(ToolFixture, OkConvertsWritesTheWorkedExampleAnswerAndThePosition) {
+  WriteBytes(exchange, kWorkedExample);
+  form.FormShow();
+  EXPECT_EQ(view.count, u"選択した線数：1");
+  view.left = 300;
+  view.top = 400;
+
+  form.Button1Click();
+
+  EXPECT_EQ(view.closes, 1);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(ReadBytes(exchange), kWorkedAnswer);
+  EXPECT_EQ(ReadBytes(dat), "\xEF\xBB\xBF" "300\r\n400\r\n");
+  EXPECT_FALSE(form.JG) << "the container is freed when the window closes";
+}
+
+TEST_F(ToolFixture, StatusTextsAppearEachBeforeItsStep) {
+  WriteBytes(exchange, kWorkedExample);
+  form.FormShow();
+  form.Button1Click();
+
+  ASSERT_EQ(view.statuses.size(), 4u);
+  EXPECT_EQ(view.statuses[0].text, u"");
+  // "処理中です" before "hd" is appended.
+  EXPECT_EQ(view.statuses[1].text, u"処理中です");
+  EXPECT_EQ(view.statuses[1].memN, 0);
+  // The converting text after "hd", before the lines are converted.
+  EXPECT_EQ(view.statuses[2].text, u"線\u2192線ソリッド\u3000変更中です");
+  EXPECT_EQ(view.statuses[2].memN, 1);
+  EXPECT_EQ(view.statuses[2].lineN, 1);
+  // The writing text once the replay is in the buffer, before the save.
+  EXPECT_EQ(view.statuses[3].text, u"ファイル生成中です");
+  EXPECT_EQ(view.statuses[3].memN, 7);
+  EXPECT_EQ(view.statuses[3].lineN, 0);
+}
+
+TEST_F(ToolFixture, PositionIsSavedAfterTheExchangeFile) {
+  WriteBytes(exchange, kWorkedExample);
+  form.FormShow();
+  std::string exchangeWhenPositionRead;
+  view.onPositionRead = [&] { exchangeWhenPositionRead = ReadBytes(exchange); };
+  form.Button1Click();
+  EXPECT_EQ(exchangeWhenPositionRead, kWorkedAnswer);
+}
+
+TEST_F(ToolFixture, CancelLeavesTheExchangeFileAndWritesNoPosition) {
+  const std::string host = "\xEF\xBB\xBFlg3\r\n0 0 1 1\n2 2 3 3\r";
+  WriteBytes(exchange, host);
+  form.FormShow();
+  EXPECT_EQ(view.count, u"選択した線数：2");
+
+  form.Button2Click();
+
+  EXPECT_EQ(view.closes, 1);
+  EXPECT_EQ(ReadBytes(exchange), host);
+  EXPECT_FALSE(fs::exists(dat));
+  EXPECT_FALSE(form.JG);
+  EXPECT_EQ(view.statuses.size(), 1u) << "no status text on the way out";
+}
+
+TEST_F(ToolFixture, CloseBoxWithoutOkWritesNothing) {
+  WriteBytes(exchange, kWorkedExample);
+  form.FormShow();
+  form.FormClose();  // the window layer closing on its own
+  EXPECT_EQ(ReadBytes(exchange), kWorkedExample);
+  EXPECT_FALSE(fs::exists(dat));
+  EXPECT_FALSE(form.JG);
+}
+
+TEST_F(ToolFixture, OkWithoutLinesShowsTheMessageAndWritesNothing) {
+  WriteBytes(exchange, "ci 0 0 5\r\npt 1 1\r\n");
+  form.FormShow();
+  EXPECT_EQ(view.count, u"選択した線数：0");
+
+  form.Button1Click();
+
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0], u"線は選択されていませんので何もせず終了します");
+  EXPECT_EQ(view.closes, 1);
+  EXPECT_FALSE(form.OKflag());
+  EXPECT_EQ(ReadBytes(exchange), "ci 0 0 5\r\npt 1 1\r\n");
+  EXPECT_FALSE(fs::exists(dat));
+}
+
+TEST_F(ToolFixture, NoExchangeFileShowsZeroAndOkCreatesNothing) {
+  form.FormShow();
+  EXPECT_EQ(view.count, u"選択した線数：0");
+  form.Button1Click();
+  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_FALSE(fs::exists(exchange));
+  EXPECT_FALSE(fs::exists(dat));
+}
+
+TEST_F(ToolFixture, UndecodableExchangeFileCountsNoLineAndIsLeftAlone) {
+  // 0x81 0x20 is no CP932 character: the file is not read at all, so no
+  // answer can drop what was not understood.
+  const std::string host = "0 0 1 1\r\n\x81\x20\r\n2 2 3 3\r\n";
+  WriteBytes(exchange, host);
+  form.FormShow();
+  EXPECT_EQ(view.count, u"選択した線数：0");
+  form.Button1Click();
+  EXPECT_EQ(ReadBytes(exchange), host);
+}
+
+TEST_F(ToolFixture, ASecondCloseWritesNothingMore) {
+  WriteBytes(exchange, kWorkedExample);
+  form.FormShow();
+  form.Button1Click();
+  WriteBytes(exchange, "changed by the host\r\n");
+  fs::remove(dat);
+  form.FormClose();
+  EXPECT_EQ(ReadBytes(exchange), "changed by the host\r\n");
+  EXPECT_FALSE(fs::exists(dat));
+}
+
+// --- Escape during the write-back ---------------------------------------------
+
+TEST_F(ToolFixture, EscapeHeldAtTheStartLeavesOnlyTheClosingLayerRecords) {
+  WriteBytes(exchange, kWorkedExample);
+  form.FormShow();
+  SetEscProbe([] { return true; });
+  view.left = 10;
+  view.top = 20;
+
+  form.Button1Click();
+
+  // Neither "hd" nor any entity: the host keeps its drawing. The closing
+  // records restate the current layer group 0 and layer 1.
+  EXPECT_EQ(ReadBytes(exchange), "lg0\r\nly1\r\n");
+  EXPECT_EQ(ReadBytes(dat), "\xEF\xBB\xBF" "10\r\n20\r\n") << "the position is saved as usual";
+}
+
+TEST_F(ToolFixture, EscapePressedDuringTheWalkAbandonsEverythingWrittenSoFar) {
+  // 150 circles and a line, all on the current layer: the walk is probed
+  // before entries 0 and 100; the key goes down after the first probe.
+  std::string host = "lg0\r\nly1\r\n";
+  for (int i = 0; i < 150; ++i) host += "ci " + std::to_string(i) + " 0 1\r\n";
+  host += "0 0 5 5\r\n";
+  WriteBytes(exchange, host);
+  form.FormShow();
+  static int probes;
+  probes = 0;
+  SetEscProbe([] { return ++probes > 1; });
+
+  form.Button1Click();
+
+  EXPECT_EQ(probes, 2);
+  // Everything collected was dropped; layer group and layer were already
+  // written with the current values, so nothing remains: "hq".
+  EXPECT_EQ(ReadBytes(exchange), "hq\r\n");
+}
+
+TEST(BuildAnswer, ReportsWhetherTheReplayWasAbandoned) {
+  TJGdata jg;
+  jg.ParseTempLine(u"0 0 1 1");
+  jg.S_Init();
+  EXPECT_TRUE(BuildAnswer(jg));
+
+  TJGdata jg2;
+  jg2.ParseTempLine(u"0 0 1 1");
+  jg2.S_Init();
+  SetEscProbe([] { return true; });
+  EXPECT_FALSE(BuildAnswer(jg2));
+  SetEscProbe(nullptr);
+}
+
+// --- a failed save --------------------------------------------------------------
+
+#ifndef _WIN32
+TEST_F(ToolFixture, FailedSaveKeepsTheHostsBytesAndStillSavesThePosition) {
+  // A file-size limit between the size of the position file and the size
+  // of the answer: the answer cannot be written, the position can.
+  std::string host;
+  for (int i = 0; i < 40; ++i) host += std::to_string(i) + " 0 " + std::to_string(i) + " 9\r\n";
+  WriteBytes(exchange, host);
+  form.FormShow();
+  view.left = 1;
+  view.top = 2;
+
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  form.Button1Click();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(ReadBytes(exchange), host) << "the host finds its own file, as after Cancel";
+  EXPECT_EQ(ReadBytes(dat), "\xEF\xBB\xBF" "1\r\n2\r\n");
+  EXPECT_FALSE(form.JG);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(exchange.parent_path()))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
+}
+#endif
+
+// --- the window position file ---------------------------------------------------
+
+struct DatCase {
+  const char* name;
+  const char* bytes;  // nullptr: no file
+  size_t size;
+  int32_t left, top;
+};
+
+#define DAT(name, lit, l, t) DatCase{name, lit, sizeof(lit) - 1, l, t}
+
+class DatFileTest : public ToolFixture, public ::testing::WithParamInterface<DatCase> {};
+
+TEST_P(DatFileTest, OpensAtTheRememberedPosition) {
+  const DatCase& c = GetParam();
+  if (c.bytes) WriteBytes(dat, std::string(c.bytes, c.size));
+  form.FormShow();
+  EXPECT_EQ(view.left, c.left);
+  EXPECT_EQ(view.top, c.top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatFileTest,
+    ::testing::Values(
+        DatCase{"NoFile", nullptr, 0, 50, 50},
+        DAT("TwoLines", "120\r\n-30\r\n", 120, -30),
+        DAT("SingleLine", "200", 200, 50),
+        DAT("EmptyFirstLine", "\r\n75\r\n", 0, 75),
+        DAT("LeadingBlank", " 77\r\n88\r\n", 77, 88),
+        DAT("TrailingBlank", "77 \r\n88\r\n", 0, 88),
+        DAT("NotANumber", "abc\r\nx\r\n", 0, 0),
+        DAT("Utf8Mark", "\xEF\xBB\xBF" "300\r\n400\r\n", 300, 400),
+        DAT("Utf16LE", "\xFF\xFE" "3\0" "1\0" "\r\0\n\0" "-\0" "4\0", 31, -4),
+        DAT("Utf16BE", "\xFE\xFF" "\0" "9" "\0\n" "\0" "8", 9, 8),
+        DAT("LoneLfAndCr", "5\n6\r7", 5, 6),
+        DAT("FurtherLinesIgnored", "1\r\n2\r\n3\r\n", 1, 2),
+        DAT("OnlyAMark", "\xEF\xBB\xBF", 50, 50),
+        DAT("Undecodable", "120\r\n\xFF\r\n", 50, 50),
+        DAT("Empty", "", 50, 50)),
+    [](const ::testing::TestParamInfo<DatCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ToolFixture, DatFileThatIsAFolderIsIgnored) {
+  fs::create_directories(dat);
+  form.FormShow();
+  EXPECT_EQ(view.left, 50);
+  EXPECT_EQ(view.top, 50);
+}
+
+TEST_F(ToolFixture, SaveDatFileWritesTheMarkAndTwoDecimalLines) {
+  struct {
+    int32_t left, top;
+    const char* bytes;
+  } cases[] = {
+      {300, 400, "\xEF\xBB\xBF" "300\r\n400\r\n"},
+      {-1920, -5, "\xEF\xBB\xBF" "-1920\r\n-5\r\n"},
+      {0, 0, "\xEF\xBB\xBF" "0\r\n0\r\n"},
+  };
+  form.FormShow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    view.left = c.left;
+    view.top = c.top;
+    form.SaveDatFile();
+    EXPECT_EQ(ReadBytes(dat), c.bytes);
+    // And read back to the same place.
+    view.SetPosition(0, 0);
+    form.OpenDatFile();
+    EXPECT_EQ(view.left, c.left);
+    EXPECT_EQ(view.top, c.top);
+  }
+}
+
+// --- the conversion on the container ---------------------------------------------
+
+// Reads exchange-file lines into a fresh container, as OpenTempFile would.
+void Feed(TJGdata& jg, std::initializer_list<const char16_t*> lines) {
+  for (const char16_t* l : lines) jg.ParseTempLine(l);
+}
+
+TEST(ConvertLinesToSolids, SolidsKeepTheLinesPlacesAttributesAndEndPoints) {
+  TJGdata jg;
+  TJwwEntAttr a{7, 3, 4, 5, 6, 12, 9};  // IPNo LGrp Lay Col Ltp Wid Attr
+  jg.A_Line(a, 1.5, -2.5, 3.25, 4.0);
+  TJwwEntAttr b{0, 15, 15, 10, 2, 0, 16};
+  jg.A_Line(b, 0, 0, 0, 1);
+
+  ConvertLinesToSolids(jg);
+
+  ASSERT_EQ(jg.EntSld2N, 2);
+  const TJwwEntSld2& s = jg.EntSld2[0];
+  EXPECT_EQ(s.att, (TJwwEntAttr{7, 3, 4, 5, 1, 12, 0}));
+  EXPECT_EQ(s.Color, 0);
+  EXPECT_EQ(s.x1, 1.5);
+  EXPECT_EQ(s.y1, -2.5);
+  EXPECT_EQ(s.x2, 3.25);
+  EXPECT_EQ(s.y2, 4.0);
+  EXPECT_EQ(jg.EntSld2[1].att, (TJwwEntAttr{0, 15, 15, 10, 1, 0, 0}));
+  EXPECT_EQ(jg.EntSld2[1].Color, 0);
+  EXPECT_EQ(jg.EntLineN, 0);
+  EXPECT_TRUE(jg.EntLine.empty());
+}
+
+TEST(ConvertLinesToSolids, SolidsFollowEveryOtherEntityAndLinesAreRemoved) {
+  // Line A, circle C, line B, solid D.
+  TJGdata jg;
+  Feed(jg, {u"0 0 10 0", u"ci 5 5 1", u"0 1 10 1", u"sl 0 0 3 3"});
+  ASSERT_EQ(jg.EntN, 4);
+  ASSERT_EQ(jg.EntSld2N, 1);
+
+  ConvertLinesToSolids(jg);
+
+  const std::vector<std::pair<int32_t, int32_t>> want = {
+      {ekRemoved, 0}, {ekCircle, 0}, {ekRemoved, 1}, {ekSolid2, 0}, {ekSolid2, 1},
+      {ekSolid2, 2}};
+  ASSERT_EQ(jg.EntN, 6);
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(jg.EntNo[i].yn, want[i].first);
+    EXPECT_EQ(jg.EntNo[i].no, want[i].second);
+  }
+  EXPECT_EQ(jg.EntSld2[1].y1, 0.0);  // from A
+  EXPECT_EQ(jg.EntSld2[2].y1, 1.0);  // from B
+}
+
+TEST(ConvertLinesToSolids, LengthsAreExactlyTheFinalCounts) {
+  TJGdata jg;
+  for (int i = 0; i < 3; ++i) jg.A_Solid2(0, 0, 1, 1);
+  for (int i = 0; i < 1500; ++i) jg.A_Line(i, 0, i, 1);
+  ASSERT_EQ(jg.EntSld2.size(), 1000u);  // grown in blocks before
+
+  ConvertLinesToSolids(jg);
+
+  EXPECT_EQ(jg.EntSld2N, 1503);
+  EXPECT_EQ(jg.EntSld2.size(), 1503u);
+  EXPECT_EQ(jg.EntN, 3003);
+  EXPECT_EQ(jg.EntNo.size(), 3003u);
+  EXPECT_EQ(jg.EntSld2[1502].x1, 1499.0);
+
+  // Adding after the conversion still grows within the block rule.
+  jg.A_Solid2(0, 0, 2, 2);
+  EXPECT_EQ(jg.EntSld2N, 1504);
+  EXPECT_EQ(jg.EntSld2[1503].x2, 2.0);
+}
+
+TEST(ConvertLinesToSolids, NoLinesChangesNothingButTheLengths) {
+  TJGdata jg;
+  Feed(jg, {u"ci 0 0 1"});
+  ConvertLinesToSolids(jg);
+  EXPECT_EQ(jg.EntN, 1);
+  EXPECT_EQ(jg.EntNo[0].yn, ekCircle);
+  EXPECT_EQ(jg.EntSld2N, 0);
+}
+
+// --- the answer, record by record ---------------------------------------------------
+
+std::vector<std::u16string> Answer(TJGdata& jg) {
+  jg.S_Init();
+  BuildAnswer(jg);
+  return std::vector<std::u16string>(jg.t_Mem.begin(), jg.t_Mem.begin() + jg.t_MemN);
+}
+
+using Lines = std::vector<std::u16string>;
+
+TEST(Answer, OtherEntitiesFirstThenTheSolidsInLineOrder) {
+  TJGdata jg;
+  Feed(jg, {u"lg0", u"ly0", u"lc1", u"lt1", u"0 0 10 0", u"ci 5 5 1", u"0 1 10 1",
+            u"sl 0 0 3 3"});
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc1", u"lt1", u"ci 5 5 1",
+                               u"sl 0 0 3 3", u"sl 0 0 10 0", u"sl 0 1 10 1"}));
+}
+
+TEST(Answer, AttributeBitsAndLineTypeOfALineAreNotWritten) {
+  TJGdata jg;
+  Feed(jg, {u"lg0", u"ly0", u"lc2", u"lt5", u"z1", u"0 0 1 1"});
+  ASSERT_EQ(jg.EntLineN, 1);
+  ASSERT_EQ(jg.EntLine[0].att.Ltp, 5);
+  ASSERT_NE(jg.EntLine[0].att.Attr, 0);
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc2", u"sl 0 0 1 1"}));
+}
+
+TEST(Answer, ALineOfColourTenBecomesASolidOfSolidColourZero) {
+  TJGdata jg;
+  TJwwEntAttr a{0, 0, 0, 10, 1, 0, 0};
+  jg.A_Line(a, 0, 0, 1, 1);
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc10 0", u"sl 0 0 1 1"}));
+}
+
+TEST(Answer, AZeroLengthLineGivesNoRecord) {
+  TJGdata jg;
+  Feed(jg, {u"lg0", u"ly0", u"lc1", u"0 0 0 0", u"1 1 2 2"});
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc1", u"sl 1 1 2 2"}));
+  EXPECT_EQ(jg.EntSld2N, 2) << "the zero-length line is still held as a solid";
+}
+
+TEST(Answer, LinesOfACurveRunBecomeSeparateSolids) {
+  TJGdata jg;
+  Feed(jg, {u"lg0", u"ly0", u"lc1", u"pl", u"0 0 1 0", u"1 0 1 1", u"#"});
+  ASSERT_EQ(jg.EntLineN, 2);
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc1", u"sl 0 0 1 0", u"sl 1 0 1 1"}));
+}
+
+TEST(Answer, LayerChangesAndTheReturnToTheCurrentLayer) {
+  TJGdata jg;
+  Feed(jg, {u"lg1", u"ly2", u"lc3", u"0 0 1 1", u"lg4", u"ly5", u"0 0 2 2"});
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg1", u"ly2", u"lc3", u"sl 0 0 1 1", u"lg4", u"ly5",
+                               u"sl 0 0 2 2", u"lg1", u"ly2"}));
+}
+
+}  // namespace

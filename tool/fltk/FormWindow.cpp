@@ -1,0 +1,299 @@
+// The tool's window on FLTK. Places and sizes are pixels and are not scaled.
+#include "tool/fltk/FormWindow.h"
+
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/Platform.h"
+#include "tool/fltk/X11Frame.h"
+#include "util/MyFunc.h"
+
+#include "m428.xpm"
+
+namespace {
+
+// FLTK 1.3 draws each label in one font, without per-glyph fallback, so the
+// font must hold the Japanese glyphs itself.
+constexpr Fl_Font kFont = FL_FREE_FONT;
+constexpr Fl_Fontsize kFontSize = 13;
+
+// Red 192, green 220, blue 192.
+const Fl_Color kBackground = fl_rgb_color(192, 220, 192);
+
+constexpr int kClientW = 291;
+constexpr int kClientH = 171;
+constexpr int kPanel1H = 130;
+constexpr int kLabelH = 16;
+
+// A push button that Enter presses while it has the focus, as Space does.
+class PushButton : public Fl_Button {
+ public:
+  PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && Fl::focus() == this) {
+      const int key = Fl::event_key();
+      if ((key == FL_Enter || key == FL_KP_Enter) &&
+          !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META))) {
+        do_callback();
+        return 1;
+      }
+    }
+    return Fl_Button::handle(event);
+  }
+};
+
+void StyleLabel(Fl_Widget* w, Fl_Align align) {
+  // A flat box in the background colour, so that a new text is painted over
+  // the old one when only the label is redrawn.
+  w->box(FL_FLAT_BOX);
+  w->color(kBackground);
+  w->labelfont(kFont);
+  w->labelsize(kFontSize);
+  w->labelcolor(FL_BLACK);
+  w->align(align | FL_ALIGN_INSIDE);
+}
+
+// The width a label needs for its text: labels grow to their text, as the
+// layout's labels do, but never below their laid-out width.
+int TextWidth(const char* text) {
+  fl_font(kFont, kFontSize);
+  int w = 0, h = 0;
+  fl_measure(text, w, h, 0);
+  return w + 2;
+}
+
+void FitLabel(Fl_Widget* w, int minWidth) {
+  const char* text = w->label() ? w->label() : "";
+  w->size(std::max(minWidth, TextWidth(text)), w->h());
+}
+
+bool EscapeDown() { return Fl::get_key(FL_Escape) != 0; }
+
+}  // namespace
+
+void SetUpFonts() {
+  // Fontconfig name of the IPA Gothic family (Debian: fonts-ipafont-gothic);
+  // the leading blank selects the regular style.
+  Fl::set_font(kFont, " IPAGothic");
+}
+
+// The top-level window: forwards the keys no widget took.
+class FormWindow::MainWindow : public Fl_Double_Window {
+ public:
+  MainWindow(FormWindow& owner, int w, int h, const char* title)
+      : Fl_Double_Window(w, h, title), owner_(owner) {}
+  int handle(int event) override {
+    if (event == FL_SHORTCUT && owner_.HandleShortcut()) return 1;
+    return Fl_Double_Window::handle(event);
+  }
+
+ private:
+  FormWindow& owner_;
+};
+
+FormWindow::FormWindow(std::u16string exePath)
+    : title_(U16ToUtf8(Texts::Title)), form_(*this, std::move(exePath)) {
+  win_ = std::make_unique<MainWindow>(*this, kClientW, kClientH, title_.c_str());
+  win_->color(kBackground);
+  win_->labelfont(kFont);
+  win_->labelsize(kFontSize);
+  win_->xclass("m428");
+  win_->callback(OnFrameClose, this);
+
+  // Panel1 fills the window above Panel2.
+  panel1_ = new Fl_Group(0, 0, kClientW, kPanel1H);
+  panel1_->box(FL_THIN_UP_BOX);
+  panel1_->color(kBackground);
+  {
+    label1_ = new Fl_Box(8, 8, 241, kLabelH);
+    StyleLabel(label1_, FL_ALIGN_LEFT);
+    label1_->copy_label(U16ToUtf8(Texts::Label1).c_str());
+    label3_ = new Fl_Box(24, 32, 241, kLabelH);
+    StyleLabel(label3_, FL_ALIGN_LEFT);
+    label3_->copy_label(U16ToUtf8(Texts::Label3).c_str());
+    labelA1_ = new Fl_Box(8, 96, 91, kLabelH);
+    StyleLabel(labelA1_, FL_ALIGN_LEFT);
+    // The status line sits on the bottom edge of Panel1, inside its bevel,
+    // across its whole width, its text centred.
+    labelM_ = new Fl_Box(1, kPanel1H - 1 - kLabelH, kClientW - 2, kLabelH);
+    StyleLabel(labelM_, FL_ALIGN_CENTER);
+  }
+  panel1_->end();
+
+  // Panel2 along the bottom edge; the buttons in focus order OK, Cancel.
+  panel2_ = new Fl_Group(0, kPanel1H, kClientW, kClientH - kPanel1H);
+  panel2_->box(FL_THIN_UP_BOX);
+  panel2_->color(kBackground);
+  {
+    button1_ = new PushButton(4, kPanel1H + 4, 85, 35);
+    button1_->copy_label(U16ToUtf8(Texts::OkCaption).c_str());
+    button1_->labelfont(kFont);
+    button1_->labelsize(kFontSize);
+    button1_->callback(OnButton1, this);
+    button2_ = new PushButton(100, kPanel1H + 4, 130, 35);
+    button2_->copy_label(U16ToUtf8(Texts::CancelCaption).c_str());
+    button2_->labelfont(kFont);
+    button2_->labelsize(kFontSize);
+    button2_->callback(OnButton2, this);
+  }
+  panel2_->end();
+  win_->end();
+
+  // A fixed border: minimum and maximum size are the same, which also
+  // tells the window manager to offer no maximise.
+  win_->resizable(nullptr);
+  win_->size_range(kClientW, kClientH, kClientW, kClientH);
+
+  iconPixmap_ = std::make_unique<Fl_Pixmap>(m428_icon_xpm);
+  icon_ = std::make_unique<Fl_RGB_Image>(iconPixmap_.get(), kBackground);
+  win_->icon(icon_.get());
+}
+
+FormWindow::~FormWindow() = default;
+
+int FormWindow::Run() {
+  FitLabel(label1_, 241);
+  FitLabel(label3_, 241);
+  form_.FormShow();
+  win_->show();
+  win_->wait_for_expose();
+  // The toolkit keeps a new window on the screen; the remembered place is
+  // used as it stands, off-screen parts included.
+  win_->position(wantLeft_, wantTop_);
+  button1_->take_focus();
+  SetEscProbe(EscapeDown);
+  const int rc = Fl::run();
+  SetEscProbe(nullptr);
+  return rc;
+}
+
+// --- IFormView ---------------------------------------------------------------
+
+void FormWindow::SetPosition(int32_t left, int32_t top) {
+  wantLeft_ = left;
+  wantTop_ = top;
+  win_->position(left, top);
+}
+
+int32_t FormWindow::Left() const {
+  int left = 0, top = 0;
+  if (FrameOrigin(win_.get(), left, top)) return left;
+  return win_->x();
+}
+
+int32_t FormWindow::Top() const {
+  int left = 0, top = 0;
+  if (FrameOrigin(win_.get(), left, top)) return top;
+  return win_->y();
+}
+
+void FormWindow::SetCountText(const std::u16string& text) {
+  labelA1_->copy_label(U16ToUtf8(text).c_str());
+  FitLabel(labelA1_, 91);
+  panel1_->redraw();
+}
+
+void FormWindow::SetStatusText(const std::u16string& text) {
+  labelM_->copy_label(U16ToUtf8(text).c_str());
+  labelM_->redraw();
+  // The message loop is not running during the close work: paint now.
+  if (win_->shown()) Fl::flush();
+}
+
+void FormWindow::ShowMessage(const std::u16string& text) {
+  const std::string msg = U16ToUtf8(text);
+  fl_font(kFont, kFontSize);
+  int tw = 0, th = 0;
+  fl_measure(msg.c_str(), tw, th, 0);
+  const int bw = 75, bh = 25;
+  const int W = std::max(tw + 48, 200);
+  const int H = 24 + th + 20 + bh + 12;
+
+  Fl_Double_Window box(W, H, title_.c_str());
+  box.labelfont(kFont);
+  box.labelsize(kFontSize);
+  Fl_Box label(24, 24, tw, th);
+  label.copy_label(msg.c_str());
+  label.labelfont(kFont);
+  label.labelsize(kFontSize);
+  label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  PushButton ok((W - bw) / 2, H - 12 - bh, bw, bh);
+  ok.label("OK");
+  ok.labelfont(kFont);
+  ok.labelsize(kFontSize);
+  ok.shortcut(FL_Enter);
+  ok.callback([](Fl_Widget* w, void*) { w->window()->hide(); });
+  box.end();
+  box.set_modal();
+  // Centred over the tool's window; Escape and the close box dismiss it too
+  // (the window's default close).
+  box.position(win_->x() + (win_->w() - W) / 2, win_->y() + (win_->h() - H) / 2);
+  box.show();
+  ok.take_focus();
+  while (box.shown()) Fl::wait();
+}
+
+void FormWindow::CloseWindow() {
+  if (closing_) return;
+  closing_ = true;
+  form_.FormClose();
+  win_->hide();
+}
+
+// --- events ------------------------------------------------------------------
+
+bool FormWindow::HandleShortcut() {
+  const int key = Fl::event_key();
+  const int state = Fl::event_state();
+  if (state & (FL_CTRL | FL_META)) return false;
+  if (key == FL_Escape) {
+    form_.Button2Click();
+    return true;
+  }
+  if (key == FL_Enter || key == FL_KP_Enter) {
+    // The default button, unless Cancel holds the focus.
+    if (Fl::focus() == button2_) {
+      form_.Button2Click();
+    } else {
+      form_.Button1Click();
+    }
+    return true;
+  }
+  // The accelerators, with or without Alt.
+  if (key == 'y') {
+    form_.Button1Click();
+    return true;
+  }
+  if (key == 'n') {
+    form_.Button2Click();
+    return true;
+  }
+  return false;
+}
+
+void FormWindow::CloseFromFrame() {
+  // Escape never gets here: HandleShortcut takes it as Cancel.
+  CloseWindow();
+}
+
+void FormWindow::OnButton1(Fl_Widget*, void* self) {
+  static_cast<FormWindow*>(self)->form_.Button1Click();
+}
+
+void FormWindow::OnButton2(Fl_Widget*, void* self) {
+  static_cast<FormWindow*>(self)->form_.Button2Click();
+}
+
+void FormWindow::OnFrameClose(Fl_Widget*, void* self) {
+  static_cast<FormWindow*>(self)->CloseFromFrame();
+}

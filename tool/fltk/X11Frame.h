@@ -1,0 +1,15 @@
+// The outer (frame) position of a top-level window on X11. Kept apart from
+// the rest of the window layer because the X11 headers define macros
+// (Status, Bool, None) that collide with ordinary names elsewhere.
+#pragma once
+
+class Fl_Window;
+
+// The screen position of the window's outermost ancestor below the root: the
+// window manager's frame when there is one, the window itself otherwise.
+// False when the window is not shown.
+bool FrameOrigin(const Fl_Window* win, int& left, int& top);
+
+// Opens the connection to the X server (exits with a message when there is
+// no display), so that fonts can be measured before the window is shown.
+void OpenDisplay();
