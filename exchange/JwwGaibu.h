@@ -526,7 +526,8 @@ class TJGdata {
   std::u16string fldJoin_;
   int fldN_ = 0;
   std::u16string_view Fld(int k) const;
-  // A line could not be read for lack of memory (its entity was not kept).
+  // A line could not be read whole for lack of memory (an entity of it is
+  // not held); OpenTempFile then keeps nothing of the file.
   bool readLost_ = false;
 };
 

@@ -1,0 +1,474 @@
+// Reading the exchange file: loading, the line grammar, the record dispatch
+// and the header, attribute, run and indicated-point records. The entity
+// records are read in ReadEntities.cpp.
+#include <string_view>
+
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+using sv = std::u16string_view;
+
+// How a dispatch row tests field 0.
+enum class Test : uint8_t {
+  Is,          // field 0 equals the keyword
+  StartsWith,  // field 0 begins with the keyword
+};
+
+constexpr int kAnyN = 1 << 30;
+
+// One row of the dispatch: the first row whose keyword test and field count
+// both hold decides what a line is. A row with several keywords appears once
+// per keyword, with the same row number.
+struct DispatchRow {
+  int row;
+  Test test;
+  sv kw;
+  int minN;
+  int maxN;
+};
+
+// Row numbers shared with ReadEntities.cpp through the call of
+// ReadEntityRecord: 29 circle ... 41 solid G, 42 bare line.
+constexpr DispatchRow kRows[] = {
+    {1, Test::StartsWith, u"file=", 1, kAnyN},
+    {2, Test::Is, u"hk", 2, kAnyN},
+    {3, Test::Is, u"hs", 17, kAnyN},
+    {4, Test::Is, u"hzs", 3, kAnyN},
+    {5, Test::Is, u"hcw", 11, kAnyN},
+    {6, Test::Is, u"hch", 11, kAnyN},
+    {7, Test::Is, u"hcd", 11, kAnyN},
+    {8, Test::Is, u"hcc", 11, kAnyN},
+    {9, Test::Is, u"bz", 1, kAnyN},
+    {10, Test::Is, u"hn", 5, kAnyN},
+    {11, Test::Is, u"hrgb", 9, kAnyN},
+    {12, Test::StartsWith, u"lgn", 1, kAnyN},
+    {13, Test::StartsWith, u"lyn", 1, kAnyN},
+    {14, Test::StartsWith, u"lg", 1, kAnyN},
+    {15, Test::StartsWith, u"ly", 1, kAnyN},
+    {16, Test::StartsWith, u"lc", 1, kAnyN},
+    {17, Test::StartsWith, u"lt", 1, kAnyN},
+    {18, Test::StartsWith, u"lw", 1, kAnyN},
+    {19, Test::StartsWith, u"cn$", 1, kAnyN},
+    {20, Test::StartsWith, u"cn", 1, kAnyN},
+    {21, Test::StartsWith, u"cc", 1, kAnyN},
+    {22, Test::Is, u"z1", 1, kAnyN},
+    {22, Test::Is, u"z2", 1, kAnyN},
+    {22, Test::Is, u"z3", 1, kAnyN},
+    {22, Test::Is, u"z4", 1, kAnyN},
+    {22, Test::Is, u"z5", 1, kAnyN},
+    {23, Test::StartsWith, u"pn", 1, kAnyN},
+    {24, Test::Is, u"pl", 1, kAnyN},
+    {25, Test::Is, u"msg", 1, kAnyN},
+    {26, Test::Is, u"#", 1, kAnyN},
+    {27, Test::StartsWith, u"hp", 3, kAnyN},
+    {28, Test::StartsWith, u"hhp", 1, kAnyN},
+    {29, Test::Is, u"ci", 4, 4},
+    {30, Test::Is, u"ci", 8, kAnyN},
+    {31, Test::Is, u"ch", 6, kAnyN},
+    {31, Test::Is, u"cv", 6, kAnyN},
+    {31, Test::Is, u"cs", 6, kAnyN},
+    {31, Test::Is, u"cr", 6, kAnyN},
+    {31, Test::Is, u"co", 6, kAnyN},
+    {31, Test::Is, u"cp", 6, kAnyN},
+    {31, Test::Is, u"ct", 6, kAnyN},
+    {31, Test::Is, u"ck", 6, kAnyN},
+    {31, Test::Is, u"cz", 6, kAnyN},
+    {31, Test::Is, u"c2", 6, kAnyN},
+    {32, Test::Is, u"pt", 3, 3},
+    {33, Test::Is, u"pt", 6, kAnyN},
+    {34, Test::Is, u"BL", 4, kAnyN},
+    {35, Test::Is, u"sl", 5, 5},
+    {36, Test::Is, u"sl", 7, 7},
+    {37, Test::Is, u"sl", 9, kAnyN},
+    {38, Test::Is, u"sc", 9, kAnyN},
+    {39, Test::Is, u"se", 9, kAnyN},
+    {40, Test::Is, u"so", 9, kAnyN},
+    {41, Test::Is, u"sg", 9, kAnyN},
+};
+
+constexpr int kRowBareLine = 42;
+constexpr int kRowIgnored = 43;
+constexpr int kFirstEntityRow = 29;
+
+// The row that reads a line whose field 0 is kw and which has n fields.
+int FindRow(sv kw, int n) {
+  // Every keyword begins with a letter or "#"; a line whose first field
+  // begins otherwise (a number) can only be a bare line record.
+  const char16_t c0 = kw.empty() ? u'\0' : kw[0];
+  const bool mayBeKeyword = (c0 >= u'a' && c0 <= u'z') || (c0 >= u'A' && c0 <= u'Z') || c0 == u'#';
+  if (mayBeKeyword) {
+    for (const DispatchRow& r : kRows) {
+      const bool hit = r.test == Test::Is ? kw == r.kw : kw.starts_with(r.kw);
+      if (hit && n >= r.minN && n <= r.maxN) return r.row;
+    }
+  }
+  return n == 4 ? kRowBareLine : kRowIgnored;
+}
+
+// A layer group or layer digit: the third character of field 0 read as one
+// hexadecimal digit; anything else, or a value outside 0..15, gives 0.
+int32_t LayerDigit(sv f0) {
+  char16_t buf[2] = {u'$', u'\0'};
+  size_t len = 1;
+  if (f0.size() > 2) buf[len++] = f0[2];
+  const int32_t d = StrToIntZero(sv(buf, len));
+  return d < 0 || d > 15 ? 0 : d;
+}
+
+// Field 0 from its third character on (empty when shorter).
+sv After(sv f0, size_t n) { return f0.size() > n ? f0.substr(n) : sv(); }
+
+// Layer groups and layers index the layer tables; the adders may leave any
+// value in the reading attributes, so every index is checked.
+bool InLayerRange(int32_t v) { return v >= 0 && v <= 15; }
+
+// Position of sub in s, or -1.
+int32_t Find(sv s, sv sub) {
+  const size_t r = s.find(sub);
+  return r == sv::npos ? -1 : static_cast<int32_t>(r);
+}
+
+// The entity index count and every kind's count, for undoing an entity
+// record that ran out of memory half-way (index entry made, element not).
+constexpr int32_t TJGdata::*kEntCounts[] = {
+    &TJGdata::EntN,     &TJGdata::EntLineN, &TJGdata::EntCircN, &TJGdata::EntArcN,
+    &TJGdata::EntTextN, &TJGdata::EntPntN,  &TJGdata::EntMarkN, &TJGdata::EntDimN,
+    &TJGdata::EntBlkN,  &TJGdata::EntSld2N, &TJGdata::EntSld3N, &TJGdata::EntSld4N,
+    &TJGdata::EntSldCN, &TJGdata::EntSldEN, &TJGdata::EntSldON, &TJGdata::EntSldGN,
+};
+constexpr size_t kEntCountN = sizeof kEntCounts / sizeof kEntCounts[0];
+
+}  // namespace
+
+std::u16string_view TJGdata::Fld(int k) const {
+  return k >= 0 && k < fldN_ ? fld_[static_cast<size_t>(k)] : std::u16string_view();
+}
+
+// Every line holds at most one entity and most of a selection are lines:
+// room for as many index entries and lines as the text has lines spares the
+// arrays from moving while they grow. Only the capacity changes; the lengths
+// still follow the block rule, and untouched capacity costs no memory pages.
+void TJGdata::ReserveForLines(std::u16string_view text) {
+  size_t lines = 1;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  for (; p != end; ++p) {
+    if (*p == u'\n' || (*p == u'\r' && (p + 1 == end || p[1] != u'\n'))) ++lines;
+  }
+  const size_t want = (lines / 1000 + 1) * 1000;
+  try {
+    if (EntNo.capacity() < want) EntNo.reserve(want);
+    if (EntLine.capacity() < want) EntLine.reserve(want);
+  } catch (...) {
+    // Without the room the arrays grow block by block as usual.
+  }
+}
+
+bool TJGdata::OpenTempFile(const std::u16string& fn) {
+  MojiCode = false;
+  readLost_ = false;
+  {
+    std::u16string text;
+    LastLoad = LoadTextFile(fn, text);
+    if (!LastLoad) return false;
+    MojiCode = LastLoad.encoding == TextEncoding::Utf8;
+    ReserveForLines(text);
+    ForEachLine(std::u16string_view(text),
+                [this](std::u16string_view line) { ParseTempLine(line); });
+  }
+  if (!readLost_) return true;
+  // A part of the selection could not be held. Answering with the rest would
+  // make the host drop what is missing, so nothing read is kept.
+  DataInit();
+  LastLoad.status = LoadResult::ReadFailed;
+  LastLoad.reason = "Not enough memory to hold the entities of the file.";
+  return false;
+}
+
+// Cuts a line into fields. Outside quoted text a blank or tab ends a
+// non-empty field; the first double quote is dropped and the rest of the
+// line joins the current field; an equal sign stays in its field and the
+// rest of the line joins it too. At most kMaxFields fields are kept: what
+// follows the last one is ignored, and no field text is ever copied, except
+// the one field that a double quote cuts in two.
+void TJGdata::SplitFields(std::u16string_view line) {
+  const size_t n = line.size();
+  size_t i = 0;       // current field
+  size_t start = 0;   // where the current field's text began
+  for (size_t p = 0; p < n; ++p) {
+    const char16_t c = line[p];
+    if (c > u'=') continue;  // never a separator: the common case
+    if (c == u' ' || c == u'\t') {
+      if (p > start) {
+        fld_[i] = line.substr(start, p - start);
+        if (i + 1 == static_cast<size_t>(kMaxFields)) {
+          fldN_ = kMaxFields;
+          return;
+        }
+        ++i;
+      }
+      start = p + 1;
+    } else if (c == u'"') {
+      const std::u16string_view head = line.substr(start, p - start);
+      const std::u16string_view rest = line.substr(p + 1);
+      if (head.empty()) {
+        fld_[i] = rest;
+      } else {
+        fldJoin_.assign(head);
+        fldJoin_.append(rest);
+        fld_[i] = fldJoin_;
+      }
+      fldN_ = static_cast<int>(i) + 1;
+      return;
+    } else if (c == u'=') {
+      fld_[i] = line.substr(start);
+      fldN_ = static_cast<int>(i) + 1;
+      return;
+    }
+  }
+  fld_[i] = start < n ? line.substr(start) : std::u16string_view();
+  fldN_ = static_cast<int>(i) + 1;
+}
+
+void TJGdata::ParseTempLine(std::u16string_view line) {
+  try {
+    SplitFields(line);
+  } catch (...) {  // out of memory joining a quoted field
+    readLost_ = true;
+    return;
+  }
+  if (fldN_ == 1 && fld_[0].empty()) return;  // empty line or blanks only
+  const int row = FindRow(fld_[0], fldN_);
+  if (row == kRowIgnored) return;
+  if (row < kFirstEntityRow) {
+    try {
+      ReadSettingRecord(row);
+    } catch (...) {  // out of memory building a name or font: the old value stays
+      readLost_ = true;
+    }
+    return;
+  }
+  int32_t saved[kEntCountN];
+  for (size_t k = 0; k < kEntCountN; ++k) saved[k] = this->*kEntCounts[k];
+  try {
+    ReadEntityRecord(row);
+  } catch (...) {
+    // Out of memory while the arrays grew: drop the half-appended entity so
+    // that every index entry still points at an element.
+    for (size_t k = 0; k < kEntCountN; ++k) this->*kEntCounts[k] = saved[k];
+    readLost_ = true;
+  }
+}
+
+// Rows 1 to 28: header values, attributes, curve runs and dimensions,
+// indicated points.
+void TJGdata::ReadSettingRecord(int row) {
+  const std::u16string_view f0 = Fld(0);
+  const int n = fldN_;
+  auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
+  auto integer = [this](int k) { return StrToIntZero(Fld(k)); };
+
+  switch (row) {
+    case 1:  // file=path
+      ZumenFile.assign(After(f0, 5));
+      break;
+    case 2:  // hk a
+      Jikukaku = real(1);
+      break;
+    case 3:  // hs s0 .. s15
+      for (int g = 0; g < 16; ++g) LGrpScale[static_cast<size_t>(g)] = real(g + 1);
+      break;
+    case 4:  // hzs x y
+      ZumenXsize = real(1);
+      ZumenYsize = real(2);
+      break;
+    case 5:  // hcw w1 .. w10
+      for (int k = 1; k <= 10; ++k) Mojisyu[static_cast<size_t>(k)].mw = real(k);
+      break;
+    case 6:
+      for (int k = 1; k <= 10; ++k) Mojisyu[static_cast<size_t>(k)].mh = real(k);
+      break;
+    case 7:
+      for (int k = 1; k <= 10; ++k) Mojisyu[static_cast<size_t>(k)].md = real(k);
+      break;
+    case 8:
+      for (int k = 1; k <= 10; ++k) Mojisyu[static_cast<size_t>(k)].mc = integer(k);
+      break;
+    case 9:  // bz
+      Zusun = true;
+      break;
+    case 10:  // hn x1 y1 x2 y2
+      AreaX1 = real(1);
+      AreaY1 = real(2);
+      AreaX2 = real(3);
+      AreaY2 = real(4);
+      break;
+    case 11: {  // hrgb v1 v2 ...: values beyond the table's 356 are ignored
+      const int last = n - 1 < 356 ? n - 1 : 356;
+      for (int k = 1; k <= last; ++k) RGB[static_cast<size_t>(k)] = integer(k);
+      break;
+    }
+    case 12:    // lgn name ...
+    case 13: {  // lyn name ...
+      std::u16string name(After(f0, 3));
+      for (int k = 1; k < n; ++k) {
+        name += u' ';
+        name.append(Fld(k));
+      }
+      if (!InLayerRange(w_LGrp)) break;
+      if (row == 12) {
+        LGrpName[static_cast<size_t>(w_LGrp)] = std::move(name);
+      } else if (InLayerRange(w_Lay)) {
+        LayName[static_cast<size_t>(w_LGrp * 16 + w_Lay)] = std::move(name);
+      }
+      break;
+    }
+    case 14: {  // lg<hex digit> [status]
+      const int32_t d = LayerDigit(f0);
+      if (w_FlgLGrp) {
+        CurLGrp = d;
+        w_FlgLGrp = false;
+      }
+      w_LGrp = d;
+      if (n >= 2) LGrpStat[static_cast<size_t>(w_LGrp)] = integer(1);
+      w_CrvFl = false;
+      break;
+    }
+    case 15: {  // ly<hex digit> [status]
+      const int32_t d = LayerDigit(f0);
+      if (w_FlgLay) {
+        CurLay = d;
+        w_FlgLay = false;
+      }
+      w_Lay = d;
+      if (n >= 2 && InLayerRange(w_LGrp)) {
+        LayStat[static_cast<size_t>(w_LGrp * 16 + w_Lay)] = integer(1);
+      }
+      w_CrvFl = false;
+      break;
+    }
+    case 16: {  // lc<n> [packed RGB of the solid colour when n is 10]
+      const int32_t c = StrToIntZero(After(f0, 2));
+      if (w_FlgCol) {
+        CurCol = c;
+        w_FlgCol = false;
+      }
+      w_Col = c;
+      if (c == 10 && n >= 2) w_SlCol = integer(1);
+      w_CrvFl = false;
+      break;
+    }
+    case 17: {  // lt<n>
+      const int32_t t = StrToIntZero(After(f0, 2));
+      if (w_FlgLtp) {
+        CurLtp = t;
+        w_FlgLtp = false;
+      }
+      w_Ltp = t;
+      w_CrvFl = false;
+      break;
+    }
+    case 18: {  // lw<n>
+      const int32_t w = StrToIntZero(After(f0, 2));
+      if (w_FlgWid) {
+        CurWid = w;
+        w_FlgWid = false;
+      }
+      w_Wid = w;
+      w_CrvFl = false;
+      WidF = true;
+      break;
+    }
+    case 19: {  // cn$font (a name with blanks comes as cn"$name)
+      const std::u16string_view f = After(f0, 3);
+      if (CurFont.empty()) CurFont.assign(f);
+      w_Font.assign(f);
+      w_CrvFl = false;
+      break;
+    }
+    case 20: {  // cn<t> [w h d c]
+      const int32_t t = StrToIntZero(After(f0, 2));
+      const bool sizes = t == 0 && n >= 5;
+      if (w_FlgMjs) {
+        CurMjs = t;
+        if (sizes) {
+          CurMjsW = real(1);
+          CurMjsH = real(2);
+          CurMjsD = real(3);
+          CurMjsC = integer(4);
+        }
+        w_FlgMjs = false;
+      }
+      w_Mjs = t;
+      if (sizes) {
+        w_MjsW = real(1);
+        w_MjsH = real(2);
+        w_MjsD = real(3);
+        w_MjsC = integer(4);
+      }
+      w_CrvFl = false;
+      break;
+    }
+    case 21: {  // cc<digit>
+      const int32_t d = StrToIntZero(f0.size() > 2 ? f0.substr(2, 1) : std::u16string_view());
+      w_Mbs = d < 0 || d > 8 ? 0 : d;
+      w_CrvFl = false;
+      break;
+    }
+    case 22:  // z1 .. z5: attribute bits 1, 2, 4, 8, 16
+      w_Attr |= 1 << (f0[1] - u'1');
+      break;
+    case 23:  // pn<n>
+      w_PtCol = StrToIntZero(After(f0, 2));
+      w_CrvFl = false;
+      break;
+    case 24:  // pl: a curve run begins
+      ++w_CrvNo;
+      w_CrvFl = true;
+      w_DimFl = false;
+      break;
+    case 25:  // msg: a dimension begins
+      w_DimFl = true;
+      w_CrvFl = false;
+      break;
+    case 26:  // #: ends a curve run and a dimension
+      w_CrvFl = false;
+      w_DimFl = false;
+      break;
+    case 27: {  // hp<n>[suffix] x y
+      std::u16string_view num = After(f0, 2);
+      int32_t sta = 0;
+      static constexpr std::u16string_view kSuffix[] = {u"-", u"ln", u"ci", u"ch"};
+      for (int32_t s = 0; s < 4; ++s) {
+        const int32_t r = Find(f0, kSuffix[s]);
+        if (r >= 2) {  // field 0 begins with "hp", so a suffix lies at 2 or later
+          num = f0.substr(2, static_cast<size_t>(r - 2));
+          sta = s + 1;
+        }
+      }
+      const int32_t k = StrToIntZero(num);
+      if (k < 1 || k > 99) break;
+      TJwwIndPoint& ip = IPoints[static_cast<size_t>(k)];
+      ip.flg = true;
+      ip.x = real(1);
+      ip.y = real(2);
+      ip.sta = sta;
+      ++IPointN;
+      break;
+    }
+    case 28: {  // hhp<n>[suffix]: the next entity's indicated point
+      size_t count = f0.size();
+      static constexpr std::u16string_view kSuffix[] = {u"ln", u"ci", u"ch"};
+      for (const std::u16string_view s : kSuffix) {
+        const int32_t r = Find(f0, s);
+        if (r >= 3) count = static_cast<size_t>(r - 3);
+      }
+      w_IPNo = StrToIntZero(f0.substr(3, count));
+      break;
+    }
+    default:
+      break;
+  }
+}

@@ -1,0 +1,257 @@
+// Reading the entity records of the exchange file: circles, arcs, texts,
+// dimensions, points, marks, blocks, the seven kinds of solid and bare lines
+// with their curve runs. Each record appends one held entity in file order,
+// with the reading attributes in force.
+#include <cmath>
+#include <string_view>
+
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// Text keywords in the order of their code (TJwwEntText::no).
+constexpr std::u16string_view kTextKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
+                                                 u"cp", u"ct", u"ck", u"cz", u"c2"};
+
+int32_t TextCode(std::u16string_view kw) {
+  for (int32_t i = 0; i < 10; ++i)
+    if (kTextKeywords[i] == kw) return i;
+  return 0;
+}
+
+struct Pt {
+  double x, y;
+};
+
+// Two points of a solid are the same when both coordinates differ by at
+// most 1e-12 (absolute).
+bool Same(const Pt& a, const Pt& b) {
+  return std::fabs(a.x - b.x) <= 1e-12 && std::fabs(a.y - b.y) <= 1e-12;
+}
+
+}  // namespace
+
+// Steps 1 to 4 of a text record on t, whose attributes are already set:
+// keyword code, cc digit, text type with its sizes and colour, the two
+// coordinate pairs, the font and the text (field 5: everything after the
+// first double quote of the line).
+void TJGdata::ReadText(TJwwEntText& t, int32_t no) {
+  t.no = no;
+  t.cc = w_Mbs;
+  t.cn = w_Mjs;
+  if (t.cn >= 1 && t.cn <= 10) {
+    const TJwwMojisyu& m = Mojisyu[static_cast<size_t>(t.cn)];
+    t.mw = m.mw;
+    t.mh = m.mh;
+    t.md = m.md;
+    t.att.Col = m.mc;
+  } else {
+    t.mw = w_MjsW;
+    t.mh = w_MjsH;
+    t.md = w_MjsD;
+    t.att.Col = w_MjsC;
+  }
+  t.x1 = StrToFloatZero(Fld(1));
+  t.y1 = StrToFloatZero(Fld(2));
+  t.x2 = StrToFloatZero(Fld(3));
+  t.y2 = StrToFloatZero(Fld(4));
+  t.fo = w_Font;
+  t.st.assign(Fld(5));
+}
+
+// "sl" with 2, 3 or 4 points: coinciding points reduce the solid to fewer
+// points; the first rule that holds decides the kind.
+void TJGdata::ReadSolidSl(int nFields) {
+  const Pt p1{StrToFloatZero(Fld(1)), StrToFloatZero(Fld(2))};
+  const Pt p2{StrToFloatZero(Fld(3)), StrToFloatZero(Fld(4))};
+  const Pt p3{StrToFloatZero(Fld(5)), StrToFloatZero(Fld(6))};
+  const Pt p4{StrToFloatZero(Fld(7)), StrToFloatZero(Fld(8))};
+
+  auto solid2 = [this](const Pt& a, const Pt& b) {
+    TJwwEntSld2& e = AppendEntity(ekSolid2, EntSld2, EntSld2N);
+    e.Color = w_SlCol;
+    e.x1 = a.x;
+    e.y1 = a.y;
+    e.x2 = b.x;
+    e.y2 = b.y;
+  };
+  auto solid3 = [this](const Pt& a, const Pt& b, const Pt& c) {
+    TJwwEntSld3& e = AppendEntity(ekSolid3, EntSld3, EntSld3N);
+    e.Color = w_SlCol;
+    e.x1 = a.x;
+    e.y1 = a.y;
+    e.x2 = b.x;
+    e.y2 = b.y;
+    e.x3 = c.x;
+    e.y3 = c.y;
+  };
+
+  if (nFields == 5) {
+    solid2(p1, p2);
+  } else if (nFields == 7) {
+    // P1 = P3 is not tested: such a solid stays a solid3.
+    if (Same(p1, p2)) {
+      solid2(p1, p3);
+    } else if (Same(p2, p3)) {
+      solid2(p1, p2);
+    } else {
+      solid3(p1, p2, p3);
+    }
+  } else if (Same(p1, p2) && Same(p1, p3)) {
+    solid2(p1, p4);
+  } else if (Same(p2, p3) && Same(p2, p4)) {
+    solid2(p1, p2);
+  } else if (Same(p1, p2) && Same(p3, p4)) {
+    solid2(p1, p3);
+  } else if (Same(p4, p1) || Same(p4, p2) || Same(p4, p3)) {
+    solid3(p1, p2, p3);
+  } else if (Same(p3, p1) || Same(p3, p2)) {
+    solid3(p1, p2, p4);
+  } else if (Same(p2, p1)) {
+    solid3(p1, p3, p4);
+  } else {
+    TJwwEntSld4& e = AppendEntity(ekSolid4, EntSld4, EntSld4N);
+    e.Color = w_SlCol;
+    e.x1 = p1.x;
+    e.y1 = p1.y;
+    e.x2 = p2.x;
+    e.y2 = p2.y;
+    e.x3 = p3.x;
+    e.y3 = p3.y;
+    e.x4 = p4.x;
+    e.y4 = p4.y;
+  }
+}
+
+// Rows 29 to 42 of the dispatch.
+void TJGdata::ReadEntityRecord(int row) {
+  auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
+
+  if (row == 42) {
+    // Bare line record x1 y1 x2 y2: a line, or inside a dimension its line.
+    // Curve-run and dimension state stay as they are.
+    if (w_DimFl) {
+      SetEntAttr(EntSunLine.att);
+      EntSunLine.CrvNo = 0;
+      EntSunLine.x1 = real(0);
+      EntSunLine.y1 = real(1);
+      EntSunLine.x2 = real(2);
+      EntSunLine.y2 = real(3);
+    } else {
+      TJwwEntLine& e = AppendEntity(ekLine, EntLine, EntLineN);
+      e.CrvNo = w_CrvFl ? w_CrvNo : 0;
+      e.x1 = real(0);
+      e.y1 = real(1);
+      e.x2 = real(2);
+      e.y2 = real(3);
+    }
+    w_Attr = 0;
+    w_IPNo = 0;
+    return;
+  }
+
+  switch (row) {
+    case 29: {  // ci cx cy r
+      TJwwEntCircle& e = AppendEntity(ekCircle, EntCirc, EntCircN);
+      e.cx = real(1);
+      e.cy = real(2);
+      e.cr = real(3);
+      break;
+    }
+    case 30: {  // ci cx cy r sa ea he ka
+      TJwwEntArc& e = AppendEntity(ekArc, EntArc, EntArcN);
+      e.cx = real(1);
+      e.cy = real(2);
+      e.cr = real(3);
+      e.sa = real(4);
+      e.ea = real(5);
+      e.he = real(6);
+      e.ka = real(7);
+      break;
+    }
+    case 31: {  // text; "cs" while a dimension is assembled completes it
+      const int32_t no = TextCode(Fld(0));
+      if (w_DimFl && no == 2) {
+        TJwwEntDim& d = AppendEntity(ekDim, EntDim, EntDimN);
+        d.lin.att = EntSunLine.att;
+        d.lin.CrvNo = 0;
+        d.lin.x1 = EntSunLine.x1;
+        d.lin.y1 = EntSunLine.y1;
+        d.lin.x2 = EntSunLine.x2;
+        d.lin.y2 = EntSunLine.y2;
+        SetEntAttr(d.txt.att);
+        ReadText(d.txt, 2);
+      } else {
+        TJwwEntText& e = AppendEntity(ekText, EntText, EntTextN);
+        ReadText(e, no);
+      }
+      break;
+    }
+    case 32: {  // pt x y
+      TJwwEntPnt& e = AppendEntity(ekPoint, EntPnt, EntPntN);
+      e.px = real(1);
+      e.py = real(2);
+      e.att.Col = w_PtCol;
+      break;
+    }
+    case 33: {  // pt x y bai ang cod
+      TJwwEntMark& e = AppendEntity(ekMark, EntMark, EntMarkN);
+      e.px = real(1);
+      e.py = real(2);
+      e.att.Col = w_PtCol;
+      e.bai = real(3);
+      e.ang = real(4);
+      e.cod = StrToIntZero(Fld(5));
+      break;
+    }
+    case 34: {  // BL x y name
+      TJwwEntBlk& e = AppendEntity(ekBlock, EntBlk, EntBlkN);
+      e.px = real(1);
+      e.py = real(2);
+      e.nam.assign(Fld(3));
+      break;
+    }
+    case 35:
+    case 36:
+    case 37:
+      ReadSolidSl(fldN_);
+      break;
+    case 38:    // sc cx cy r he ka sa da fl
+    case 39: {  // se, the same fields
+      TJwwEntSldC& e = row == 38 ? AppendEntity(ekSolidC, EntSldC, EntSldCN)
+                                 : AppendEntity(ekSolidE, EntSldE, EntSldEN);
+      e.Color = w_SlCol;
+      e.cx = real(1);
+      e.cy = real(2);
+      e.cr = real(3);
+      e.he = real(4);
+      e.ka = real(5);
+      e.sa = real(6);
+      e.da = real(7);
+      e.fl = StrToIntZero(Fld(8));
+      break;
+    }
+    case 40:    // so cx cy r he ka sa da ri
+    case 41: {  // sg, the same fields
+      TJwwEntSldD& e = row == 40 ? AppendEntity(ekSolidO, EntSldO, EntSldON)
+                                 : AppendEntity(ekSolidG, EntSldG, EntSldGN);
+      e.Color = w_SlCol;
+      e.cx = real(1);
+      e.cy = real(2);
+      e.cr = real(3);
+      e.he = real(4);
+      e.ka = real(5);
+      e.sa = real(6);
+      e.da = real(7);
+      e.ri = real(8);
+      break;
+    }
+    default:
+      return;
+  }
+  w_Attr = 0;
+  w_IPNo = 0;
+  w_CrvFl = false;
+  w_DimFl = false;
+}
