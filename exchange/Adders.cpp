@@ -1,0 +1,517 @@
+// Adding entities in code: the attribute setters, which set what the next
+// added entities take, and one adder per entity kind, which tests the
+// geometry and appends the entity to its array and to the entity index.
+//
+// The setters store into the same w_ fields that serve as the written
+// attributes once records are written. A setter therefore also raises the
+// force flag of its record kind: the value it stores was never written, so
+// the next record of that kind must be written even when its value equals
+// the stored one (otherwise an entity added after some records were written
+// could be written back in the attributes of the entity before it).
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// Tolerance of the geometry tests, in extended precision. It lies just below
+// the Double nearest to 1e-10, so a Double argument of exactly 1e-10 counts
+// as larger than the tolerance.
+constexpr long double kEps = 1e-10L;
+
+using LD = long double;
+
+// Both coordinate differences below the tolerance.
+bool Coincide(double x1, double y1, double x2, double y2) {
+  return std::fabs(static_cast<LD>(x2) - static_cast<LD>(x1)) < kEps &&
+         std::fabs(static_cast<LD>(y2) - static_cast<LD>(y1)) < kEps;
+}
+
+// A length or radius that counts as zero (negative ones included).
+bool NotPositive(double v) { return static_cast<LD>(v) <= kEps; }
+
+// An absolute value that counts as zero.
+bool NearZero(double v) { return std::fabs(static_cast<LD>(v)) <= kEps; }
+
+bool ArcSolidCodeOk(int32_t cod) { return cod == 0 || cod == 5 || cod == 100 || cod == -1; }
+
+// Ring solids: outer and inner radius above zero, the inner one below the
+// outer one, and a flatness ratio that is not zero.
+bool RingOk(double ar, double ah, double ari) {
+  if (NotPositive(ar) || NotPositive(ari)) return false;
+  if (!(static_cast<LD>(ari) < static_cast<LD>(ar) - kEps)) return false;
+  return !NearZero(ah);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Attribute setters.
+
+void TJGdata::A_LGrp(int32_t lgrp) {
+  w_LGrp = lgrp;
+  w_FlgLGrp = true;
+}
+
+void TJGdata::A_Lay(int32_t lay) {
+  w_Lay = lay;
+  w_FlgLay = true;
+}
+
+void TJGdata::A_Col(int32_t col, int32_t mode) {
+  if (mode == 1) col = GetColNo(col);
+  w_Col = col;
+  w_FlgCol = true;
+  aCol = GetColorDisp(col);
+}
+
+void TJGdata::A_Ltp(int32_t ltp, int32_t mode) {
+  if (mode == 1) ltp = GetLtpNo(ltp);
+  w_Ltp = ltp;
+  w_FlgLtp = true;
+}
+
+void TJGdata::A_Wid(int32_t wid) {
+  if (wid == -1) wid = CurWid;
+  if (wid < 0 || wid > 30000) wid = 0;
+  w_Wid = wid;
+  w_FlgWid = true;
+}
+
+void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
+  if (mode == 1) col = GetColNo(col);
+  if (mjs < 0 || mjs > 10) {
+    mjs = CurMjs;
+    if (CurMjs == 0) {
+      mw = CurMjsW;
+      mh = CurMjsH;
+      md = CurMjsD;
+      col = CurMjsC;
+    }
+  }
+  // The size and colour are kept for every type; only type 0 uses them.
+  w_MjsW = mw;
+  w_MjsH = mh;
+  w_MjsD = md;
+  w_MjsC = col;
+  w_Mjs = mjs;
+  w_FlgMjs = true;
+  aCol = GetColorDisp(col);
+}
+
+void TJGdata::A_Mbs(int32_t mbs) {
+  if (mbs < 0 || mbs > 8) mbs = 0;
+  w_Mbs = mbs;
+  w_FlgMbs = true;
+}
+
+void TJGdata::A_Font(std::u16string_view fnt) {
+  // An empty name and "<>" both stand for the host's current font.
+  if (fnt.empty() || fnt == u"<>") {
+    w_Font = CurFont;
+  } else {
+    w_Font = std::u16string(fnt);
+  }
+  w_FlgFont = true;
+}
+
+void TJGdata::A_PCol(int32_t col, int32_t mode) {
+  if (mode == 1) col = GetColNo(col);
+  w_PtCol = col;
+  w_FlgPCol = true;
+  aCol = GetColorDisp(col);
+}
+
+void TJGdata::A_SCol(int32_t col) {
+  if (col < 0 || col > 0xFFFFFF) col = 0;
+  w_SlCol = col;
+  w_FlgSCol = true;
+  aSCol = col;
+}
+
+void TJGdata::A_SColRGB(int32_t r, int32_t g, int32_t b) {
+  if (r < 0 || r > 255) r = 0;
+  if (g < 0 || g > 255) g = 0;
+  if (b < 0 || b > 255) b = 0;
+  w_SlCol = MakeRGB(r, g, b);
+  w_FlgSCol = true;
+  aSCol = w_SlCol;
+}
+
+void TJGdata::A_Attr(int32_t att) {
+  int32_t v = 0;
+  if (att & 1) v |= 1;
+  if (att & 2) v |= 2;
+  if (att & 4) v |= 4;
+  if ((att & 8) && !(att & 16)) v |= 8;
+  if (att & 16) v |= 16;
+  w_Attr = v;
+}
+
+// ---------------------------------------------------------------------------
+// Adders, plain form: the entity takes the attributes set above.
+
+void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
+  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  TJwwEntLine& e = AppendEntity(ekLine, EntLine, EntLineN);
+  e.CrvNo = 0;  // a single line, not part of a curve run
+  e.x1 = ax1;
+  e.y1 = ay1;
+  e.x2 = ax2;
+  e.y2 = ay2;
+}
+
+void TJGdata::A_Ten(double ax, double ay) {
+  TJwwEntPnt& e = AppendEntity(ekPoint, EntPnt, EntPntN);
+  e.px = ax;
+  e.py = ay;
+  e.att.Col = w_PtCol;
+}
+
+void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
+  if (acod < -7 || acod > 11) acod = -3;
+  if (NearZero(abai)) abai = 1.0;
+  TJwwEntMark& e = AppendEntity(ekMark, EntMark, EntMarkN);
+  e.px = ax;
+  e.py = ay;
+  e.bai = abai;
+  e.ang = aang;
+  e.cod = acod;
+  e.att.Col = w_PtCol;
+}
+
+void TJGdata::A_Circle(double ax, double ay, double ar) {
+  if (NotPositive(ar)) return;
+  TJwwEntCircle& e = AppendEntity(ekCircle, EntCirc, EntCircN);
+  e.cx = ax;
+  e.cy = ay;
+  e.cr = ar;
+}
+
+void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
+                    double aka) {
+  if (NotPositive(ar)) return;
+  if (NearZero(ah)) ah = 1.0;
+  TJwwEntArc& e = AppendEntity(ekArc, EntArc, EntArcN);
+  e.cx = ax;
+  e.cy = ay;
+  e.cr = ar;
+  e.sa = asa;
+  e.ea = aea;
+  e.he = ah;
+  e.ka = aka;
+}
+
+void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2,
+                     std::u16string_view am) {
+  if (ano < 0 || ano > 9) ano = 0;
+  if (NearZero(ax2) && NearZero(ay2)) return;
+  if (StripSpaces(am).empty()) return;
+  // Copied before the array grows: am may view a held text.
+  std::u16string text(am);
+  TJwwEntText& e = AppendEntity(ekText, EntText, EntTextN);
+  e.no = ano;
+  e.cc = w_Mbs;
+  e.cn = w_Mjs;
+  if (e.cn >= 1 && e.cn <= 10) {
+    const TJwwMojisyu& m = Mojisyu[static_cast<size_t>(e.cn)];
+    e.mw = m.mw;
+    e.mh = m.mh;
+    e.md = m.md;
+    e.att.Col = m.mc;
+  } else {
+    e.mw = w_MjsW;
+    e.mh = w_MjsH;
+    e.md = w_MjsD;
+    e.att.Col = w_MjsC;
+  }
+  e.x1 = ax1;
+  e.y1 = ay1;
+  e.x2 = ax2;
+  e.y2 = ay2;
+  e.fo = w_Font;
+  e.st = std::move(text);  // as passed: blanks and control characters kept
+}
+
+void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+                    double tx2, double ty2, std::u16string_view m) {
+  if (Coincide(lx1, ly1, lx2, ly2)) return;
+  if (NearZero(tx2) && NearZero(ty2)) return;
+
+  std::u16string text(m);
+  if (StripSpaces(m).empty()) {
+    // No text: the length of the dimension line, to the nearest multiple of
+    // the tolerance.
+    const LD d = static_cast<LD>(PointDist(lx1, ly1, lx2, ly2));
+    const LD q = std::trunc(d / kEps + 0.5L) * kEps;
+    text = FltToStr(static_cast<double>(q));
+  }
+
+  TJwwEntDim& e = AppendEntity(ekDim, EntDim, EntDimN);
+  SetEntAttr(e.lin.att);
+  e.lin.CrvNo = 0;
+  e.lin.x1 = lx1;
+  e.lin.y1 = ly1;
+  e.lin.x2 = lx2;
+  e.lin.y2 = ly2;
+
+  TJwwEntText& t = e.txt;
+  SetEntAttr(t.att);
+  t.no = 2;
+  t.cc = w_Mbs;
+  t.cn = w_Mjs;
+  if (t.cn >= 1 && t.cn <= 10) {
+    const TJwwMojisyu& ms = Mojisyu[static_cast<size_t>(t.cn)];
+    t.mw = ms.mw;
+    t.mh = ms.mh;
+    t.md = ms.md;
+    t.att.Col = ms.mc;
+  } else {
+    t.mw = w_MjsW;
+    t.mh = w_MjsH;
+    t.md = w_MjsD;
+    t.att.Col = w_MjsC;
+  }
+  t.x1 = tx1;
+  t.y1 = ty1;
+  t.x2 = tx2;
+  t.y2 = ty2;
+  t.fo = w_Font;
+  t.st = std::move(text);
+}
+
+void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
+  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  TJwwEntSld2& e = AppendEntity(ekSolid2, EntSld2, EntSld2N);
+  e.Color = w_SlCol;
+  e.x1 = ax1;
+  e.y1 = ay1;
+  e.x2 = ax2;
+  e.y2 = ay2;
+}
+
+void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3,
+                       double ay3) {
+  if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) ||
+      Coincide(ax3, ay3, ax1, ay1)) {
+    return;
+  }
+  TJwwEntSld3& e = AppendEntity(ekSolid3, EntSld3, EntSld3N);
+  e.Color = w_SlCol;
+  e.x1 = ax1;
+  e.y1 = ay1;
+  e.x2 = ax2;
+  e.y2 = ay2;
+  e.x3 = ax3;
+  e.y3 = ay3;
+}
+
+void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3,
+                       double ay3, double ax4, double ay4) {
+  // The first pair of coinciding corners decides: three corners remain, or
+  // the solid folds onto a diagonal and nothing is added.
+  if (Coincide(ax1, ay1, ax2, ay2)) return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
+  if (Coincide(ax1, ay1, ax3, ay3)) return;
+  if (Coincide(ax1, ay1, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  if (Coincide(ax2, ay2, ax3, ay3)) return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
+  if (Coincide(ax2, ay2, ax4, ay4)) return;
+  if (Coincide(ax3, ay3, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  TJwwEntSld4& e = AppendEntity(ekSolid4, EntSld4, EntSld4N);
+  e.Color = w_SlCol;
+  e.x1 = ax1;
+  e.y1 = ay1;
+  e.x2 = ax2;
+  e.y2 = ay2;
+  e.x3 = ax3;
+  e.y3 = ay3;
+  e.x4 = ax4;
+  e.y4 = ay4;
+}
+
+namespace {
+
+template <class T>
+void FillArcSolid(T& e, int32_t color, double ax, double ay, double ar, double ah, double aka,
+                  double asa, double ada) {
+  e.Color = color;
+  e.cx = ax;
+  e.cy = ay;
+  e.cr = ar;
+  e.he = ah;
+  e.ka = aka;
+  e.sa = asa;
+  e.da = ada;
+}
+
+}  // namespace
+
+void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, int32_t acod) {
+  if (NotPositive(ar) || NearZero(ah) || !ArcSolidCodeOk(acod)) return;
+  TJwwEntSldC& e = AppendEntity(ekSolidC, EntSldC, EntSldCN);
+  FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
+  e.fl = acod;
+}
+
+void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, int32_t acod) {
+  if (NotPositive(ar) || NearZero(ah) || !(acod == 0 || acod == 100)) return;
+  TJwwEntSldC& e = AppendEntity(ekSolidE, EntSldE, EntSldEN);
+  FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
+  e.fl = acod;
+}
+
+void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, double ari) {
+  if (!RingOk(ar, ah, ari)) return;
+  TJwwEntSldD& e = AppendEntity(ekSolidO, EntSldO, EntSldON);
+  FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
+  e.ri = ari;
+}
+
+void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, double ari) {
+  if (!RingOk(ar, ah, ari)) return;
+  TJwwEntSldD& e = AppendEntity(ekSolidG, EntSldG, EntSldGN);
+  FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
+  e.ri = ari;
+}
+
+// ---------------------------------------------------------------------------
+// Adders with explicit attributes: the plain form decides whether anything is
+// added; an added element then takes a copy of at as its attributes. The copy
+// is made first, since at may be an element of the very array that grows.
+
+namespace {
+
+template <class T>
+void ApplyAttr(std::vector<T>& arr, int32_t before, int32_t after, const TJwwEntAttr& a) {
+  if (after > before) arr[static_cast<size_t>(after - 1)].att = a;
+}
+
+}  // namespace
+
+void TJGdata::A_Line(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntLineN;
+  A_Line(ax1, ay1, ax2, ay2);
+  ApplyAttr(EntLine, n, EntLineN, a);
+}
+
+void TJGdata::A_Ten(const TJwwEntAttr& at, double ax, double ay) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntPntN;
+  A_Ten(ax, ay);
+  ApplyAttr(EntPnt, n, EntPntN, a);
+}
+
+void TJGdata::A_Mark(const TJwwEntAttr& at, double ax, double ay, double abai, double aang,
+                     int32_t acod) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntMarkN;
+  A_Mark(ax, ay, abai, aang, acod);
+  ApplyAttr(EntMark, n, EntMarkN, a);
+}
+
+void TJGdata::A_Circle(const TJwwEntAttr& at, double ax, double ay, double ar) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntCircN;
+  A_Circle(ax, ay, ar);
+  ApplyAttr(EntCirc, n, EntCircN, a);
+}
+
+void TJGdata::A_Arc(const TJwwEntAttr& at, double ax, double ay, double ar, double asa,
+                    double aea, double ah, double aka) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntArcN;
+  A_Arc(ax, ay, ar, asa, aea, ah, aka);
+  ApplyAttr(EntArc, n, EntArcN, a);
+}
+
+void TJGdata::A_Text(const TJwwEntAttr& at, int32_t ano, double ax1, double ay1, double ax2,
+                     double ay2, std::u16string_view am) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntTextN;
+  A_Text(ano, ax1, ay1, ax2, ay2, am);
+  ApplyAttr(EntText, n, EntTextN, a);
+}
+
+void TJGdata::A_Dim(const TJwwEntAttr& at, double lx1, double ly1, double lx2, double ly2,
+                    double tx1, double ty1, double tx2, double ty2, std::u16string_view m) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntDimN;
+  A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, m);
+  if (EntDimN <= n) return;
+  TJwwEntDim& e = EntDim[static_cast<size_t>(EntDimN - 1)];
+  e.att = a;
+  e.lin.att = a;
+  e.txt.att = a;
+  // A text of a text type keeps the type's colour.
+  if (e.txt.cn >= 1 && e.txt.cn <= 10) {
+    e.txt.att.Col = Mojisyu[static_cast<size_t>(e.txt.cn)].mc;
+  }
+}
+
+void TJGdata::A_Solid2(const TJwwEntAttr& at, double ax1, double ay1, double ax2,
+                       double ay2) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntSld2N;
+  A_Solid2(ax1, ay1, ax2, ay2);
+  ApplyAttr(EntSld2, n, EntSld2N, a);
+}
+
+void TJGdata::A_Solid3(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2,
+                       double ax3, double ay3) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntSld3N;
+  A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  ApplyAttr(EntSld3, n, EntSld3N, a);
+}
+
+void TJGdata::A_Solid4(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2,
+                       double ax3, double ay3, double ax4, double ay4) {
+  // Whichever solid the plain form added, four corners or three, takes at.
+  const TJwwEntAttr a = at;
+  const int32_t n3 = EntSld3N;
+  const int32_t n4 = EntSld4N;
+  A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
+  ApplyAttr(EntSld3, n3, EntSld3N, a);
+  ApplyAttr(EntSld4, n4, EntSld4N, a);
+}
+
+void TJGdata::A_SolidC(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
+                       double aka, double asa, double ada, int32_t acod) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntSldCN;
+  A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod);
+  ApplyAttr(EntSldC, n, EntSldCN, a);
+}
+
+void TJGdata::A_SolidD(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
+                       double aka, double asa, double ada, int32_t acod) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntSldEN;
+  A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod);
+  ApplyAttr(EntSldE, n, EntSldEN, a);
+}
+
+void TJGdata::A_SolidO(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
+                       double aka, double asa, double ada, double ari) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntSldON;
+  A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari);
+  ApplyAttr(EntSldO, n, EntSldON, a);
+}
+
+void TJGdata::A_SolidG(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
+                       double aka, double asa, double ada, double ari) {
+  const TJwwEntAttr a = at;
+  const int32_t n = EntSldGN;
+  A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari);
+  ApplyAttr(EntSldG, n, EntSldGN, a);
+}

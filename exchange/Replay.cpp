@@ -1,0 +1,380 @@
+// Writing the held entities back: every entity of the index, in index order,
+// preceded by the attribute records that put the host into its layer group,
+// layer, colour, line type, width and text settings, with optional overrides
+// for the whole replay.
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+
+namespace {
+
+// The Escape key is probed before index entries 0, 100, 200, ...
+constexpr int32_t kEscStride = 100;
+
+// Keep value of the colour, line type, width, text colour and cc overrides.
+constexpr int32_t kKeep = -1;
+
+bool InLayerRange(int32_t v) { return v >= 0 && v <= 15; }
+
+int32_t Pick(int32_t over, int32_t own) { return over == kKeep ? own : over; }
+
+// Element no of a held array when the index entry points at one that is held;
+// nullptr otherwise. Entries are trusted by the index, but the arrays are
+// public, so an entry past the held elements writes nothing rather than
+// reading outside the array.
+template <class T>
+const T* Held(const std::vector<T>& arr, int32_t count, int32_t no) {
+  if (no < 0 || no >= count || static_cast<size_t>(no) >= arr.size()) return nullptr;
+  return &arr[static_cast<size_t>(no)];
+}
+
+// Sorts (curve number, index position) pairs by curve number, stably, in
+// linear time: a radix sort over the bytes of the (positive) curve number,
+// skipping the bytes that all numbers share.
+void SortByCurve(std::vector<std::pair<int32_t, int32_t>>& v) {
+  if (v.empty()) return;
+  std::vector<std::pair<int32_t, int32_t>> tmp(v.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    size_t count[257] = {};
+    for (const auto& e : v) ++count[((static_cast<uint32_t>(e.first) >> shift) & 0xFFu) + 1];
+    if (count[((static_cast<uint32_t>(v.front().first) >> shift) & 0xFFu) + 1] == v.size()) {
+      continue;  // this byte is the same in every number
+    }
+    for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
+    for (const auto& e : v) tmp[count[(static_cast<uint32_t>(e.first) >> shift) & 0xFFu]++] = e;
+    v.swap(tmp);
+  }
+}
+
+// Writes an entity's attribute-bit records ("z1" .. "z5") and then its record
+// through rec. The bits apply to the next entity the host reads, so when the
+// record writer drops a degenerate entity the bits are taken back: left
+// standing they would land on whatever entity follows. They carry no written
+// state, so taking them back undoes them completely.
+template <class F>
+void BitsThenRecord(TJGdata& jg, int32_t attr, F&& rec) {
+  const int32_t before = jg.t_MemN;
+  jg.S_Attr(attr);
+  const int32_t bits = jg.t_MemN;
+  rec();
+  if (jg.t_MemN == bits && bits > before) {
+    for (int32_t i = before; i < bits; ++i) jg.t_Mem[static_cast<size_t>(i)].clear();
+    jg.t_MemN = before;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared steps of the per-kind writers.
+
+void TJGdata::S_EntHead(const TJwwEntAttr& att, int32_t a1, int32_t a2) {
+  S_LGrp(InLayerRange(a1) ? a1 : att.LGrp);
+  S_Lay(InLayerRange(a2) ? a2 : att.Lay);
+}
+
+void TJGdata::S_EntSolidColour(const TJwwEntAttr& att, int32_t color, int32_t a3, int32_t a8) {
+  if (a3 == kKeep) {
+    // Colour 10 means the solid's own packed RGB value.
+    if (att.Col == 10) {
+      S_SCol(color);
+    } else {
+      S_Col(att.Col, 0);
+    }
+  } else if (a3 == 10) {
+    S_SCol(a8);
+  } else {
+    S_Col(a3, 0);
+  }
+}
+
+void TJGdata::S_EntTextSettings(const TJwwEntText& t, int32_t a6, int32_t a7) {
+  if (a6 == kKeep) {
+    S_Mjs(t.cn, t.mw, t.mh, t.md, t.att.Col, 0);
+  } else {
+    // An overridden text colour needs a text of explicit size: type 0 with
+    // the text's own width, height and D value.
+    S_Mjs(0, t.mw, t.mh, t.md, a6, 0);
+  }
+  S_Mbs(Pick(a7, t.cc));
+}
+
+// ---------------------------------------------------------------------------
+// Per-kind writers.
+
+void TJGdata::S_EntLine(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5) {
+  const TJwwEntLine* e = Held(EntLine, EntLineN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_Col(Pick(a3, e->att.Col), 0);
+  S_Ltp(Pick(a4, e->att.Ltp), 0);
+  S_Wid(Pick(a5, e->att.Wid));
+  BitsThenRecord(*this, e->att.Attr, [&] { S_Line(e->x1, e->y1, e->x2, e->y2); });
+}
+
+void TJGdata::S_EntLineP(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                         int32_t p, int32_t& tracker) {
+  const TJwwEntLine* e = Held(EntLine, EntLineN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_Col(Pick(a3, e->att.Col), 0);
+  S_Ltp(Pick(a4, e->att.Ltp), 0);
+  S_Wid(Pick(a5, e->att.Wid));
+  if (e->CrvNo > 0 && e->CrvNo != tracker) {
+    S_PLineStart();
+    tracker = e->CrvNo;
+  }
+  BitsThenRecord(*this, e->att.Attr, [&] { S_Line(e->x1, e->y1, e->x2, e->y2); });
+
+  // The block stays open while the entry right after p is a line of the run
+  // that is open.
+  bool stays = false;
+  if (tracker > 0 && p >= -1 && p < EntN - 1 && static_cast<size_t>(p) + 1 < EntNo.size()) {
+    const TJwwEntNo& nx = EntNo[static_cast<size_t>(p) + 1];
+    if (nx.yn == ekLine) {
+      const TJwwEntLine* n = Held(EntLine, EntLineN, nx.no);
+      stays = n && n->CrvNo == tracker;
+    }
+  }
+  if (!stays) {
+    if (tracker > 0) S_PLineEnd();
+    tracker = 0;
+  }
+}
+
+void TJGdata::S_EntCirc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5) {
+  const TJwwEntCircle* e = Held(EntCirc, EntCircN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_Col(Pick(a3, e->att.Col), 0);
+  S_Ltp(Pick(a4, e->att.Ltp), 0);
+  S_Wid(Pick(a5, e->att.Wid));
+  BitsThenRecord(*this, e->att.Attr, [&] { S_Circle(e->cx, e->cy, e->cr); });
+}
+
+void TJGdata::S_EntArc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5) {
+  const TJwwEntArc* e = Held(EntArc, EntArcN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_Col(Pick(a3, e->att.Col), 0);
+  S_Ltp(Pick(a4, e->att.Ltp), 0);
+  S_Wid(Pick(a5, e->att.Wid));
+  BitsThenRecord(*this, e->att.Attr,
+                 [&] { S_Arc(e->cx, e->cy, e->cr, e->sa, e->ea, e->he, e->ka); });
+}
+
+void TJGdata::S_EntText(int32_t no, int32_t a1, int32_t a2, int32_t a6, int32_t a7) {
+  const TJwwEntText* e = Held(EntText, EntTextN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_EntTextSettings(*e, a6, a7);
+  S_Font(e->fo);
+  BitsThenRecord(*this, e->att.Attr, [&] { S_Text(e->no, e->x1, e->y1, e->x2, e->y2, e->st); });
+}
+
+void TJGdata::S_EntPnt(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5) {
+  const TJwwEntPnt* e = Held(EntPnt, EntPntN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_PCol(Pick(a3, e->att.Col), 0);
+  S_Wid(Pick(a5, e->att.Wid));
+  BitsThenRecord(*this, e->att.Attr, [&] { S_Ten(e->px, e->py); });
+}
+
+void TJGdata::S_EntMark(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5) {
+  const TJwwEntMark* e = Held(EntMark, EntMarkN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_PCol(Pick(a3, e->att.Col), 0);
+  S_Wid(Pick(a5, e->att.Wid));
+  BitsThenRecord(*this, e->att.Attr, [&] { S_Mark(e->px, e->py, e->bai, e->ang, e->cod); });
+}
+
+void TJGdata::S_EntDim(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                       int32_t a6, int32_t a7) {
+  const TJwwEntDim* e = Held(EntDim, EntDimN, no);
+  if (!e) return;
+  // Layer group and layer from the dimension itself, colour, line type and
+  // width from its line, text settings from its text.
+  S_EntHead(e->att, a1, a2);
+  S_Col(Pick(a3, e->lin.att.Col), 0);
+  S_Ltp(Pick(a4, e->lin.att.Ltp), 0);
+  S_Wid(Pick(a5, e->lin.att.Wid));
+  S_EntTextSettings(e->txt, a6, a7);
+  S_Font(e->txt.fo);
+  BitsThenRecord(*this, e->att.Attr, [&] {
+    S_Dim(e->lin.x1, e->lin.y1, e->lin.x2, e->lin.y2, e->txt.x1, e->txt.y1, e->txt.x2, e->txt.y2,
+          e->txt.st);
+  });
+}
+
+void TJGdata::S_EntSld2(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5) {
+  const TJwwEntSld2* e = Held(EntSld2, EntSld2N, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_EntSolidColour(e->att, e->Color, a3, a8);
+  S_Wid(Pick(a5, e->att.Wid));
+  BitsThenRecord(*this, e->att.Attr, [&] { S_Solid2(e->x1, e->y1, e->x2, e->y2); });
+}
+
+void TJGdata::S_EntSld3(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+  const TJwwEntSld3* e = Held(EntSld3, EntSld3N, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_EntSolidColour(e->att, e->Color, a3, a8);
+  BitsThenRecord(*this, e->att.Attr, [&] { S_Solid3(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3); });
+}
+
+void TJGdata::S_EntSld4(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+  const TJwwEntSld4* e = Held(EntSld4, EntSld4N, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_EntSolidColour(e->att, e->Color, a3, a8);
+  BitsThenRecord(*this, e->att.Attr,
+                 [&] { S_Solid4(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3, e->x4, e->y4); });
+}
+
+void TJGdata::S_EntSldC(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+  const TJwwEntSldC* e = Held(EntSldC, EntSldCN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_EntSolidColour(e->att, e->Color, a3, a8);
+  BitsThenRecord(*this, e->att.Attr,
+                 [&] { S_SolidC(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl); });
+}
+
+void TJGdata::S_EntSldE(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5) {
+  const TJwwEntSldC* e = Held(EntSldE, EntSldEN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_EntSolidColour(e->att, e->Color, a3, a8);
+  S_Wid(Pick(a5, e->att.Wid));
+  BitsThenRecord(*this, e->att.Attr,
+                 [&] { S_SolidD(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl); });
+}
+
+void TJGdata::S_EntSldO(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+  const TJwwEntSldD* e = Held(EntSldO, EntSldON, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_EntSolidColour(e->att, e->Color, a3, a8);
+  BitsThenRecord(*this, e->att.Attr,
+                 [&] { S_SolidO(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri); });
+}
+
+void TJGdata::S_EntSldG(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+  const TJwwEntSldD* e = Held(EntSldG, EntSldGN, no);
+  if (!e) return;
+  S_EntHead(e->att, a1, a2);
+  S_EntSolidColour(e->att, e->Color, a3, a8);
+  BitsThenRecord(*this, e->att.Attr,
+                 [&] { S_SolidG(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri); });
+}
+
+void TJGdata::S_EntOne(int32_t yn, int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
+                       int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
+  switch (yn) {
+    case ekLine: S_EntLine(no, a1, a2, a3, a4, a5); break;
+    case ekCircle: S_EntCirc(no, a1, a2, a3, a4, a5); break;
+    case ekArc: S_EntArc(no, a1, a2, a3, a4, a5); break;
+    case ekText: S_EntText(no, a1, a2, a6, a7); break;
+    case ekPoint: S_EntPnt(no, a1, a2, a3, a5); break;
+    case ekMark: S_EntMark(no, a1, a2, a3, a5); break;
+    case ekDim: S_EntDim(no, a1, a2, a3, a4, a5, a6, a7); break;
+    case ekSolid2: S_EntSld2(no, a1, a2, a3, a8, a5); break;
+    case ekSolid3: S_EntSld3(no, a1, a2, a3, a8); break;
+    case ekSolid4: S_EntSld4(no, a1, a2, a3, a8); break;
+    case ekSolidC: S_EntSldC(no, a1, a2, a3, a8); break;
+    case ekSolidE: S_EntSldE(no, a1, a2, a3, a8, a5); break;
+    case ekSolidO: S_EntSldO(no, a1, a2, a3, a8); break;
+    case ekSolidG: S_EntSldG(no, a1, a2, a3, a8); break;
+    default: break;  // removed entries, blocks and unknown kinds write nothing
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The replays.
+
+void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                       int32_t a7, int32_t a8) {
+  if (Zusun) SendMem(u"bz");
+  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
+  for (int32_t i = 0; i < n; ++i) {
+    if (i % kEscStride == 0 && EscPressed()) {
+      // The user abandoned the answer: nothing collected so far is kept.
+      StopJwwGaibu();
+      break;
+    }
+    const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
+    S_EntOne(e.yn, e.no, a1, a2, a3, a4, a5, a6, a7, a8);
+  }
+  // Return the host to its current layer group and layer.
+  S_LGrp(CurLGrp);
+  S_Lay(CurLay);
+}
+
+void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                        int32_t a7, int32_t a8) {
+  if (Zusun) SendMem(u"bz");
+  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
+
+  // First pass: everything but the lines of curve runs, which are collected
+  // as (curve number, index position) in index order.
+  std::vector<std::pair<int32_t, int32_t>> curve;
+  int32_t maxCrv = 0;
+  bool aborted = false;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i % kEscStride == 0 && EscPressed()) {
+      aborted = true;
+      break;
+    }
+    const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
+    if (e.yn != ekLine) {
+      S_EntOne(e.yn, e.no, a1, a2, a3, a4, a5, a6, a7, a8);
+      continue;
+    }
+    const TJwwEntLine* l = Held(EntLine, EntLineN, e.no);
+    if (!l) continue;
+    if (l->CrvNo > 0) {
+      curve.emplace_back(l->CrvNo, i);
+      maxCrv = std::max(maxCrv, l->CrvNo);
+    } else {
+      int32_t tracker = 0;
+      S_EntLineP(e.no, a1, a2, a3, a4, a5, i, tracker);
+    }
+  }
+
+  // Second pass: the runs in increasing curve number, each in its own block,
+  // its lines in index order. A stable sort by curve number groups the runs
+  // and keeps index order within each, so the pass costs the same whatever
+  // the curve numbers are, instead of one scan of the whole index per curve
+  // number and one forward scan per line.
+  if (!aborted && maxCrv > 0) {
+    SortByCurve(curve);
+    size_t k = 0;
+    // The key is probed once per curve number, numbers that no line carries
+    // included; 64 bits so that a largest number of 2^31 - 1 ends the loop.
+    for (int64_t j = 1; j <= maxCrv; ++j) {
+      if (EscPressed()) {
+        aborted = true;
+        break;
+      }
+      int32_t tracker = 0;
+      for (; k < curve.size() && curve[k].first == j; ++k) {
+        // p is the position just before the next line of the same run, or
+        // past the index when this line is the run's last.
+        const bool more = k + 1 < curve.size() && curve[k + 1].first == j;
+        const int32_t p = more ? curve[k + 1].second - 1 : n + 1;
+        const TJwwEntNo e = EntNo[static_cast<size_t>(curve[k].second)];
+        S_EntLineP(e.no, a1, a2, a3, a4, a5, p, tracker);
+      }
+    }
+  }
+
+  if (aborted) StopJwwGaibu();
+  S_LGrp(CurLGrp);
+  S_Lay(CurLay);
+}
