@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
@@ -70,9 +71,11 @@ struct Args {
 };
 
 // Returns -1 to go on, otherwise the exit status.
-int ParseArgs(int argc, char** argv, Args& args) {
+// argv holds the arguments in UTF-8, the program's name first.
+int ParseArgs(const std::vector<std::string>& argv, Args& args) {
+  const size_t argc = argv.size();
   bool options = true;
-  for (int i = 1; i < argc; ++i) {
+  for (size_t i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (options && a == "--") {
       options = false;
@@ -135,15 +138,9 @@ int Run(const Args& args) {
   return kExitConverted;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A file-size limit then makes the save fail (the file keeps its previous
-  // bytes) instead of killing the program halfway.
-  std::signal(SIGXFSZ, SIG_IGN);
-
+int Main(const std::vector<std::string>& argv) {
   Args args;
-  const int parsed = ParseArgs(argc, argv, args);
+  const int parsed = ParseArgs(argv, args);
   if (parsed >= 0) return parsed;
   try {
     return Run(args);
@@ -155,3 +152,26 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16, so that file names in any
+// script reach the program intact.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::wstring_view a = argv[i];
+    args.push_back(U16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(a.data()),
+                                                 a.size())));
+  }
+  return Main(args);
+}
+#else
+int main(int argc, char** argv) {
+  // A file-size limit then makes the save fail (the file keeps its previous
+  // bytes) instead of killing the program halfway.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return Main(std::vector<std::string>(argv, argv + argc));
+}
+#endif

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,12 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad,
 // Appends s in the ANSI code page; every code unit that the code page cannot
 // represent becomes "?".
 void AppendAnsi(std::u16string_view s, std::string& out);
+
+// Reads the regular file at path from its start to its end, handing its
+// bytes to fn a piece at a time (each piece valid during the call only);
+// fn returns false to stop early. False when the file cannot be opened or
+// read, or is larger than MaxLoadBytes (LoadTextFile then says why).
+bool ReadFilePieces(const std::u16string& path,
+                    const std::function<bool(std::string_view piece)>& fn);
 
 }  // namespace m428_platform

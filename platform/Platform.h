@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,21 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text);
 // Reads and decodes a whole file. On failure text is empty.
 LoadResult LoadTextFile(const std::u16string& path, std::u16string& text);
 
+// Reads and decodes a whole file as LoadTextFile does, without ever holding
+// the whole file or its whole text: the file is read a piece at a time,
+// twice. The first reading checks that every byte decodes; only then is
+// lines(n) called, n being about the number of lines of the text (room to
+// make for them), and the second reading hands the text to piece() in
+// pieces of whole lines (a CR LF pair is never cut; the last piece may lack
+// its line end). The text ends at its first NUL. The result, and the text
+// the pieces add up to, are those LoadTextFile gives for the same file; on
+// failure nothing is handed over. Should the file change between the two
+// readings so that it no longer decodes, the result is ReadFailed after
+// pieces were handed over, and the caller drops what it got.
+LoadResult LoadTextFileInPieces(const std::u16string& path,
+                                const std::function<void(size_t lines)>& lines,
+                                const std::function<void(std::u16string_view piece)>& piece);
+
 // Calls fn(line) for every line of text: lines end at CR LF, a lone LF or a
 // lone CR; a last line without an end is still a line; an empty text has no
 // line. fn takes a std::u16string_view.
@@ -79,6 +95,11 @@ void ForEachLine(std::u16string_view text, Fn&& fn) {
 enum class SaveEncoding { Ansi, Utf8Bom };
 std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count,
                         SaveEncoding enc);
+// Appends the bytes of n lines to out as EncodeLines encodes them, the UTF-8
+// mark first when mark is true: EncodeLines(lines, n, enc) equals this over
+// lines[0, n) with the mark. For writing an answer piece by piece.
+void AppendEncodedLines(const std::u16string* lines, size_t n, SaveEncoding enc, bool mark,
+                        std::string& out);
 
 struct SaveResult {
   bool ok = false;
@@ -90,6 +111,13 @@ struct SaveResult {
 // a rename over path. On failure the temporary file is removed and path keeps
 // its previous bytes (or stays absent).
 SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes);
+// As SaveFileAtomic, with the bytes handed over in pieces: next() returns the
+// next piece (valid until the following call), an empty one when there are
+// no more. Each piece is written as it comes, so the whole content is never
+// held at once. An exception thrown by next() abandons the save: the
+// temporary file is removed and path keeps its previous bytes.
+SaveResult SaveFileAtomicInPieces(const std::u16string& path,
+                                  const std::function<std::string_view()>& next);
 
 // True when a file (not a folder) exists at name, following links; false for
 // an empty name.

@@ -9,7 +9,7 @@ if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
   packages+=(
     libfltk1.3-dev fonts-ipafont-gothic          # the Linux window
     xvfb xdotool x11-apps imagemagick            # end-to-end window tests, screenshots
-    g++-mingw-w64-x86-64-posix wine wine64       # the Windows programs and their tests
+    g++-mingw-w64-x86-64-posix wine wine64 locales  # the Windows programs and their tests
     clang libclang-rt-14-dev                     # fuzzing
     hyperfine time                               # benchmarks
   )

@@ -78,6 +78,7 @@ TEST(DecodeText, ChoosesEncodingByMarkAndDropsTheMark) {
        true},
       {"CP932 trail byte \\ is not a backslash", "\x83\x5C" "\\", TextEncoding::Ansi, u"ソ\\", true},
       {"CP932 half-width katakana", "\xB1\xDF", TextEncoding::Ansi, u"ｱﾟ", true},
+      {"CP932 lone byte 0x80 is U+0080", "a\x80", TextEncoding::Ansi, u"a\u0080", true},
       {"CP932 font name", "<\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E>",
        TextEncoding::Ansi, u"<ＭＳ ゴシック>", true},
       {"CP932 after a long ASCII run", longAscii + "\x82\xA0" + longAscii, TextEncoding::Ansi,
@@ -231,6 +232,13 @@ TEST(EncodeLines, BytesOfEachEncoding) {
       // Characters whose bytes would come back as another character.
       {"CP932 wave dash and yen sign are not in the code page", {u"\u301C\u00A5"}, 1,
        SaveEncoding::Ansi, "??\r\n", true},
+      // Windows and POSIX agree: 0x80 stands for U+0080 both ways, and the
+      // private-use units some tables give to 0xA0 and 0xFD..0xFF are not
+      // written, since those bytes are refused when read.
+      {"CP932 U+0080 is the byte 0x80", {u"a\u0080b"}, 1, SaveEncoding::Ansi, "a\x80" "b\r\n",
+       true},
+      {"CP932 private-use units of undefined bytes become ?", {u"\uF8F0\uF8F1\uF8F2\uF8F3"}, 1,
+       SaveEncoding::Ansi, "????\r\n", true},
       {"CP932 after a long ASCII run", {longAscii + u"あ" + longAscii}, 1, SaveEncoding::Ansi,
        Utf8(longAscii) + "\x82\xA0" + Utf8(longAscii) + "\r\n", true},
   };

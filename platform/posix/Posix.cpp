@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -81,6 +83,10 @@ Cp932Tables* BuildCp932() {
       char16_t u;
       if (DecodeWithIconv(dec, in, 1, u)) t->single[b] = u;
     }
+    // The Windows code page reads the lone byte 0x80 as U+0080 and writes it
+    // back the same way; iconv's table lacks it. Taking it over keeps the
+    // Windows and POSIX programs byte-identical on such files.
+    if (t->single[0x80] == 0) t->single[0x80] = u'\u0080';
     // Every byte pair the code page defines; when several pairs decode to
     // the same unit, the converter's own choice for that unit wins below.
     for (unsigned l = 0x81; l < 0x100; ++l) {
@@ -320,6 +326,37 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
   return r;
 }
 
+bool m428_platform::ReadFilePieces(const std::u16string& path,
+                                   const std::function<bool(std::string_view)>& fn) {
+  std::string p;
+  if (!FileThere(path) || !NativePath(path, p)) return false;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<unsigned long long>(st.st_size) > MaxLoadBytes) return false;
+  // One small buffer, reused: its pages stay in the cache from piece to piece.
+  constexpr size_t kPiece = size_t(1) << 17;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[kPiece]);
+  if (!buf) return false;
+  size_t got = 0;
+  for (;;) {
+    const ssize_t k = ::read(fd, buf.get(), kPiece);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (k == 0) return true;
+    got += static_cast<size_t>(k);
+    if (got > MaxLoadBytes) return false;
+    if (!fn(std::string_view(buf.get(), static_cast<size_t>(k)))) return true;
+  }
+}
+
 namespace {
 
 // A name for the temporary file: hidden, marked with the process and a
@@ -348,6 +385,16 @@ std::string TempName(const std::string& name, uint64_t salt) {
 }  // namespace
 
 SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
+  bool given = false;
+  return SaveFileAtomicInPieces(path, [&]() -> std::string_view {
+    if (given) return {};
+    given = true;
+    return bytes;
+  });
+}
+
+SaveResult SaveFileAtomicInPieces(const std::u16string& path,
+                                  const std::function<std::string_view()>& next) {
   SaveResult r;
   std::string target;
   if (!NativePath(path, target)) {
@@ -419,18 +466,27 @@ SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
       return abandon("cannot give the temporary file the mode of the old file", errno);
   }
 
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const size_t chunk = left < (size_t(1) << 30) ? left : (size_t(1) << 30);
-    const ssize_t k = ::write(fd, p, chunk);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return abandon("writing the temporary file failed", errno);
+  for (;;) {
+    std::string_view bytes;
+    try {
+      bytes = next();
+    } catch (...) {
+      return abandon("preparing the content failed", ENOMEM);
     }
-    if (k == 0) return abandon("writing the temporary file failed", EIO);
-    p += k;
-    left -= static_cast<size_t>(k);
+    if (bytes.empty()) break;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      const size_t chunk = left < (size_t(1) << 30) ? left : (size_t(1) << 30);
+      const ssize_t k = ::write(fd, p, chunk);
+      if (k < 0) {
+        if (errno == EINTR) continue;
+        return abandon("writing the temporary file failed", errno);
+      }
+      if (k == 0) return abandon("writing the temporary file failed", EIO);
+      p += k;
+      left -= static_cast<size_t>(k);
+    }
   }
   if (::fsync(fd) != 0) return abandon("flushing the temporary file to disk failed", errno);
   const int closed = ::close(fd);

@@ -161,6 +161,36 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
   return true;
 }
 
+// Appends the code page's bytes for a run of non-ASCII BMP units, only when
+// they read back as exactly the same units: a unit the code page maps one
+// way only (to bytes that read back as another character, or that the
+// system refuses to read) would come back to the host as something the tool
+// did not write. The POSIX tables apply the same rule, so both platforms
+// answer alike. On false, out is left as it was.
+bool AppendAnsiRun(const char16_t* s, size_t n, std::string& out) {
+  const size_t at = out.size();
+  out.resize(at + 2 * n);  // two bytes a unit at most in a double-byte code page
+  BOOL usedDefault = FALSE;
+  const int k = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS,
+                                    reinterpret_cast<const wchar_t*>(s), static_cast<int>(n),
+                                    out.data() + at, static_cast<int>(2 * n), "?", &usedDefault);
+  bool ok = k > 0 && !usedDefault;
+  if (ok) {
+    std::wstring back(n + 1, L'\0');
+    const int m = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, out.data() + at, k,
+                                      back.data(), static_cast<int>(back.size()));
+    ok = m == static_cast<int>(n) &&
+         std::char_traits<wchar_t>::compare(back.data(), reinterpret_cast<const wchar_t*>(s),
+                                            n) == 0;
+  }
+  if (ok) {
+    out.resize(at + static_cast<size_t>(k));
+  } else {
+    out.resize(at);
+  }
+  return ok;
+}
+
 void AppendAnsi(std::u16string_view s, std::string& out) {
   const CodePage& cp = Acp();
   if (cp.utf8) {
@@ -186,19 +216,12 @@ void AppendAnsi(std::u16string_view s, std::string& out) {
       }
       size_t j = i;
       while (j < n && s[j] >= 0x80 && !(s[j] >= 0xD800 && s[j] <= 0xDFFF)) ++j;
-      // Two bytes a unit at most in a single- or double-byte code page.
       const size_t at = out.size();
-      out.resize(at + 2 * (j - i));
-      BOOL usedDefault = FALSE;
-      const int k = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS,
-                                        reinterpret_cast<const wchar_t*>(s.data() + i),
-                                        static_cast<int>(j - i), out.data() + at,
-                                        static_cast<int>(2 * (j - i)), "?", &usedDefault);
-      if (k <= 0) {
+      if (!AppendAnsiRun(s.data() + i, j - i, out)) {
+        // Some unit of the run has no bytes of its own: settle unit by unit.
         out.resize(at);
-        out.append(j - i, '?');
-      } else {
-        out.resize(at + static_cast<size_t>(k));
+        for (size_t u = i; u < j; ++u)
+          if (!AppendAnsiRun(s.data() + u, 1, out)) out += '?';
       }
       i = j;
     }

@@ -1,0 +1,173 @@
+# Shared by the Windows end-to-end scripts (sourced, not run): a scratch
+# folder, an X server of its own, and one fresh Wine prefix set up like a
+# Japanese Windows system:
+#   - ANSI code page 932, through a Japanese UTF-8 locale for Wine (built
+#     with localedef into the scratch folder when the system has none);
+#   - Tahoma from Wine's own fonts, linked to IPA Gothic for the Japanese
+#     glyphs the way Windows links Tahoma to its Japanese UI font, and the
+#     dialog font ("MS Shell Dlg", used by the message box and the captions)
+#     mapped to Tahoma so that it takes the same link;
+#   - a virtual desktop, so that Wine draws the captions and the screenshots
+#     show the whole window, title included;
+#   - no crash dialog and no offer to install Mono or Gecko.
+# The prefix is made once per script run and shared by its cases.
+#
+# The caller sets `name` (used in messages) before sourcing this file; it
+# gets repo_root, e2e_dir, work, wine_env and the functions below.
+
+set -euo pipefail
+
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo_root=$(cd "$e2e_dir/../.." && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/m428-e2e-win.XXXXXX")
+xvfb_pid=
+keep_work=${M428_E2E_KEEP:-}
+
+log() { echo "[$name] $*"; }
+
+skip() {
+  echo "SKIP ($name): $*"
+  exit 77
+}
+
+fail() {
+  echo "FAIL ($name): $*"
+  exit 1
+}
+
+e2e_cleanup() {
+  local status=$?
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    # Ends the wine server of this prefix and every process it runs: all of
+    # them were started by this script.
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ -n "$keep_work" ]; then
+    echo "[$name] scratch folder kept: $work"
+  else
+    rm -rf "$work"
+  fi
+  exit "$status"
+}
+trap e2e_cleanup EXIT
+
+need_tools() {
+  local t
+  for t in "$@"; do
+    command -v "$t" >/dev/null 2>&1 ||
+      skip "$t is not installed (scripts/setup.sh installs it); the Windows programs are not tested"
+  done
+}
+
+# --- an X server on a free display number ---------------------------------------
+start_xvfb() {
+  local dfd
+  exec {dfd}>"$work/display"
+  Xvfb -displayfd "$dfd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec {dfd}>&-
+  local _
+  for _ in $(seq 150); do
+    grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
+    sleep 0.1
+  done
+  grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not report its display"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+}
+
+# --- the Japanese locale Wine takes its code page from -------------------------------
+# Wine derives the ANSI code page from the Unix locale, and needs that locale
+# to be a real UTF-8 one to pass Japanese file names on. A Japanese UTF-8
+# locale is built into the scratch folder when the system lacks one.
+wine_env=()
+make_locale() {
+  local loc=$work/locale have
+  have=$(locale -a 2>/dev/null || true)
+  if ! grep -qiE '^ja_JP\.utf-?8$' <<<"$have"; then
+    mkdir -p "$loc"
+    localedef -i ja_JP -f UTF-8 "$loc/ja_JP.UTF-8" >/dev/null 2>&1 ||
+      skip "no ja_JP.UTF-8 locale, and localedef cannot build one (Debian package: locales)"
+    wine_env+=(LOCPATH="$loc")
+  fi
+  wine_env+=(LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8)
+}
+
+# Runs a wine command in the prefix with the Japanese locale.
+w() {
+  env "${wine_env[@]}" wine "$@"
+}
+
+# REG_MULTI_SZ value of one string, as a .reg file spells it.
+reg_multi_sz() {
+  printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 |
+    tr -s ' \n' ',' | sed 's/^,//; s/,$//; s/$/,00,00,00,00/'
+}
+
+make_prefix() {
+  export WINEPREFIX=$work/prefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  make_locale
+  log "creating a Wine prefix (wineboot)"
+  local t0=$SECONDS
+  env "${wine_env[@]}" wineboot -i >"$work/wineboot.log" 2>&1 || {
+    cat "$work/wineboot.log"
+    fail "wineboot failed"
+  }
+  wineserver -w
+
+  # Wine's own Tahoma (and Marlett, the caption buttons' glyphs) as system fonts.
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts f
+  mkdir -p "$fonts"
+  for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
+    if [ -f "/usr/share/wine/fonts/$f" ]; then cp "/usr/share/wine/fonts/$f" "$fonts/"; fi
+  done
+  [ -n "$(fc-list IPAGothic file 2>/dev/null)" ] ||
+    log "note: IPA Gothic is not installed (fonts-ipafont-gothic); Japanese shows as boxes"
+
+  local link
+  link=$(reg_multi_sz 'ipag.ttf,IPAGothic')
+  # A version 5 registry file: UTF-16 little-endian with its mark, CR LF.
+  cat >"$work/setup.txt" <<EOF
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]
+"Tahoma"=hex(7):$link
+"Tahoma Bold"=hex(7):$link
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]
+"MS Shell Dlg"="Tahoma"
+"MS UI Gothic"="IPAGothic"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]
+"Default"="640x480"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
+"ShowCrashDialog"=dword:00000000
+EOF
+  { printf '\xff\xfe'; sed 's/$/\r/' "$work/setup.txt" | iconv -f UTF-8 -t UTF-16LE; } >"$work/setup.reg"
+  # The font links must be written under the same locale as every later
+  # run: Wine rewrites them whenever the code page changes.
+  w regedit /S "$work/setup.reg" >/dev/null 2>&1 || fail "regedit could not import the settings"
+  wineserver -w
+  log "prefix ready in $((SECONDS - t0)) s"
+}
+
+# Checks that the prefix runs with ANSI code page 932: without it every
+# comparison with the Linux programs would be meaningless.
+check_code_page() {
+  local acp
+  acp=$(w reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null |
+    tr -d '\r' | awk '$1 == "ACP" { print $3 }') || true
+  [ "$acp" = 932 ] || fail "the Wine prefix has ANSI code page '$acp', not 932"
+}

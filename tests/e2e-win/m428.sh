@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# The Windows window tool m428.exe end to end, under Wine in an X server of
+# its own, driven with xdotool. Every case copies the program into a scratch
+# folder of its own with an exchange file, the way the host leaves it.
+#
+#   enter        Enter confirms: the exchange file then holds the answer the
+#                Linux line2solid gives for the same file, and m428.dat the
+#                window's position (50, 50); a screenshot is kept
+#   accel_y      the accelerator Y confirms as Enter does
+#   escape       Escape cancels: the exchange file keeps its bytes, no m428.dat
+#   accel_n      the accelerator N cancels as Escape does
+#   alt_f4       closing the window with Alt+F4 cancels as well
+#   tab_enter    Tab moves the focus to Cancel, and Enter then presses Cancel
+#   no_file      no exchange file: OK shows the message, dismissing it ends
+#                the tool, nothing is created; a screenshot is kept
+#   position     an m428.dat holding 120 and -30 opens the window there,
+#                partly above the screen; Enter then keeps that position
+#   jp_folder    a folder whose name holds Japanese characters and blanks,
+#                with a UTF-8 exchange file: the answer comes back in UTF-8
+#
+# Usage: m428.sh [--build-win DIR] [--line2solid LINUX_LINE2SOLID]
+#                [--artifacts DIR] [CASE ...]
+# Defaults: build-win and build/cli/line2solid in the source tree, the
+# artefacts in BUILD_WIN/artifacts, every case. Exit status 77 (skip) when
+# Wine, Xvfb or xdotool is missing; M428_E2E_KEEP=1 keeps the scratch folder.
+name=e2e-win-m428
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+build_win=$repo_root/build-win
+linux=$repo_root/build/cli/line2solid
+artifacts=
+cases=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build-win) build_win=$2; shift 2 ;;
+    --line2solid) linux=$2; shift 2 ;;
+    --artifacts) artifacts=$2; shift 2 ;;
+    -*) fail "unknown option $1" ;;
+    *) cases+=("$1"); shift ;;
+  esac
+done
+[ -n "$artifacts" ] || artifacts=$build_win/artifacts
+[ ${#cases[@]} -gt 0 ] ||
+  cases=(enter accel_y escape accel_n alt_f4 tab_enter no_file position jp_folder)
+
+need_tools wine wineboot wineserver Xvfb xdotool import convert iconv
+exe=$build_win/tool/m428.exe
+[ -f "$exe" ] || fail "no program at $exe (scripts/build-windows.sh builds it)"
+[ -x "$linux" ] || fail "no Linux line2solid at $linux (the answers are compared with its own)"
+sample_ansi=$repo_root/samples/JWC_TEMP.TXT
+sample_utf8=$repo_root/samples/utf8/JWC_TEMP.TXT
+if [ ! -f "$sample_ansi" ] || [ ! -f "$sample_utf8" ]; then
+  fail "the sample exchange files are missing"
+fi
+mkdir -p "$artifacts"
+
+title='m428－線を線ソリッドに変更'
+bom=$'\xEF\xBB\xBF'
+
+start_xvfb
+make_prefix
+check_code_page
+
+# --- helpers -------------------------------------------------------------------------
+
+tool_pid=
+case_name=
+
+case_fail() {
+  echo "FAIL ($name: $case_name): $*"
+  if [ -s "$work/$case_name.log" ]; then
+    echo "--- m428.exe output:"
+    cat "$work/$case_name.log"
+  fi
+  import -window root "$artifacts/m428-win-failed-$case_name.png" 2>/dev/null &&
+    echo "--- screen at the failure: $artifacts/m428-win-failed-$case_name.png"
+  exit 1
+}
+
+# A fresh folder holding the program: the tool's folder.
+new_app() {
+  app=$1
+  mkdir -p "$app"
+  cp "$exe" "$app/m428.exe"
+}
+
+# The answer the Linux line2solid gives for an exchange file.
+linux_answer() {
+  local input=$1 out=$2
+  "$linux" -o "$out" "$input" >"$work/linux.log" 2>&1 ||
+    case_fail "the Linux line2solid failed on $input: $(cat "$work/linux.log")"
+}
+
+# Number of visible windows whose title starts with the tool's title: the
+# main window, and the message box, which carries the same title.
+window_count() {
+  xdotool search --onlyvisible --name "^$title" 2>/dev/null | wc -l
+}
+
+# Starts m428.exe in its folder and waits until its window is on the screen.
+start_tool() {
+  (cd "$app" && exec env "${wine_env[@]}" wine ./m428.exe) >"$work/$case_name.log" 2>&1 &
+  tool_pid=$!
+  local _
+  for _ in $(seq 300); do
+    [ "$(window_count)" -ge 1 ] && break
+    kill -0 "$tool_pid" 2>/dev/null || case_fail "m428.exe ended before its window appeared"
+    sleep 0.1
+  done
+  [ "$(window_count)" -ge 1 ] || case_fail "no window after 30 s"
+  sleep 0.7  # the first painting
+}
+
+# Keys go to the window under the pointer: the Wine desktop (640 x 480 at the
+# screen's origin), at a spot that no window of the tool covers.
+send_keys() {
+  xdotool mousemove 620 460
+  sleep 0.2
+  xdotool key --delay 150 "$@"
+}
+
+# Waits until m428.exe has ended; fails when it is still running after 30 s
+# or ended with a status other than 0.
+wait_tool_end() {
+  local _ status=0
+  for _ in $(seq 300); do
+    kill -0 "$tool_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$tool_pid" 2>/dev/null && case_fail "m428.exe still runs 30 s after the key"
+  wait "$tool_pid" || status=$?
+  tool_pid=
+  [ "$status" -eq 0 ] || case_fail "m428.exe ended with status $status"
+}
+
+# Keeps part of the screen as a PNG: by default the window at (50, 50) with a
+# margin. The Wine desktop is 640 x 480 at the screen's origin; the window's
+# client area starts 3 pixels right of and 22 below its outer corner.
+screenshot() {  # PNG [GEOMETRY]
+  local png=$1 geometry=${2:-330x230+35+35}
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "$geometry" +repage "$png"
+}
+
+# The colour of one pixel of the last screen taken, as "r,g,b".
+pixel() {
+  convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+
+# Takes screens until every given point "X Y" shows the window's background
+# colour (the window is there and painted); false after 10 s.
+background=192,220,192
+wait_background() {
+  local _ spot ok
+  for _ in $(seq 20); do
+    import -window root "$work/screen.png"
+    ok=1
+    for spot in "$@"; do
+      # shellcheck disable=SC2086
+      [ "$(pixel $spot)" = "$background" ] || ok=
+    done
+    [ -n "$ok" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+expect_same_file() {  # ACTUAL EXPECTED WHAT
+  cmp -s "$1" "$2" || {
+    echo "--- expected ($3):"
+    od -c "$2" | head -20
+    echo "--- found:"
+    od -c "$1" | head -20
+    case_fail "$3 differs"
+  }
+}
+
+expect_dat() {  # LEFT TOP
+  [ -f "$app/m428.dat" ] || case_fail "no m428.dat after a confirmed conversion"
+  printf '%s%s\r\n%s\r\n' "$bom" "$1" "$2" >"$work/dat.expected"
+  expect_same_file "$app/m428.dat" "$work/dat.expected" "m428.dat (window at $1, $2)"
+}
+
+expect_only_files() {  # NAME...: the folder holds exactly these files
+  local found wanted
+  found=$(find "$app" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+  wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+  [ "$found" = "$wanted" ] || case_fail "the folder holds '$found', expected '$wanted'"
+}
+
+# --- the cases -----------------------------------------------------------------------
+
+confirm_case() {  # KEY [SCREENSHOT]
+  new_app "$work/$case_name"
+  cp "$sample_ansi" "$app/JWC_TEMP.TXT"
+  linux_answer "$sample_ansi" "$work/$case_name.expected"
+  start_tool
+  if [ -n "${2:-}" ]; then
+    # An empty spot of the client area, at (280, 70) in it, painted.
+    wait_background "333 142" || case_fail "the window at (50, 50) is not painted after 10 s"
+    screenshot "$2"
+    log "screenshot: $2"
+  fi
+  send_keys "$1"
+  wait_tool_end
+  expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.expected" "the answer"
+  expect_dat 50 50
+}
+
+cancel_case() {  # KEY...
+  new_app "$work/$case_name"
+  cp "$sample_ansi" "$app/JWC_TEMP.TXT"
+  start_tool
+  send_keys "$@"
+  wait_tool_end
+  expect_same_file "$app/JWC_TEMP.TXT" "$sample_ansi" "the exchange file after cancelling"
+  expect_only_files m428.exe JWC_TEMP.TXT
+}
+
+case_enter() { confirm_case Return "$artifacts/m428-win.png"; }
+case_accel_y() { confirm_case y; }
+case_escape() { cancel_case Escape; }
+case_accel_n() { cancel_case n; }
+case_alt_f4() { cancel_case alt+F4; }
+case_tab_enter() { cancel_case Tab Return; }
+
+case_no_file() {
+  new_app "$work/$case_name"
+  start_tool
+  send_keys Return
+  local _
+  for _ in $(seq 100); do
+    [ "$(window_count)" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$(window_count)" -ge 2 ] || case_fail "OK with no lines showed no message box"
+  sleep 0.7
+  screenshot "$artifacts/m428-win-message.png" 640x480+0+0
+  log "screenshot: $artifacts/m428-win-message.png"
+  kill -0 "$tool_pid" 2>/dev/null || case_fail "the tool ended while its message was shown"
+  send_keys Return
+  wait_tool_end
+  expect_only_files m428.exe
+}
+
+case_position() {
+  new_app "$work/$case_name"
+  cp "$sample_ansi" "$app/JWC_TEMP.TXT"
+  printf '%s120\r\n-30\r\n' "$bom" >"$app/m428.dat"
+  linux_answer "$sample_ansi" "$work/$case_name.expected"
+  start_tool
+  # The window's left edge at 120 and its top 30 pixels above the screen:
+  # its empty client area then covers (403, 62), right of where a window at
+  # (50, 50) would end, and (273, 52), which would be that window's caption.
+  wait_background "403 62" "273 52" ||
+    case_fail "the screen at (403, 62) and (273, 52) is not the window's background: the window is not at (120, -30)"
+  screenshot "$artifacts/m428-win-position.png" 640x480+0+0
+  send_keys Return
+  wait_tool_end
+  expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.expected" "the answer"
+  expect_dat 120 -30
+}
+
+case_jp_folder() {
+  new_app "$work/図面 フォルダ (テスト)/変換 ツール"
+  cp "$sample_utf8" "$app/JWC_TEMP.TXT"
+  linux_answer "$sample_utf8" "$work/$case_name.expected"
+  start_tool
+  send_keys Return
+  wait_tool_end
+  [ "$(head -c 3 "$app/JWC_TEMP.TXT")" = "$bom" ] || case_fail "the answer to a UTF-8 file is not UTF-8"
+  expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.expected" "the answer"
+  expect_dat 50 50
+}
+
+passed=0
+for c in "${cases[@]}"; do
+  case_name=$c
+  declare -F "case_$c" >/dev/null || fail "unknown case $c"
+  t0=$SECONDS
+  "case_$c"
+  log "ok   $c ($((SECONDS - t0)) s)"
+  passed=$((passed + 1))
+done
+echo "$passed passed, 0 failed"
