@@ -28,7 +28,7 @@ targets=("$@")
 
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE="${M428_BUILD_TYPE:-Release}" >/dev/null
+  -DCMAKE_BUILD_TYPE="${M428_BUILD_TYPE:-Release}" -DM428_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 for t in "${targets[@]}"; do
   case $t in

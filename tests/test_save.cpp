@@ -266,6 +266,12 @@ TEST_F(SaveTempFileTest, FailedWriteKeepsTheHostsFile) {
 // A line that could not be stored for lack of memory makes the answer
 // incomplete: it is refused rather than saved with a record missing.
 TEST_F(SaveTempFileTest, LineLostForLackOfMemoryRefusesTheSave) {
+#ifdef _WIN32
+  // The strings' own allocations happen inside the statically linked
+  // standard library, which a program's replacement allocator does not
+  // reach on this toolchain: the failure cannot be provoked here.
+  GTEST_SKIP() << "allocation failures inside the standard library cannot be injected";
+#endif
   WriteAll(file_, hostBytes_);
   const std::u16string path = U16Path(file_);
   TJGdata jg;
@@ -274,7 +280,9 @@ TEST_F(SaveTempFileTest, LineLostForLackOfMemoryRefusesTheSave) {
   jg.S_Line(0, 0, 1, 1);
 
   g_failAlloc = true;
-  jg.S_Line(0, 0, 2, 2);  // no exception leaves the writer
+  // A record too long to be held inside the string itself, so that storing
+  // it needs memory; no exception leaves the writer.
+  jg.S_Line(0, 0, 2.5, 2.25);
   jg.S_Text(0, 0, 0, 1, 0, u"a text too long for the string itself");
   g_failAlloc = false;
 
