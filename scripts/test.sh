@@ -1,12 +1,42 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. This is the project's test command.
+#   1. the native build: unit tests, end-to-end tests of m428 (FLTK, under
+#      Xvfb) and line2solid, fault tests, and the Windows programs under wine
+#      (cross-built first with mingw-w64);
+#   2. the Windows unit-test programs under wine;
+#   3. the whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+jobs=$(nproc)
 
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "setup"
 scripts/setup.sh
 
+step "native build"
 build=${M428_BUILD_DIR:-$root/build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
+
+step "Windows build (mingw-w64)"
+export M428_BUILD_WIN_DIR=${M428_BUILD_WIN_DIR:-$root/build-win}
+M428_SKIP_SETUP=1 scripts/build-windows.sh all
+
+step "tests"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
+
+step "Windows unit tests under wine"
+tests/e2e-win/units.sh --build-win "$M428_BUILD_WIN_DIR"
+
+if [ -x scripts/sanitize.sh ]; then
+  step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  scripts/sanitize.sh
+fi
+
+if [ -x fuzz/run ]; then
+  step "fuzzing (60 s)"
+  fuzz/run 60
+fi
