@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# The window tool m428 under faults: a scratch folder holding a copy of the
+# program and an exchange file, an X server of its own (Xvfb, no window
+# manager), keys sent with xdotool.
+#
+# Usage: window_faults.sh M428 SCENARIO FIXTURE LINE2SOLID
+#   deleted       the exchange file is deleted while the window is open; OK
+#                 writes the answer from what was read
+#   replaced      the exchange file is replaced by another while the window
+#                 is open; OK writes the answer from what was read (the
+#                 replacement, which is not the host's, is overwritten)
+#   readonly      the tool's folder is read-only and the tool runs as an
+#                 ordinary user; OK cannot save: the host's file stays as it
+#                 was, nothing else appears, the tool ends normally
+#   dat_binary    m428.dat holds bytes that are not text: the window opens
+#                 at (50, 50)
+#   dat_bad_utf8  m428.dat has the UTF-8 mark and invalid UTF-8: (50, 50)
+#   dat_huge      m428.dat holds numbers beyond 32 bits: they read as 0, the
+#                 window opens at (0, 0)
+#   dat_extreme   m428.dat holds 2147483647 and -2147483648: the tool asks
+#                 for that place; the X server puts the window where it can,
+#                 and the tool still ends normally
+# After OK the answer must be what line2solid writes for FIXTURE; m428.dat,
+# when written, must be a well-formed position file.
+# Exit status 77 (skip) when Xvfb or xdotool is missing, or (readonly) when
+# there is no way to run as an ordinary user.
+set -euo pipefail
+
+exe=$(realpath "$1") scenario=$2 fixture=$(realpath "$3") line2solid=$(realpath "$4")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/m428-wfault.XXXXXX")
+chmod 755 "$work"
+app=$work/app
+mkdir "$app"
+xvfb_pid=
+tool_pid=
+
+cleanup() {
+  if [ -n "$tool_pid" ]; then kill "$tool_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+skip() {
+  echo "SKIP ($scenario): $*"
+  exit 77
+}
+fail() {
+  echo "FAIL ($scenario): $*"
+  if [ -s "$work/m428.log" ]; then
+    echo "--- m428 output:"
+    cat "$work/m428.log"
+  fi
+  exit 1
+}
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    skip "$tool is not installed (Debian: apt-get install xvfb xdotool); the window is not tested"
+done
+
+as_user=()
+if [ "$scenario" = readonly ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    as_user=(env)
+  elif command -v setpriv >/dev/null 2>&1; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-all)
+  else
+    skip "running as root without setpriv: no way to run the tool as an ordinary user"
+  fi
+fi
+
+# The answer OK must write: line2solid does exactly what OK does.
+mkdir "$work/ref"
+cp "$fixture" "$work/ref/JWC_TEMP.TXT"
+(cd "$work/ref" && "$line2solid" JWC_TEMP.TXT) || fail "line2solid failed on the fixture"
+expected=$work/ref/JWC_TEMP.TXT
+
+# --- an X server on a free display number ------------------------------------
+exec {dfd}>"$work/display"
+Xvfb -displayfd "$dfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {dfd}>&-
+for _ in $(seq 150); do
+  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
+  sleep 0.1
+done
+grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not report its display"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# --- the tool's folder -----------------------------------------------------------
+cp "$exe" "$app/m428"
+chmod 755 "$app/m428"
+cp "$fixture" "$app/JWC_TEMP.TXT"
+chmod 644 "$app/JWC_TEMP.TXT"
+dat_before=
+case $scenario in
+  dat_binary) printf '\x80\x00\xff\xfe\x01\r\n\x9f\xfc\xa0' >"$app/m428.dat" ;;
+  dat_bad_utf8) printf '\xef\xbb\xbf12\xff3\r\n40\r\n' >"$app/m428.dat" ;;
+  dat_huge) printf '99999999999\r\n-99999999999999999999\r\n' >"$app/m428.dat" ;;
+  dat_extreme) printf '\xef\xbb\xbf2147483647\r\n-2147483648\r\n' >"$app/m428.dat" ;;
+esac
+[ -f "$app/m428.dat" ] && dat_before=$(od -An -tx1 "$app/m428.dat")
+if [ "$scenario" = readonly ]; then
+  chmod 555 "$app"
+fi
+
+(cd "$app" && exec "${as_user[@]}" ./m428) >"$work/m428.log" 2>&1 &
+tool_pid=$!
+
+# --- helpers -------------------------------------------------------------------------
+wait_window() {
+  local found=""
+  for _ in $(seq 100); do
+    found=$(xdotool search --onlyvisible --class '^m428$' 2>/dev/null | head -n1 || true)
+    if [ -n "$found" ]; then
+      echo "$found"
+      return 0
+    fi
+    kill -0 "$tool_pid" 2>/dev/null || fail "m428 ended before its window appeared"
+    sleep 0.1
+  done
+  fail "no window appeared"
+}
+geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+wait_position() {
+  for _ in $(seq 50); do
+    geometry "$1"
+    if [ "$X" = "$2" ] && [ "$Y" = "$3" ]; then return 0; fi
+    sleep 0.1
+  done
+  fail "window at ($X, $Y), expected ($2, $3)"
+}
+press() {
+  timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  xdotool key --clearmodifiers "$2"
+}
+wait_exit() {
+  for _ in $(seq 150); do
+    kill -0 "$tool_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$tool_pid" 2>/dev/null && fail "m428 did not end"
+  local status=0
+  wait "$tool_pid" || status=$?
+  tool_pid=
+  [ "$status" -eq 0 ] || fail "m428 ended with status $status"
+}
+folder_holds() {
+  local have
+  have=$(cd "$app" && ls -A | sort | tr '\n' ' ')
+  [ "$have" = "$* " ] || fail "the tool's folder holds: $have; expected: $*"
+}
+# A well-formed position file: the UTF-8 mark and two decimal lines.
+dat_well_formed() {
+  local mark body
+  mark=$(head -c3 "$app/m428.dat" | od -An -tx1 | tr -d ' \n')
+  body=$(tail -c +4 "$app/m428.dat" | tr '\r\n' 'RN')
+  [[ $mark == efbbbf && $body =~ ^-?[0-9]+RN-?[0-9]+RN$ ]] ||
+    fail "m428.dat is not a position file: $(od -c "$app/m428.dat")"
+}
+
+# --- the window ---------------------------------------------------------------------------
+main=$(wait_window)
+case $scenario in
+  deleted | replaced | readonly | dat_binary | dat_bad_utf8) wait_position "$main" 50 50 ;;
+  dat_huge) wait_position "$main" 0 0 ;;
+  dat_extreme)
+    sleep 0.5
+    geometry "$main"
+    echo "note: asked for (2147483647, -2147483648), the window stands at ($X, $Y)"
+    ;;
+esac
+
+case $scenario in
+  deleted)
+    rm "$app/JWC_TEMP.TXT"
+    press "$main" Return
+    wait_exit
+    cmp "$expected" "$app/JWC_TEMP.TXT" || fail "the answer differs from line2solid's"
+    dat_well_formed
+    folder_holds JWC_TEMP.TXT m428 m428.dat
+    ;;
+  replaced)
+    printf '0 0 9 9\r\nci 1 1 1\r\n' >"$work/other.txt"
+    mv "$work/other.txt" "$app/JWC_TEMP.TXT"
+    press "$main" Return
+    wait_exit
+    cmp "$expected" "$app/JWC_TEMP.TXT" || fail "the answer differs from line2solid's on what was read"
+    folder_holds JWC_TEMP.TXT m428 m428.dat
+    ;;
+  readonly)
+    press "$main" Return
+    wait_exit
+    cmp "$fixture" "$app/JWC_TEMP.TXT" || fail "the host's file changed"
+    folder_holds JWC_TEMP.TXT m428
+    ;;
+  dat_binary | dat_bad_utf8 | dat_huge | dat_extreme)
+    press "$main" Return
+    wait_exit
+    cmp "$expected" "$app/JWC_TEMP.TXT" || fail "the answer differs from line2solid's"
+    dat_well_formed
+    [ "$(od -An -tx1 "$app/m428.dat")" != "$dat_before" ] || fail "m428.dat was not rewritten"
+    echo "m428.dat now: $(tail -c +4 "$app/m428.dat" | tr '\r\n' '  ')"
+    folder_holds JWC_TEMP.TXT m428 m428.dat
+    ;;
+  *)
+    fail "unknown scenario"
+    ;;
+esac
+echo "PASS ($scenario)"
