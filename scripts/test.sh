@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
+stages=0
 step() { printf '\n=== %s ===\n' "$*"; }
+done_stage() { stages=$((stages + 1)); }
 
 step "setup"
 scripts/setup.sh
@@ -20,23 +22,34 @@ step "native build"
 build=${M428_BUILD_DIR:-$root/build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$jobs"
+done_stage
 
 step "Windows build (mingw-w64)"
 export M428_BUILD_WIN_DIR=${M428_BUILD_WIN_DIR:-$root/build-win}
 M428_SKIP_SETUP=1 scripts/build-windows.sh all
+done_stage
 
 step "tests"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
+done_stage
 
 step "Windows unit tests under wine"
 tests/e2e-win/units.sh --build-win "$M428_BUILD_WIN_DIR"
+done_stage
 
 if [ -x scripts/sanitize.sh ]; then
   step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   scripts/sanitize.sh
+  done_stage
 fi
 
 if [ -x fuzz/run ]; then
   step "fuzzing (60 s)"
   fuzz/run 60
+  done_stage
 fi
+
+# Every stage stops the script on its first failure, so reaching this line
+# means all of them passed.
+echo
+echo "stages: $stages passed, 0 failed"
