@@ -8,8 +8,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev)
 if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
   packages+=(
     libfltk1.3-dev fonts-ipafont-gothic          # the Linux window
-    xvfb xdotool x11-apps imagemagick            # end-to-end window tests, screenshots
-    g++-mingw-w64-x86-64-posix wine wine64 locales  # the Windows programs and their tests
+    xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
+    g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
     clang libclang-rt-14-dev                     # fuzzing
     hyperfine time                               # benchmarks
   )
@@ -28,4 +28,4 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+$sudo apt-get install -y -q "${missing[@]}"
