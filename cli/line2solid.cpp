@@ -124,9 +124,10 @@ int Run(const Args& args) {
     return kExitNoLines;
   }
 
-  BuildAnswer(jg);  // no Escape probe here: nothing can abandon it
   const bool existed = FileThere(out);
-  if (!jg.SaveTempFile(out)) {
+  // The answer is written while it is made (no Escape probe here: nothing
+  // can abandon it), so that a whole drawing never sits in memory twice.
+  if (!SaveConvertedAnswer(jg, out)) {
     // The platform's reason usually names the file already.
     const std::string& reason = jg.LastSave.reason;
     const std::string what = !reason.empty() && reason.find(outName) != std::string::npos

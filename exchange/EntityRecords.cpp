@@ -8,7 +8,7 @@
 // "NAN" or "INF", which the host cannot read back as the entity it was.
 //
 // These writers are the hot path of a large answer: each line is built in
-// one reserved string and moved into the buffer.
+// one reused string (line_) and stored as a copy of exactly its length.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -29,9 +29,6 @@ namespace {
 // exactly that Double still counts as a circle.
 constexpr long double kEps = 1e-10L;
 
-// Room for one number written by AppendFlt, its blank included.
-constexpr size_t kNumRoom = 24;
-
 bool Finite(std::initializer_list<double> values) {
   for (double v : values) {
     if (!std::isfinite(v)) return false;
@@ -51,14 +48,6 @@ bool NearZero(double v) { return std::fabs(static_cast<long double>(v)) <= kEps;
 // v <= tolerance (a radius that is zero or negative).
 bool NotPositive(double v) { return static_cast<long double>(v) <= kEps; }
 
-// A record line: the keyword with room for n numbers and `extra` more units.
-std::u16string Record(std::u16string_view keyword, size_t n, size_t extra = 0) {
-  std::u16string s;
-  s.reserve(keyword.size() + n * kNumRoom + extra);
-  s.append(keyword);
-  return s;
-}
-
 // One field: a blank, then the number.
 void Field(std::u16string& s, double v) {
   s += u' ';
@@ -71,14 +60,12 @@ void Field(std::u16string& s, int32_t v) {
 }
 
 // The bare line record: four numbers, the first one starting the line.
-std::u16string BareLine(double x1, double y1, double x2, double y2) {
-  std::u16string s;
-  s.reserve(4 * kNumRoom);
+void BareLine(std::u16string& s, double x1, double y1, double x2, double y2) {
+  s.clear();
   AppendFlt(s, x1);
   Field(s, y1);
   Field(s, x2);
   Field(s, y2);
-  return s;
 }
 
 // Keyword of a text record by the text's kind number; anything outside 1..9
@@ -107,7 +94,8 @@ bool RingDegenerate(double r, double h, double ri) {
 
 void TJGdata::S_Line(double x1, double y1, double x2, double y2) try {
   if (!Finite({x1, y1, x2, y2}) || Coincide(x1, y1, x2, y2)) return;
-  GrowAppend(t_Mem, t_MemN) = BareLine(x1, y1, x2, y2);
+  BareLine(line_, x1, y1, x2, y2);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -150,10 +138,10 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) try {
 
 void TJGdata::S_Ten(double x, double y) try {
   if (!Finite({x, y})) return;
-  std::u16string s = Record(u"pt", 2);
+  std::u16string& s = Line(u"pt");
   Field(s, x);
   Field(s, y);
-  GrowAppend(t_Mem, t_MemN) = std::move(s);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -162,24 +150,24 @@ void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) tr
   if (!Finite({x, y, bai, ang})) return;
   if (cod < -7 || cod > 11) cod = -3;
   if (NearZero(bai)) bai = 1.0;
-  std::u16string s = Record(u"pt", 5);
+  std::u16string& s = Line(u"pt");
   Field(s, x);
   Field(s, y);
   Field(s, bai);
   Field(s, ang);
   Field(s, cod);
-  GrowAppend(t_Mem, t_MemN) = std::move(s);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Circle(double x, double y, double r) try {
   if (!Finite({x, y, r}) || NotPositive(r)) return;
-  std::u16string s = Record(u"ci", 3);
+  std::u16string& s = Line(u"ci");
   Field(s, x);
   Field(s, y);
   Field(s, r);
-  GrowAppend(t_Mem, t_MemN) = std::move(s);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -187,9 +175,9 @@ void TJGdata::S_Circle(double x, double y, double r) try {
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h,
                     double ka) try {
   if (!Finite({x, y, r, sa, ea, h, ka}) || NotPositive(r) || NearZero(h)) return;
-  std::u16string s = Record(u"ci", 7);
+  std::u16string& s = Line(u"ci");
   for (double v : {x, y, r, sa, ea, h, ka}) Field(s, v);
-  GrowAppend(t_Mem, t_MemN) = std::move(s);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -200,13 +188,13 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
   // (x2, y2) is the text's direction: without one there is no text.
   if (NearZero(x2) && NearZero(y2)) return;
   if (BlankText(m)) return;
-  std::u16string s = Record(TextKeyword(no), 4, 2 + m.size());
+  std::u16string& s = Line(TextKeyword(no));
   for (double v : {x1, y1, x2, y2}) Field(s, v);
   // The text follows one double quote and runs to the end of the line, its
   // blanks included; there is no closing quote.
   s += u" \"";
   s.append(m);
-  GrowAppend(t_Mem, t_MemN) = std::move(s);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -217,19 +205,21 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   if (Coincide(lx1, ly1, lx2, ly2)) return;
   if (NearZero(tx2) && NearZero(ty2)) return;
 
-  std::u16string text = Record(u"cs", 4, 2 + std::max<size_t>(m.size(), kNumRoom));
-  for (double v : {tx1, ty1, tx2, ty2}) Field(text, v);
-  text += u" \"";
+  std::u16string& t = Line(u"cs");
+  for (double v : {tx1, ty1, tx2, ty2}) Field(t, v);
+  t += u" \"";
   if (!BlankText(m)) {
-    text.append(m);
+    t.append(m);
   } else {
     // No text given: the length of the dimension line, to the nearest
     // multiple of the tolerance.
     const long double d = PointDist(lx1, ly1, lx2, ly2);
     const long double q = std::trunc(d / kEps + 0.5L) * kEps;
-    AppendFlt(text, static_cast<double>(q));
+    AppendFlt(t, static_cast<double>(q));
   }
-  std::u16string line = BareLine(lx1, ly1, lx2, ly2);
+  std::u16string text(line_);
+  BareLine(line_, lx1, ly1, lx2, ly2);
+  std::u16string line(line_);
   std::u16string msg(u"msg");
   // All three lines are built before any is stored, so that the reader never
   // meets a dimension cut short.
@@ -242,9 +232,9 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) try {
   if (!Finite({x1, y1, x2, y2}) || Coincide(x1, y1, x2, y2)) return;
-  std::u16string s = Record(u"sl", 4);
+  std::u16string& s = Line(u"sl");
   for (double v : {x1, y1, x2, y2}) Field(s, v);
-  GrowAppend(t_Mem, t_MemN) = std::move(s);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -252,9 +242,9 @@ void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) try {
 void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) try {
   if (!Finite({x1, y1, x2, y2, x3, y3})) return;
   if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
-  std::u16string s = Record(u"sl", 6);
+  std::u16string& s = Line(u"sl");
   for (double v : {x1, y1, x2, y2, x3, y3}) Field(s, v);
-  GrowAppend(t_Mem, t_MemN) = std::move(s);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -270,9 +260,9 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
   if (Coincide(x3, y3, x2, y2)) return S_Solid3(x1, y1, x2, y2, x4, y4);
   if (Coincide(x4, y4, x2, y2)) return;
   if (Coincide(x4, y4, x3, y3)) return S_Solid3(x1, y1, x2, y2, x3, y3);
-  std::u16string s = Record(u"sl", 8);
+  std::u16string& s = Line(u"sl");
   for (double v : {x1, y1, x2, y2, x3, y3, x4, y4}) Field(s, v);
-  GrowAppend(t_Mem, t_MemN) = std::move(s);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -281,12 +271,10 @@ namespace {
 // An arc solid: centre, radius, flatness ratio, axis angle, two angles, and
 // a last field (a code or the inner radius).
 template <class Last>
-std::u16string ArcSolid(std::u16string_view keyword, double x, double y, double r, double h,
-                        double ka, double sa, double da, Last last) {
-  std::u16string s = Record(keyword, 8);
+void ArcSolid(std::u16string& s, double x, double y, double r, double h, double ka, double sa,
+              double da, Last last) {
   for (double v : {x, y, r, h, ka, sa, da}) Field(s, v);
   Field(s, last);
-  return s;
 }
 }  // namespace
 
@@ -294,7 +282,8 @@ void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double
                        double da, int32_t cod) try {
   if (!Finite({x, y, r, h, ka, sa, da})) return;
   if (NotPositive(r) || NearZero(h) || !ValidSolidCCode(cod)) return;
-  GrowAppend(t_Mem, t_MemN) = ArcSolid(u"sc", x, y, r, h, ka, sa, da, cod);
+  ArcSolid(Line(u"sc"), x, y, r, h, ka, sa, da, cod);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -303,7 +292,8 @@ void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double
                        double da, int32_t cod) try {
   if (!Finite({x, y, r, h, ka, sa, da})) return;
   if (NotPositive(r) || NearZero(h) || !ValidSolidECode(cod)) return;
-  GrowAppend(t_Mem, t_MemN) = ArcSolid(u"se", x, y, r, h, ka, sa, da, cod);
+  ArcSolid(Line(u"se"), x, y, r, h, ka, sa, da, cod);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -311,7 +301,8 @@ void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double
 void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double sa,
                        double da, double ri) try {
   if (!Finite({x, y, r, h, ka, sa, da, ri}) || RingDegenerate(r, h, ri)) return;
-  GrowAppend(t_Mem, t_MemN) = ArcSolid(u"so", x, y, r, h, ka, sa, da, ri);
+  ArcSolid(Line(u"so"), x, y, r, h, ka, sa, da, ri);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
@@ -319,7 +310,8 @@ void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double
 void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double sa,
                        double da, double ri) try {
   if (!Finite({x, y, r, h, ka, sa, da, ri}) || RingDegenerate(r, h, ri)) return;
-  GrowAppend(t_Mem, t_MemN) = ArcSolid(u"sg", x, y, r, h, ka, sa, da, ri);
+  ArcSolid(Line(u"sg"), x, y, r, h, ka, sa, da, ri);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }

@@ -393,6 +393,13 @@ class TJGdata {
   // colour used when a3 is 10.
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                 int32_t a7, int32_t a8);
+  // S_EntAll followed by SaveTempFile(fn): the same bytes saved, the same
+  // Escape probes, the same outcome (LastSave), but the buffer's lines go to
+  // the file in batches while the entities are written, so that a very large
+  // answer is never held whole. Afterwards the buffer holds the last batch
+  // only.
+  bool S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
+                    int32_t a5, int32_t a6, int32_t a7, int32_t a8);
   // As S_EntAll, but lines of curve runs are written last, each run in its
   // own "pl" ... "#" block.
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
@@ -483,7 +490,7 @@ class TJGdata {
 
   // Reading (exchange/Read*.cpp).
   void SplitFields(std::u16string_view line);
-  void ReserveForLines(std::u16string_view text);
+  void ReserveForLines(size_t lines);
   void ReadSettingRecord(int row);  // header, attribute, run, indicated point
   void ReadEntityRecord(int row);
   void ReadText(TJwwEntText& t, int32_t no);
@@ -516,6 +523,17 @@ class TJGdata {
 
   int32_t GetColNo(int32_t col) const;
   int32_t GetLtpNo(int32_t ltp) const;
+
+  // The record line a writer is building, reused from line to line: Line()
+  // starts it with a keyword, StoreLine() appends a copy of exactly its
+  // length to the output buffer (an answer may hold millions of lines).
+  std::u16string line_;
+  std::u16string& Line(std::u16string_view keyword);
+  void StoreLine();
+  // Makes room in the output buffer for the lines a replay of n index
+  // entries is about to write (capacity only; lengths follow the block rule).
+  void ReserveOutput(int32_t n);
+
 
   // Field store of the line being read: up to 400 fields, each a view into
   // the line; the one field that a double quote cuts in two is joined in

@@ -15,19 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/Answer.h"
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 namespace {
-
-// A record line: the keyword, with room for `extra` more units.
-std::u16string Record(std::u16string_view keyword, size_t extra) {
-  std::u16string s;
-  s.reserve(keyword.size() + extra);
-  s.append(keyword);
-  return s;
-}
 
 // Upper-case hexadecimal of the value's 32-bit pattern, no leading zeros (at
 // least one digit): 10 gives "A", 16 gives "10", -1 gives "FFFFFFFF".
@@ -43,39 +36,33 @@ void AppendHex(std::u16string& out, int32_t v) {
   while (n > 0) out += digits[--n];
 }
 
-// The units that would end a line of the file (and a NUL, which ends the text
-// for the file's reader). A buffered line that holds one is written with a
-// blank in its place, so that every buffered line stays exactly one line of
-// the file and no text can smuggle in a record of its own.
-constexpr std::u16string_view kLineBreakers(u"\r\n\0", 3);
+// Turns the buffer into the answer's bytes, a piece at a time: "hq" alone
+// when the buffer is empty (nothing changes for the host), otherwise every
+// buffered line, encoded as EncodeLines encodes it.
+class AnswerPieces {
+ public:
+  explicit AnswerPieces(const TJGdata& jg)
+      : jg_(jg),
+        encoder_(jg.MojiCode),
+        n_(jg.t_MemN > 0 ? std::min(static_cast<size_t>(jg.t_MemN), jg.t_Mem.size()) : 0) {}
 
-bool HasLineBreaker(const std::u16string& s) {
-  return s.find_first_of(kLineBreakers) != std::u16string::npos;
-}
-
-// The bytes of the answer; may throw on lack of memory.
-std::string BuildAnswer(const TJGdata& jg) {
-  const SaveEncoding enc = jg.MojiCode ? SaveEncoding::Utf8Bom : SaveEncoding::Ansi;
-  const size_t n =
-      jg.t_MemN > 0 ? std::min(static_cast<size_t>(jg.t_MemN), jg.t_Mem.size()) : 0;
-  if (n == 0) {
-    // An empty answer tells the host that nothing changes.
-    const std::vector<std::u16string> quit{u"hq"};
-    return EncodeLines(quit, 1, enc);
+  // Appends the next lines to out, until out holds at least `want` bytes or
+  // the lines run out; false when there was nothing left to append.
+  bool Next(std::string& out, size_t want) {
+    if (done_) return false;
+    if (n_ == 0) encoder_.PutQuit(out);
+    while (i_ < n_ && out.size() < want) encoder_.Put(jg_.t_Mem[i_++], out);
+    done_ = i_ >= n_;
+    return true;
   }
-  size_t first = 0;
-  while (first < n && !HasLineBreaker(jg.t_Mem[first])) ++first;
-  if (first == n) return EncodeLines(jg.t_Mem, n, enc);
 
-  std::vector<std::u16string> safe(jg.t_Mem.begin(),
-                                   jg.t_Mem.begin() + static_cast<std::ptrdiff_t>(n));
-  for (size_t i = first; i < n; ++i) {
-    for (char16_t& c : safe[i]) {
-      if (c == u'\r' || c == u'\n' || c == u'\0') c = u' ';
-    }
-  }
-  return EncodeLines(safe, n, enc);
-}
+ private:
+  const TJGdata& jg_;
+  jww_answer::Encoder encoder_;
+  const size_t n_;
+  size_t i_ = 0;
+  bool done_ = false;
+};
 
 // Display colours of the host's colour codes 1..9 and 101..116 (red, green,
 // blue); every other code has none (0).
@@ -124,6 +111,17 @@ int32_t WrapAdd(int32_t v, int32_t d) {
 
 // --- Output buffer and saving ------------------------------------------------
 
+std::u16string& TJGdata::Line(std::u16string_view keyword) {
+  line_.assign(keyword);
+  return line_;
+}
+
+void TJGdata::StoreLine() {
+  // A string of exactly the line's length: the buffer may hold millions.
+  std::u16string line(line_);
+  GrowAppend(t_Mem, t_MemN) = std::move(line);
+}
+
 void TJGdata::SendMem(std::u16string_view s) try {
   std::u16string line(s);
   GrowAppend(t_Mem, t_MemN) = std::move(line);
@@ -139,7 +137,18 @@ void TJGdata::StopJwwGaibu() {
 
 std::string TJGdata::AnswerBytes() const {
   try {
-    return BuildAnswer(*this);
+    std::string out;
+    // About one byte a unit and two for each line end: mostly-ASCII answers
+    // fit without growing.
+    const size_t n =
+        t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
+    size_t room = 3 + 2 * n;
+    for (size_t i = 0; i < n; ++i) room += t_Mem[i].size();
+    out.reserve(room);
+    AnswerPieces pieces(*this);
+    while (pieces.Next(out, static_cast<size_t>(-1))) {
+    }
+    return out;
   } catch (...) {
     return std::string();
   }
@@ -153,8 +162,16 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
                             "of memory; the exchange file was left as it was"};
       return false;
     }
-    const std::string bytes = BuildAnswer(*this);
-    LastSave = SaveFileAtomic(fn, bytes);
+    // The answer goes to the disk a piece at a time, so that its bytes are
+    // never held whole beside the buffer.
+    AnswerPieces pieces(*this);
+    std::string piece;
+    piece.reserve(jww_answer::kPiece + 1024);
+    LastSave = SaveFileAtomicInPieces(fn, [&]() -> std::string_view {
+      piece.clear();
+      pieces.Next(piece, jww_answer::kPiece);
+      return piece;
+    });
   } catch (...) {
     LastSave.ok = false;
     LastSave.reason = "out of memory";  // short enough to need no allocation
@@ -187,29 +204,29 @@ void TJGdata::S_Init() try {
 }
 
 void TJGdata::S_Comment(std::u16string_view s) try {
-  std::u16string line = Record(u"h#", s.size());
+  std::u16string& line = Line(u"h#");
   line.append(s);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Area() try {
-  std::u16string line = Record(u"hn", 4 * 24);
+  std::u16string& line = Line(u"hn");
   for (double v : {AreaX1, AreaY1, AreaX2, AreaY2}) {
     line += u' ';
     AppendFlt(line, v);
   }
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_LGrp(int32_t lgrp) try {
   if (!w_FlgLGrp && lgrp == w_LGrp) return;
-  std::u16string line = Record(u"lg", 8);
+  std::u16string& line = Line(u"lg");
   AppendHex(line, lgrp);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_LGrp = lgrp;
   w_FlgLGrp = false;
   // The host reads a layer relative to its group: restate it after a group.
@@ -220,9 +237,9 @@ void TJGdata::S_LGrp(int32_t lgrp) try {
 
 void TJGdata::S_Lay(int32_t lay) try {
   if (!w_FlgLay && lay == w_Lay) return;
-  std::u16string line = Record(u"ly", 8);
+  std::u16string& line = Line(u"ly");
   AppendHex(line, lay);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_Lay = lay;
   w_FlgLay = false;
 } catch (...) {
@@ -232,9 +249,9 @@ void TJGdata::S_Lay(int32_t lay) try {
 void TJGdata::S_Col(int32_t col, int32_t mode) try {
   if (mode == 1) col = GetColNo(col);
   if (!w_FlgCol && col == w_Col) return;
-  std::u16string line = Record(u"lc", 11);
+  std::u16string& line = Line(u"lc");
   AppendInt(line, col);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_Col = col;
   w_FlgCol = false;
   // The solid colour is left as it stands: "lc" does not state it, so a
@@ -246,9 +263,9 @@ void TJGdata::S_Col(int32_t col, int32_t mode) try {
 void TJGdata::S_Ltp(int32_t ltp, int32_t mode) try {
   if (mode == 1) ltp = GetLtpNo(ltp);
   if (!w_FlgLtp && ltp == w_Ltp) return;
-  std::u16string line = Record(u"lt", 11);
+  std::u16string& line = Line(u"lt");
   AppendInt(line, ltp);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_Ltp = ltp;
   w_FlgLtp = false;
 } catch (...) {
@@ -261,9 +278,9 @@ void TJGdata::S_Wid(int32_t wid) try {
   if (wid == -1) wid = CurWid;
   if (wid < 0 || wid > 30000) wid = 0;
   if (!w_FlgWid && wid == w_Wid) return;
-  std::u16string line = Record(u"lw", 11);
+  std::u16string& line = Line(u"lw");
   AppendInt(line, wid);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_Wid = wid;
   w_FlgWid = false;
 } catch (...) {
@@ -286,16 +303,16 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
       mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
   if (!w_FlgMjs && mjs == w_Mjs && !sizeDiffers) return;
   if (mjs != 0) {
-    std::u16string line = Record(u"cn", 11);
+    std::u16string& line = Line(u"cn");
     AppendInt(line, mjs);
-    GrowAppend(t_Mem, t_MemN) = std::move(line);
+    StoreLine();
   } else {
-    std::u16string line = Record(u"cn0", 4 * 24);
+    std::u16string& line = Line(u"cn0");
     for (double v : {mw, mh, md, static_cast<double>(col)}) {
       line += u' ';
       AppendFlt(line, v);
     }
-    GrowAppend(t_Mem, t_MemN) = std::move(line);
+    StoreLine();
     w_MjsW = mw;
     w_MjsH = mh;
     w_MjsD = md;
@@ -310,9 +327,9 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
 void TJGdata::S_Mbs(int32_t mbs) try {
   if (mbs < 0 || mbs > 8) mbs = 0;
   if (!w_FlgMbs && mbs == w_Mbs) return;
-  std::u16string line = Record(u"cc", 1);
+  std::u16string& line = Line(u"cc");
   AppendInt(line, mbs);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_Mbs = mbs;
   w_FlgMbs = false;
 } catch (...) {
@@ -325,10 +342,10 @@ void TJGdata::S_Font(std::u16string_view fnt) try {
       (fnt.empty() || fnt == u"<>") ? std::u16string_view(CurFont) : fnt;
   if (!w_FlgFont && name == w_Font) return;
   // The double quote after "cn" keeps a name with blanks in one field.
-  std::u16string line = Record(u"cn\"$", name.size());
+  std::u16string& line = Line(u"cn\"$");
   line.append(name);
   std::u16string cached(name);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_Font = std::move(cached);
   w_FlgFont = false;
 } catch (...) {
@@ -338,9 +355,9 @@ void TJGdata::S_Font(std::u16string_view fnt) try {
 void TJGdata::S_PCol(int32_t col, int32_t mode) try {
   if (mode == 1) col = GetColNo(col);
   if (!w_FlgPCol && col == w_PtCol) return;
-  std::u16string line = Record(u"pn", 11);
+  std::u16string& line = Line(u"pn");
   AppendInt(line, col);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_PtCol = col;
   w_FlgPCol = false;
 } catch (...) {
@@ -352,9 +369,9 @@ void TJGdata::S_SCol(int32_t col) try {
   // "lc10 v" sets both the colour (10) and the solid colour: it is needed
   // whenever either is not already in force.
   if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
-  std::u16string line = Record(u"lc10 ", 8);
+  std::u16string& line = Line(u"lc10 ");
   AppendInt(line, col);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  StoreLine();
   w_SlCol = col;
   w_FlgSCol = false;
   w_Col = 10;

@@ -92,14 +92,36 @@ constexpr int kRowBareLine = 42;
 constexpr int kRowIgnored = 43;
 constexpr int kFirstEntityRow = 29;
 
+constexpr size_t kRowN = sizeof kRows / sizeof kRows[0];
+
+// The dispatch rows by the first unit of their keyword, in table order: a
+// row can only hit a field 0 that begins with its keyword's first unit, so
+// looking at these rows alone finds the same first row as the whole table.
+struct RowsByFirstUnit {
+  uint8_t count[128] = {};
+  uint8_t rows[128][16] = {};
+};
+
+constexpr RowsByFirstUnit MakeRowsByFirstUnit() {
+  RowsByFirstUnit t;
+  for (size_t k = 0; k < kRowN; ++k) {
+    const size_t c = kRows[k].kw[0];
+    t.rows[c][t.count[c]++] = static_cast<uint8_t>(k);
+  }
+  return t;
+}
+
+constexpr RowsByFirstUnit kRowsByFirstUnit = MakeRowsByFirstUnit();
+
 // The row that reads a line whose field 0 is kw and which has n fields.
 int FindRow(sv kw, int n) {
   // Every keyword begins with a letter or "#"; a line whose first field
   // begins otherwise (a number) can only be a bare line record.
   const char16_t c0 = kw.empty() ? u'\0' : kw[0];
-  const bool mayBeKeyword = (c0 >= u'a' && c0 <= u'z') || (c0 >= u'A' && c0 <= u'Z') || c0 == u'#';
-  if (mayBeKeyword) {
-    for (const DispatchRow& r : kRows) {
+  if (c0 < 128) {
+    const size_t c = c0;
+    for (uint8_t i = 0; i < kRowsByFirstUnit.count[c]; ++i) {
+      const DispatchRow& r = kRows[kRowsByFirstUnit.rows[c][i]];
       const bool hit = r.test == Test::Is ? kw == r.kw : kw.starts_with(r.kw);
       if (hit && n >= r.minN && n <= r.maxN) return r.row;
     }
@@ -148,18 +170,14 @@ std::u16string_view TJGdata::Fld(int k) const {
 
 // Every line holds at most one entity and most of a selection are lines:
 // room for as many index entries and lines as the text has lines spares the
-// arrays from moving while they grow. Only the capacity changes; the lengths
-// still follow the block rule, and untouched capacity costs no memory pages.
-void TJGdata::ReserveForLines(std::u16string_view text) {
-  size_t lines = 1;
-  const char16_t* p = text.data();
-  const char16_t* const end = p + text.size();
-  for (; p != end; ++p) {
-    if (*p == u'\n' || (*p == u'\r' && (p + 1 == end || p[1] != u'\n'))) ++lines;
-  }
+// arrays from moving while they grow, and the index gets room for one more
+// entry a line, for a program that turns the lines into other entities (as
+// the line-to-solid tool does). Only the capacity changes; the lengths still
+// follow the block rule, and untouched capacity costs no memory pages.
+void TJGdata::ReserveForLines(size_t lines) {
   const size_t want = (lines / 1000 + 1) * 1000;
   try {
-    if (EntNo.capacity() < want) EntNo.reserve(want);
+    if (EntNo.capacity() < 2 * want) EntNo.reserve(2 * want);
     if (EntLine.capacity() < want) EntLine.reserve(want);
   } catch (...) {
     // Without the room the arrays grow block by block as usual.
@@ -169,15 +187,25 @@ void TJGdata::ReserveForLines(std::u16string_view text) {
 bool TJGdata::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
   readLost_ = false;
-  {
-    std::u16string text;
-    LastLoad = LoadTextFile(fn, text);
-    if (!LastLoad) return false;
-    MojiCode = LastLoad.encoding == TextEncoding::Utf8;
-    ReserveForLines(text);
-    ForEachLine(std::u16string_view(text),
-                [this](std::u16string_view line) { ParseTempLine(line); });
+  // The file is read in pieces of whole lines, so that neither its bytes
+  // nor its whole text are ever held beside the entities read from it.
+  bool handed = false;
+  LastLoad = LoadTextFileInPieces(
+      fn, [this](size_t lines) { ReserveForLines(lines); },
+      [this, &handed](std::u16string_view piece) {
+        handed = true;
+        ForEachLine(piece, [this](std::u16string_view line) { ParseTempLine(line); });
+      });
+  if (!LastLoad) {
+    if (handed) {
+      // The file changed while it was read: what was read of it goes.
+      const LoadResult why = LastLoad;
+      DataInit();
+      LastLoad = why;
+    }
+    return false;
   }
+  MojiCode = LastLoad.encoding == TextEncoding::Utf8;
   if (!readLost_) return true;
   // A part of the selection could not be held. Answering with the rest would
   // make the host drop what is missing, so nothing read is kept.
@@ -194,12 +222,15 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
 // follows the last one is ignored, and no field text is ever copied, except
 // the one field that a double quote cuts in two.
 void TJGdata::SplitFields(std::u16string_view line) {
+  // The units that end or join fields: blank, tab, double quote, equal sign.
+  constexpr uint64_t kSeparators =
+      (uint64_t(1) << u' ') | (uint64_t(1) << u'\t') | (uint64_t(1) << u'"') | (uint64_t(1) << u'=');
   const size_t n = line.size();
   size_t i = 0;       // current field
   size_t start = 0;   // where the current field's text began
   for (size_t p = 0; p < n; ++p) {
     const char16_t c = line[p];
-    if (c > u'=') continue;  // never a separator: the common case
+    if (c >= 64 || ((kSeparators >> c) & 1) == 0) continue;  // the common case
     if (c == u' ' || c == u'\t') {
       if (p > start) {
         fld_[i] = line.substr(start, p - start);

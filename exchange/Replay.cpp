@@ -4,9 +4,12 @@
 // for the whole replay.
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "exchange/Answer.h"
 #include "exchange/JwwGaibu.h"
 
 namespace {
@@ -298,10 +301,30 @@ void TJGdata::S_EntOne(int32_t yn, int32_t no, int32_t a1, int32_t a2, int32_t a
 // ---------------------------------------------------------------------------
 // The replays.
 
+void TJGdata::ReserveOutput(int32_t n) {
+  // Every entity written takes a line, and attribute records, dimensions and
+  // curve blocks take some more: room for two lines an entity spares the
+  // buffer from moving while it grows. Room that is never used costs no
+  // memory pages; without it the buffer grows as usual.
+  int64_t live = 0;
+  const size_t count = std::min(static_cast<size_t>(std::max(n, 0)), EntNo.size());
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t yn = EntNo[i].yn;
+    live += yn != ekRemoved && yn != ekBlock;
+  }
+  try {
+    const size_t want = static_cast<size_t>(std::max(t_MemN, 0)) +
+                        2 * static_cast<size_t>(live) + 1000;
+    if (t_Mem.capacity() < want) t_Mem.reserve(want);
+  } catch (...) {
+  }
+}
+
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                        int32_t a7, int32_t a8) {
   if (Zusun) SendMem(u"bz");
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
+  ReserveOutput(n);
   for (int32_t i = 0; i < n; ++i) {
     if (i % kEscStride == 0 && EscPressed()) {
       // The user abandoned the answer: nothing collected so far is kept.
@@ -320,6 +343,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
                         int32_t a7, int32_t a8) {
   if (Zusun) SendMem(u"bz");
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
+  ReserveOutput(n);
 
   // First pass: everything but the lines of curve runs, which are collected
   // as (curve number, index position) in index order.
@@ -377,4 +401,84 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   if (aborted) StopJwwGaibu();
   S_LGrp(CurLGrp);
   S_Lay(CurLay);
+}
+
+bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3,
+                           int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
+  // Lines held before they go to the file: a batch is handed over between two
+  // entities once it is this long, and the buffer starts again from empty.
+  constexpr int32_t kBatch = 1000;
+  struct Abandon {};  // thrown through the saver: the file keeps its bytes
+
+  jww_answer::Encoder encoder(MojiCode);
+  std::string piece;
+  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
+  int32_t i = 0;
+  enum class Step { Start, Entities, Close, Done } step = Step::Start;
+  bool aborted = false;
+
+  auto encode = [&] {
+    const size_t count =
+        t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
+    for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], piece);
+  };
+  auto next = [&]() -> std::string_view {
+    piece.clear();
+    while (piece.size() < jww_answer::kPiece && step != Step::Done) {
+      switch (step) {
+        case Step::Start:
+          piece.reserve(jww_answer::kPiece + 4096);
+          if (Zusun) SendMem(u"bz");
+          step = Step::Entities;
+          break;
+        case Step::Entities: {
+          if (i >= n) {
+            step = Step::Close;
+            break;
+          }
+          if (i % kEscStride == 0 && EscPressed()) {
+            // As S_EntAll: nothing collected so far is kept.
+            aborted = true;
+            StopJwwGaibu();
+            S_LGrp(CurLGrp);
+            S_Lay(CurLay);
+            throw Abandon{};
+          }
+          const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
+          S_EntOne(e.yn, e.no, a1, a2, a3, a4, a5, a6, a7, a8);
+          ++i;
+          if (t_MemLost) throw Abandon{};
+          if (t_MemN >= kBatch) {
+            encode();
+            t_MemN = 0;
+          }
+          break;
+        }
+        case Step::Close:
+          // Return the host to its current layer group and layer.
+          S_LGrp(CurLGrp);
+          S_Lay(CurLay);
+          if (t_MemLost) throw Abandon{};
+          encode();  // the last batch stays in the buffer
+          if (encoder.lines() == 0) encoder.PutQuit(piece);
+          step = Step::Done;
+          break;
+        case Step::Done:
+          break;
+      }
+    }
+    return piece;
+  };
+
+  if (t_MemLost) {
+    // The answer is incomplete already: it is refused, as SaveTempFile does.
+    return SaveTempFile(fn);
+  }
+  LastSave = SaveFileAtomicInPieces(fn, next);
+  if (aborted || t_MemLost) {
+    // The file was left as it was; what the buffer now holds is the answer
+    // (after an abort: the closing records), or it is refused as incomplete.
+    return SaveTempFile(fn);
+  }
+  return LastSave.ok;
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "platform/Native.h"
 
@@ -402,37 +404,263 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
 std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count, SaveEncoding enc) {
   if (count > lines.size()) count = lines.size();
   std::string out;
-  if (enc == SaveEncoding::Utf8Bom) {
-    size_t total = 3 + 2 * count;
-    for (size_t i = 0; i < count; ++i) total += Utf8Length(lines[i]);
-    out.resize(total);
-    char* p = out.data();
-    *p++ = '\xEF';
-    *p++ = '\xBB';
-    *p++ = '\xBF';
+  if (enc == SaveEncoding::Ansi) {
+    // A code unit takes at most two bytes in a double-byte code page; reserve
+    // that much for the units beyond ASCII so that mostly-ASCII answers fit
+    // without growing. (The UTF-8 branch below sizes its output exactly.)
+    size_t total = 2 * count;
     for (size_t i = 0; i < count; ++i) {
+      const std::u16string& s = lines[i];
+      total += s.size();
+      for (size_t k = AsciiPrefix16(s.data(), s.size()); k < s.size(); ++k)
+        if (s[k] >= 0x80) ++total;
+    }
+    out.reserve(total);
+  }
+  AppendEncodedLines(lines.data(), count, enc, true, out);
+  return out;
+}
+
+void AppendEncodedLines(const std::u16string* lines, size_t n, SaveEncoding enc, bool mark,
+                        std::string& out) {
+  if (enc == SaveEncoding::Utf8Bom) {
+    size_t total = (mark ? 3 : 0) + 2 * n;
+    for (size_t i = 0; i < n; ++i) total += Utf8Length(lines[i]);
+    const size_t at = out.size();
+    out.resize(at + total);
+    char* p = out.data() + at;
+    if (mark) {
+      *p++ = '\xEF';
+      *p++ = '\xBB';
+      *p++ = '\xBF';
+    }
+    for (size_t i = 0; i < n; ++i) {
       p = PutUtf8(lines[i], p);
       *p++ = '\r';
       *p++ = '\n';
     }
-    return out;
+    return;
   }
-  // A code unit takes at most two bytes in a double-byte code page; reserve
-  // that much for the units beyond ASCII so that mostly-ASCII answers fit
-  // without growing.
-  size_t total = 2 * count;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     const std::u16string& s = lines[i];
-    total += s.size();
-    for (size_t k = AsciiPrefix16(s.data(), s.size()); k < s.size(); ++k)
-      if (s[k] >= 0x80) ++total;
+    const size_t len = s.size();
+    if (AsciiPrefix16(s.data(), len) == len) {
+      // The common line: ASCII only, one byte a unit.
+      const size_t at = out.size();
+      out.resize(at + len + 2);
+      char* p = out.data() + at;
+      NarrowAscii(s.data(), len, p);
+      p[len] = '\r';
+      p[len + 1] = '\n';
+    } else {
+      AppendAnsi(s, out);
+      out += "\r\n";
+    }
   }
-  out.reserve(total);
-  for (size_t i = 0; i < count; ++i) {
-    AppendAnsi(lines[i], out);
-    out += "\r\n";
+}
+
+namespace {
+
+// Where a run of whole lines ends in bytes: just after the last LF, or after
+// the last CR whose next byte is known (and so is not an LF: a CR LF pair is
+// never cut). 0 when bytes holds no such line end. CR and LF bytes never
+// belong to a longer character in UTF-8 or in a double-byte code page (whose
+// trail bytes lie above them), so the cut never splits a character.
+size_t WholeLinesEnd(std::string_view bytes) {
+  size_t i = bytes.size();
+  while (i > 0) {
+    const char c = bytes[i - 1];
+    if (c == '\n' || (c == '\r' && i < bytes.size())) return i;
+    --i;
   }
-  return out;
+  return 0;
+}
+
+// Line ends in bytes: every LF, and every CR not followed by an LF.
+size_t CountLineEnds(std::string_view bytes) {
+  size_t lf = 0, cr = 0, crlf = 0;
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Per-byte counters (a match subtracts -1), summed every 255 blocks before
+  // they could overflow.
+  const __m128i vlf = _mm_set1_epi8('\n'), vcr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+  const auto sum = [zero](__m128i c) {
+    const __m128i s = _mm_sad_epu8(c, zero);
+    return static_cast<size_t>(_mm_cvtsi128_si32(s)) +
+           static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+  };
+  while (i + 17 <= n) {
+    __m128i clf = zero, ccr = zero, cpair = zero;
+    for (int b = 0; b < 255 && i + 17 <= n; ++b, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const __m128i isCr = _mm_cmpeq_epi8(v, vcr);
+      clf = _mm_sub_epi8(clf, _mm_cmpeq_epi8(v, vlf));
+      ccr = _mm_sub_epi8(ccr, isCr);
+      cpair = _mm_sub_epi8(cpair, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, vlf)));
+    }
+    lf += sum(clf);
+    cr += sum(ccr);
+    crlf += sum(cpair);
+  }
+#endif
+  for (; i < n; ++i) {
+    lf += p[i] == '\n';
+    if (p[i] == '\r') {
+      ++cr;
+      crlf += i + 1 < n && p[i + 1] == '\n';
+    }
+  }
+  return lf + cr - crlf;
+}
+
+// Decodes one run of whole lines of a file's body in its encoding (not
+// UTF-16), strictly.
+bool DecodeBody(TextEncoding enc, std::string_view bytes, std::u16string& text) {
+  size_t bad = 0;
+  std::string why;
+  if (enc == TextEncoding::Utf8) {
+    text.resize(bytes.size());
+    size_t written = 0;
+    if (!DecodeUtf8(bytes.data(), bytes.size(), text.data(), written, bad, why)) return false;
+    text.resize(written);
+    return true;
+  }
+  return DecodeAnsi(bytes, text, bad, why);
+}
+
+// One reading of a file for LoadTextFileInPieces: takes the file's bytes as
+// they come, finds the encoding by the byte-order mark, and hands over the
+// body decoded in runs of whole lines.
+class PieceReader {
+ public:
+  // run(text, bytes) gets each decoded run and its bytes; it returns false
+  // to stop.
+  explicit PieceReader(std::function<bool(std::u16string_view, std::string_view)> run)
+      : run_(std::move(run)) {}
+
+  // False to stop reading: a run did not decode, the file is UTF-16 (read
+  // whole instead), or run() asked to stop.
+  bool Take(std::string_view bytes) {
+    total_ += bytes.size();
+    carry_.append(bytes);
+    if (!marked_) {
+      if (carry_.size() < 3) return true;
+      FindMark();
+      if (utf16_) return false;
+    }
+    const size_t end = WholeLinesEnd(carry_);
+    if (end == 0) return true;
+    const bool go = Run(std::string_view(carry_).substr(0, end));
+    carry_.erase(0, end);
+    return go;
+  }
+
+  // After the last piece: the rest, a last line without its end.
+  bool Finish() {
+    if (!marked_) {
+      FindMark();
+      if (utf16_) return false;
+    }
+    if (!ok_) return false;
+    const bool go = carry_.empty() || Run(carry_);
+    carry_.clear();
+    return go;
+  }
+
+  bool ok() const { return ok_; }
+  bool utf16() const { return utf16_; }
+  TextEncoding encoding() const { return enc_; }
+  size_t total() const { return total_; }
+
+ private:
+  void FindMark() {
+    marked_ = true;
+    const std::string_view b(carry_);
+    size_t markLen = 0;
+    if (b.substr(0, 3) == "\xEF\xBB\xBF") {
+      enc_ = TextEncoding::Utf8;
+      markLen = 3;
+    } else if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") {
+      utf16_ = true;
+      return;
+    }
+    carry_.erase(0, markLen);
+  }
+
+  bool Run(std::string_view bytes) {
+    if (!DecodeBody(enc_, bytes, text_)) {
+      ok_ = false;
+      return false;
+    }
+    return run_(text_, bytes);
+  }
+
+  std::function<bool(std::u16string_view, std::string_view)> run_;
+  std::string carry_;
+  std::u16string text_;
+  TextEncoding enc_ = TextEncoding::Ansi;
+  size_t total_ = 0;
+  bool marked_ = false;
+  bool utf16_ = false;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+LoadResult LoadTextFileInPieces(const std::u16string& path,
+                                const std::function<void(size_t)>& lines,
+                                const std::function<void(std::u16string_view)>& piece) {
+  // The first reading: does every byte decode?
+  size_t count = 0;
+  PieceReader check([&count](std::u16string_view, std::string_view bytes) {
+    count += CountLineEnds(bytes);
+    return true;
+  });
+  const bool read = ReadFilePieces(path, [&check](std::string_view b) { return check.Take(b); });
+  if (!read || !check.Finish()) {
+    // A file that cannot be read or decoded, or UTF-16: the whole-file
+    // loader says why, or reads it (should the file have changed since).
+    std::u16string text;
+    LoadResult r = LoadTextFile(path, text);
+    if (r) {
+      size_t n = 1;
+      for (char16_t c : text) n += c == u'\n';
+      lines(n);
+      if (!text.empty()) piece(text);
+    }
+    return r;
+  }
+  lines(count + 1);
+
+  // The second reading hands the text over, up to its first NUL.
+  bool ended = false;
+  PieceReader give([&](std::u16string_view text, std::string_view) {
+    const size_t nul = text.find(u'\0');
+    if (nul != std::u16string_view::npos) {
+      if (nul > 0) piece(text.substr(0, nul));
+      ended = true;
+      return false;
+    }
+    if (!text.empty()) piece(text);
+    return true;
+  });
+  const bool again = ReadFilePieces(path, [&give](std::string_view b) { return give.Take(b); });
+  if (!ended && (!again || !give.Finish() || give.utf16())) {
+    LoadResult r;
+    r.status = LoadResult::ReadFailed;
+    r.encoding = check.encoding();
+    r.bytes = give.total();
+    r.reason = "The file changed while it was read.";
+    return r;
+  }
+  LoadResult r;
+  r.status = LoadResult::Ok;
+  r.encoding = check.encoding();
+  r.bytes = check.total();
+  return r;
 }
 
 std::string PathToUtf8(const std::u16string& path) {

@@ -11,7 +11,7 @@ if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
     xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
     g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
     clang libclang-rt-14-dev                     # fuzzing
-    hyperfine time                               # benchmarks
+    hyperfine time libbenchmark-dev              # benchmarks
   )
 fi
 

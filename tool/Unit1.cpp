@@ -34,18 +34,14 @@ void ConvertLinesToSolids(TJGdata& jg) {
   const int32_t N0 = std::min<int32_t>(std::max<int32_t>(jg.EntN, 0),
                                        static_cast<int32_t>(jg.EntNo.size()));
 
-  // Both arrays get their exact final length in one step instead of growing
-  // element by element.
+  // Both arrays get their exact final length: room for all of it first, then
+  // each element written once (no zeroing pass over what is then written).
   const size_t sldLen = static_cast<size_t>(S0) + static_cast<size_t>(L);
   const size_t idxLen = static_cast<size_t>(N0) + static_cast<size_t>(L);
   jg.EntSld2.resize(static_cast<size_t>(S0));
   jg.EntSld2.reserve(sldLen);
-  jg.EntSld2.resize(sldLen);
   jg.EntNo.resize(static_cast<size_t>(N0));
   jg.EntNo.reserve(idxLen);
-  jg.EntNo.resize(idxLen);
-  jg.EntSld2N = S0 + L;
-  jg.EntN = N0 + L;
 
   for (int32_t i = 0; i < L; ++i) {
     const TJwwEntLine& line = jg.EntLine[static_cast<size_t>(i)];
@@ -57,9 +53,11 @@ void ConvertLinesToSolids(TJGdata& jg) {
     solid.y1 = line.y1;
     solid.x2 = line.x2;
     solid.y2 = line.y2;
-    jg.EntSld2[static_cast<size_t>(S0 + i)] = solid;
-    jg.EntNo[static_cast<size_t>(N0 + i)] = TJwwEntNo{ekSolid2, S0 + i};
+    jg.EntSld2.push_back(solid);
+    jg.EntNo.push_back(TJwwEntNo{ekSolid2, S0 + i});
   }
+  jg.EntSld2N = S0 + L;
+  jg.EntN = N0 + L;
 
   jg.EntLineN = 0;
   jg.EntLine.clear();
@@ -89,6 +87,12 @@ bool BuildAnswer(TJGdata& jg, IFormView* status) {
 
   if (status) status->SetStatusText(Texts::StatusWriting);
   return complete;
+}
+
+bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn) {
+  jg.SendMem(u"hd");  // the host drops the entities it handed over
+  ConvertLinesToSolids(jg);
+  return jg.S_EntAllSave(fn, -1, -1, -1, -1, -1, -1, -1, 0);
 }
 
 // ---------------------------------------------------------------------------

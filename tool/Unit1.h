@@ -56,6 +56,12 @@ void ConvertLinesToSolids(TJGdata& jg);
 // status, when given, shows each status text before its step.
 bool BuildAnswer(TJGdata& jg, IFormView* status = nullptr);
 
+// BuildAnswer followed by jg.SaveTempFile(fn), without a status: the same
+// bytes saved and the same outcome (jg.LastSave), but the answer's lines go
+// to the file while they are made, so that a very large answer is never held
+// whole in memory. The output buffer afterwards holds its last lines only.
+bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn);
+
 class TForm1 {
  public:
   // exePath: the executable's full path (ExeDir and DatFile derive from it).

@@ -55,56 +55,10 @@ struct FltText {
   }
 };
 
-void FormatFlt(double x, FltText& out) {
-  if (std::isnan(x)) {
-    out.Put("NAN");
-    return;
-  }
-  if (std::isinf(x)) {
-    if (x < 0) out.Put(u'-');
-    out.Put("INF");
-    return;
-  }
-  if (x == 0.0) {  // either sign
-    out.Put(u'0');
-    return;
-  }
-
-  // 18 correctly rounded significant digits: "d.ddddddddddddddddde-XXX".
-  char sci[40];
-  const double ax = std::fabs(x);
-  const auto res = std::to_chars(sci, sci + sizeof sci, ax, std::chars_format::scientific, 17);
-  char* const end = res.ptr;
-  char digits[18];
-  digits[0] = sci[0];
-  std::memcpy(digits + 1, sci + 2, 17);
-  const char* p = sci + 19;  // at 'e'
-  ++p;
-  const bool expNeg = *p == '-';
-  ++p;
-  int exp10 = 0;
-  for (; p < end; ++p) exp10 = exp10 * 10 + (*p - '0');
-  if (expNeg) exp10 = -exp10;
-  // |x| = 0.d1d2... * 10^E
-  int e = exp10 + 1;
-
-  // 15 significant digits, the 16th deciding; a carry may add a new leading
-  // digit (999999999999999.9 -> 1E15).
-  int k = 15;
-  if (digits[15] >= '5') {
-    int i = 14;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i >= 0) {
-      ++digits[i];
-    } else {
-      digits[0] = '1';
-      for (int j = 1; j < 15; ++j) digits[j] = '0';
-      ++e;
-    }
-  }
-  while (k > 1 && digits[k - 1] == '0') --k;
-
-  if (x < 0) out.Put(u'-');
+// Writes |x| = 0.d1d2...dk * 10^e (k significant digits, no trailing zero),
+// with a "-" when neg: fixed notation for e in -3..15, else scientific.
+void PutDigits(bool neg, const char* digits, int k, int e, FltText& out) {
+  if (neg) out.Put(u'-');
   if (e >= -3 && e <= 15) {
     if (e <= 0) {
       out.Put(u'0');
@@ -138,6 +92,111 @@ void FormatFlt(double x, FltText& out) {
     shown /= 10;
   } while (shown != 0);
   while (n > 0) out.Put(rev[--n]);
+}
+
+// Reads "d.ddde+XX" (as std::to_chars writes it in scientific form) into
+// digits (without the point) and returns their count; exp10 gets the
+// exponent.
+int SplitScientific(const char* p, const char* end, char* digits, int& exp10) {
+  int k = 0;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') digits[k++] = *p;
+  }
+  ++p;  // 'e'
+  const bool expNeg = p < end && *p == '-';
+  ++p;  // the exponent's sign
+  exp10 = 0;
+  for (; p < end; ++p) exp10 = exp10 * 10 + (*p - '0');
+  if (expNeg) exp10 = -exp10;
+  return k;
+}
+
+void FormatFlt(double x, FltText& out) {
+  if (std::isnan(x)) {
+    out.Put("NAN");
+    return;
+  }
+  if (std::isinf(x)) {
+    if (x < 0) out.Put(u'-');
+    out.Put("INF");
+    return;
+  }
+  if (x == 0.0) {  // either sign
+    out.Put(u'0');
+    return;
+  }
+  const double ax = std::fabs(x);
+
+  // Whole numbers below 10^15, the most common coordinates, are their own
+  // 15-digit form: the integer's digits, no point.
+  if (ax < 1e15 && ax == std::floor(ax)) {
+    if (x < 0) out.Put(u'-');
+    uint64_t v = static_cast<uint64_t>(ax);
+    char16_t rev[16];
+    int n = 0;
+    do {
+      rev[n++] = static_cast<char16_t>(u'0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (n > 0) out.Put(rev[--n]);
+    return;
+  }
+
+  // A few decimals, as most coordinates have: a whole number D of at most 15
+  // digits such that D / 10^d reads back as x (the division, exact in its
+  // operands, is rounded once). Such a decimal is x's 15-digit rounding: x,
+  // a normal number, lies within half a unit in its 53rd bit of it, far
+  // closer than half a unit in its 15th digit, so rounding x to 15 digits
+  // lands on it.
+  if (ax >= 1e-4 && ax < 1e11) {
+    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+    for (int d = 1; d <= 4; ++d) {
+      const double whole = static_cast<double>(static_cast<int64_t>(ax * kScale[d] + 0.5));
+      if (whole < 1 || whole / kScale[d] != ax) continue;
+      uint64_t v = static_cast<uint64_t>(whole);
+      char rev[16];
+      int n = 0;
+      do {
+        rev[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+      } while (v != 0);
+      const int e = n - d;
+      int skip = 0;  // trailing zeros
+      while (skip < n - 1 && rev[skip] == '0') ++skip;
+      char digits[16];
+      int k = 0;
+      while (n > skip) digits[k++] = rev[--n];
+      PutDigits(x < 0, digits, k, e, out);
+      return;
+    }
+  }
+
+  char sci[40];
+  char digits[24];
+  int exp10 = 0;
+
+  // 18 correctly rounded significant digits: "d.ddddddddddddddddde-XXX".
+  const auto res = std::to_chars(sci, sci + sizeof sci, ax, std::chars_format::scientific, 17);
+  SplitScientific(sci, res.ptr, digits, exp10);
+  // |x| = 0.d1d2... * 10^E
+  int e = exp10 + 1;
+
+  // 15 significant digits, the 16th deciding; a carry may add a new leading
+  // digit (999999999999999.9 -> 1E15).
+  int k = 15;
+  if (digits[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits[0] = '1';
+      for (int j = 1; j < 15; ++j) digits[j] = '0';
+      ++e;
+    }
+  }
+  while (k > 1 && digits[k - 1] == '0') --k;
+  PutDigits(x < 0, digits, k, e, out);
 }
 
 // Decimal digits of v into buf (from its end); returns the first used slot.
@@ -290,6 +349,20 @@ double StrToFloatZero(std::u16string_view s) {
   const int64_t k = shift + exp;
   if (kept - 1 + k > 308) return 0.0;  // beyond the Double range
   if (kept + k < -330) return zero;     // below half the smallest Double
+
+  // The common numbers in double precision, where that gives the very same
+  // Double as the extended path below: a whole number (k = 0) converts with
+  // one rounding either way; a number of up to 4 decimals is mant / 10^n
+  // with both operands exact, and the binary fraction of any multiple of
+  // 1 / 5^n (n <= 4) never holds ten equal bits in a row, so the extended
+  // quotient is never rounded onto a midpoint between two Doubles: rounding
+  // it once more gives the correctly rounded quotient, as the one division
+  // in double precision does.
+  if (!sticky && mant < (uint64_t(1) << 53) && k <= 0 && k >= -4) {
+    static constexpr double kDiv[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+    const double d = static_cast<double>(mant) / kDiv[-k];
+    return neg ? -d : d;
+  }
 
   long double m = static_cast<long double>(mant);
   if (sticky) m += 0.5L;

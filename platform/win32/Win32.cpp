@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -320,6 +322,34 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
   return DecodeText(bytes, text);
 }
 
+bool m428_platform::ReadFilePieces(const std::u16string& path,
+                                   const std::function<bool(std::string_view)>& fn) {
+  if (!FileThere(path)) return false;
+  HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{h};
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) return false;
+  if (static_cast<unsigned long long>(size.QuadPart) > MaxLoadBytes) return false;
+  // One small buffer, reused: its pages stay in the cache from piece to piece.
+  constexpr DWORD kPiece = 1u << 17;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[kPiece]);
+  if (!buf) return false;
+  size_t got = 0;
+  for (;;) {
+    DWORD k = 0;
+    if (!ReadFile(h, buf.get(), kPiece, &k, nullptr)) return false;
+    if (k == 0) return true;
+    got += k;
+    if (got > MaxLoadBytes) return false;
+    if (!fn(std::string_view(buf.get(), k))) return true;
+  }
+}
+
 namespace {
 
 bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -380,6 +410,16 @@ std::u16string ResolveLink(const std::u16string& path) {
 }  // namespace
 
 SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
+  bool given = false;
+  return SaveFileAtomicInPieces(path, [&]() -> std::string_view {
+    if (given) return {};
+    given = true;
+    return bytes;
+  });
+}
+
+SaveResult SaveFileAtomicInPieces(const std::u16string& path,
+                                  const std::function<std::string_view()>& next) {
   SaveResult r;
   if (!Usable(path)) {
     r.reason = path.empty() ? "Cannot save: no file name was given."
@@ -435,15 +475,24 @@ SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
     return fail(what, e);
   };
 
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
-    DWORD k = 0;
-    if (!WriteFile(h, p, chunk, &k, nullptr)) return abandon("writing the temporary file failed", GetLastError());
-    if (k == 0) return abandon("writing the temporary file failed", ERROR_WRITE_FAULT);
-    p += k;
-    left -= k;
+  for (;;) {
+    std::string_view bytes;
+    try {
+      bytes = next();
+    } catch (...) {
+      return abandon("preparing the content failed", ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (bytes.empty()) break;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+      DWORD k = 0;
+      if (!WriteFile(h, p, chunk, &k, nullptr)) return abandon("writing the temporary file failed", GetLastError());
+      if (k == 0) return abandon("writing the temporary file failed", ERROR_WRITE_FAULT);
+      p += k;
+      left -= k;
+    }
   }
   if (!FlushFileBuffers(h)) return abandon("flushing the temporary file to disk failed", GetLastError());
   const BOOL closed = CloseHandle(h);

@@ -1,0 +1,73 @@
+// Private to the exchange module: how the lines of the output buffer become
+// the bytes of an answer, shared by the saver (Output.cpp) and the replay
+// that saves as it goes (Replay.cpp). Not installed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace jww_answer {
+
+// Bytes of the answer handed to the file at a time.
+inline constexpr size_t kPiece = size_t(1) << 18;
+
+// The units that would end a line of the file (and a NUL, which ends the text
+// for the file's reader). A buffered line that holds one is written with a
+// blank in its place, so that every buffered line stays exactly one line of
+// the file and no text can smuggle in a record of its own.
+inline bool HasLineBreaker(const std::u16string& s) {
+  const char16_t* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+  // Four units at a time: a unit below 0x0E is rare in an answer, and only
+  // then are the units looked at one by one.
+  constexpr uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    if (((w - 0x0E * kOnes) & ~w & kHigh) != 0) break;
+  }
+  for (; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c == u'\r' || c == u'\n' || c == u'\0') return true;
+  }
+  return false;
+}
+
+// Encodes the answer's lines one after the other: UTF-8 with its mark before
+// the first line, or the ANSI code page; each line followed by CR LF.
+class Encoder {
+ public:
+  explicit Encoder(bool utf8) : enc_(utf8 ? SaveEncoding::Utf8Bom : SaveEncoding::Ansi) {}
+
+  void Put(const std::u16string& s, std::string& out) {
+    if (!HasLineBreaker(s)) {
+      AppendEncodedLines(&s, 1, enc_, lines_ == 0, out);
+    } else {
+      std::u16string safe(s);
+      for (char16_t& c : safe) {
+        if (c == u'\r' || c == u'\n' || c == u'\0') c = u' ';
+      }
+      AppendEncodedLines(&safe, 1, enc_, lines_ == 0, out);
+    }
+    ++lines_;
+  }
+
+  // An answer without a line tells the host that nothing changes: "hq".
+  void PutQuit(std::string& out) {
+    static const std::u16string kQuit(u"hq");
+    Put(kQuit, out);
+  }
+
+  size_t lines() const { return lines_; }
+
+ private:
+  SaveEncoding enc_;
+  size_t lines_ = 0;
+};
+
+}  // namespace jww_answer

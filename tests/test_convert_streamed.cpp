@@ -1,0 +1,230 @@
+// The paths that keep a whole drawing from being held twice: OpenTempFile
+// reading the file in pieces holds what reading the whole text line by line
+// holds, and SaveConvertedAnswer saves the very bytes of BuildAnswer followed
+// by SaveTempFile, with the same Escape probes and the same outcome, on
+// generated drawings of every kind (damaged indexes included).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exchange/JwwGaibu.h"
+#include "platform/Platform.h"
+#include "tool/Unit1.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("m428-streamed-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::u16string Path(const std::string& name) const { return Utf8ToU16((dir_ / name).string()); }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  fs::path dir_;
+};
+
+// Exchange-file lines of a drawing: every record kind, attribute changes,
+// curve runs, dimensions, Japanese texts.
+std::vector<std::u16string> DrawingLines(std::mt19937& rng, int entities) {
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto num = [&](int lo, int hi) {
+    const double v = pick(lo, hi) + (pick(0, 3) == 0 ? pick(0, 99) / 100.0 : 0.0);
+    return FltToStr(pick(0, 9) == 0 ? v / 7.0 : v);
+  };
+  auto nums = [&](int n) {
+    std::u16string s;
+    for (int k = 0; k < n; ++k) s += u" " + num(-500, 500);
+    return s;
+  };
+  const std::u16string words[] = {u"\u901A\u308A\u82AF", u"\u58C1", u"ab c", u"\uFF71\uFF72", u"1.5m"};
+  std::vector<std::u16string> out = {u"hs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1", u"lg0", u"ly0", u"lc2", u"lt1",
+                                     u"lw0", u"cn3", u"cc0", u"pn1"};
+  if (pick(0, 1)) out.push_back(u"bz");
+  for (int made = 0; made < entities;) {
+    if (pick(0, 12) == 0) {
+      const std::u16string rec[] = {u"lg" + FltToStr(pick(0, 15)), u"ly" + FltToStr(pick(0, 15)),
+                                    u"lc" + FltToStr(pick(1, 9)),  u"lt" + FltToStr(pick(1, 9)),
+                                    u"lw" + FltToStr(pick(0, 3)),  u"cn" + FltToStr(pick(0, 10)),
+                                    u"cn0 2 2 0 " + FltToStr(pick(1, 9)), u"cc" + FltToStr(pick(0, 8)),
+                                    u"pn" + FltToStr(pick(1, 9)),  u"lc10 " + FltToStr(pick(0, 99999)),
+                                    u"z" + FltToStr(pick(1, 5)),   u"hhp1"};
+      out.push_back(rec[pick(0, 11)]);
+    }
+    const int kind = pick(0, 19);
+    ++made;
+    if (kind < 8) {
+      out.push_back(num(-500, 500) + nums(3));
+    } else if (kind < 10) {
+      const int k = pick(2, 6);
+      out.push_back(u"pl");
+      for (int i = 0; i < k; ++i) out.push_back(num(-500, 500) + nums(3));
+      out.push_back(u"#");
+      made += k - 1;
+    } else if (kind == 10) {
+      out.push_back(u"ci" + nums(3));
+    } else if (kind == 11) {
+      out.push_back(u"ci" + nums(4) + u" 1 0");
+    } else if (kind == 12) {
+      out.push_back(u"ch" + nums(2) + u" 1 0 \"" + words[pick(0, 4)]);
+    } else if (kind == 13) {
+      out.push_back(u"msg");
+      out.push_back(u"0 0 " + num(1, 900) + u" 0");
+      out.push_back(u"cs" + nums(2) + u" 1 0 \"" + words[pick(0, 4)]);
+    } else if (kind == 14) {
+      out.push_back(u"pt" + nums(2));
+    } else if (kind == 15) {
+      out.push_back(u"pt" + nums(2) + u" 1 30 " + FltToStr(pick(-3, 9)));
+    } else if (kind == 16) {
+      out.push_back(u"sl" + nums(2 * pick(2, 4)));
+    } else if (kind == 17) {
+      const char16_t* kw[] = {u"sc", u"se", u"so", u"sg"};
+      out.push_back(std::u16string(kw[pick(0, 3)]) + u" 1 2 30 1 0 0 3.14 " + FltToStr(pick(0, 1) * 5));
+    } else if (kind == 18) {
+      out.push_back(u"BL" + nums(2) + u" " + words[pick(0, 4)]);
+    } else {
+      out.push_back(u"0 0 0 0");  // zero length: dropped when written
+    }
+  }
+  return out;
+}
+
+// The bytes of lines as the host writes them.
+std::string FileBytes(const std::vector<std::u16string>& lines, bool utf8) {
+  return EncodeLines(lines, lines.size(), utf8 ? SaveEncoding::Utf8Bom : SaveEncoding::Ansi);
+}
+
+// What a container holds, as far as an answer shows it, plus its counts.
+std::string Summary(TJGdata& jg) {
+  std::string s = std::to_string(jg.EntN) + "/" + std::to_string(jg.EntLineN) + "/" +
+                  std::to_string(jg.EntTextN) + "/" + std::to_string(jg.EntDimN) + "/" +
+                  std::to_string(jg.MojiCode) + "/" + std::to_string(jg.Zusun) + "\n";
+  for (int32_t i = 0; i < jg.EntN; ++i) {
+    const TJwwEntNo e = jg.EntNo[static_cast<size_t>(i)];
+    s += std::to_string(e.yn) + ":" + std::to_string(e.no) + " ";
+  }
+  jg.S_Init();
+  jg.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, 0);
+  return s + jg.AnswerBytes();
+}
+
+TEST_F(TempDir, ReadingInPiecesHoldsWhatTheWholeTextHolds) {
+  std::mt19937 rng(428);
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "CP932");
+    // Far more than one piece of the reader.
+    const std::string bytes = FileBytes(DrawingLines(rng, 30000), utf8);
+    ASSERT_GT(bytes.size(), size_t(3) << 17);
+    Write("JWC_TEMP.TXT", bytes);
+
+    TJGdata got;
+    ASSERT_TRUE(got.OpenTempFile(Path("JWC_TEMP.TXT")));
+
+    TJGdata want;
+    std::u16string text;
+    ASSERT_TRUE(DecodeText(bytes, text));
+    ForEachLine(text, [&want](std::u16string_view line) { want.ParseTempLine(line); });
+    want.MojiCode = utf8;
+
+    EXPECT_EQ(got.LastLoad.bytes, bytes.size());
+    EXPECT_EQ(Summary(got), Summary(want));
+  }
+}
+
+// A held drawing with some damage a program may do to the public arrays:
+// index entries past the held solids, counts below the arrays' lengths,
+// kinds that do not exist, removed entries.
+TJGdata Drawing(std::mt19937& rng, int entities, bool utf8) {
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  TJGdata jg;
+  for (const auto& line : DrawingLines(rng, entities)) jg.ParseTempLine(line);
+  jg.MojiCode = utf8;
+  if (pick(0, 2) == 0) {
+    // Texts whose units would break a line of the file.
+    for (int32_t k = 0; k < jg.EntTextN; k += 3) jg.EntText[static_cast<size_t>(k)].st += u"\r\nlg1";
+  }
+  if (pick(0, 2) == 0 && jg.EntN > 0) {
+    jg.SetEntNo(ekSolid2, jg.EntSld2N + pick(0, 3));  // meets a solid made from a line
+    jg.SetEntNo(ekSolid2, -1);
+    jg.SetEntNo(pick(0, 1) ? 16 : -3, 0);
+    jg.EntNo[static_cast<size_t>(pick(0, jg.EntN - 1))].yn = ekRemoved;
+    if (jg.EntSld2N > 0 && pick(0, 1)) --jg.EntSld2N;
+  }
+  jg.S_Init();
+  return jg;
+}
+
+int g_probes = 0;
+int g_escAt = 0;
+bool CountingProbe() { return g_escAt > 0 && ++g_probes >= g_escAt; }
+
+TEST_F(TempDir, StreamedAnswerIsTheAnswerOfBuildAnswerAndSaveTempFile) {
+  std::mt19937 rng(1428);
+  for (int round = 0; round < 160; ++round) {
+    const int n = round % 40 == 0 ? 12000 : std::uniform_int_distribution<int>(0, 400)(rng);
+    const bool utf8 = round % 3 == 1;
+    const int escAt = round % 5 == 0 ? std::uniform_int_distribution<int>(1, 8)(rng) : 0;
+    SCOPED_TRACE(testing::Message() << "round " << round << " entities " << n << " esc " << escAt);
+    const TJGdata base = Drawing(rng, n, utf8);
+    Write("want.txt", "host's bytes");
+    Write("got.txt", "host's bytes");
+
+    TJGdata want = base;
+    g_probes = 0;
+    g_escAt = escAt;
+    SetEscProbe(&CountingProbe);
+    const bool built = BuildAnswer(want);
+    const bool wantOk = want.SaveTempFile(Path("want.txt"));
+    const int wantProbes = g_probes;
+
+    TJGdata got = base;
+    g_probes = 0;
+    const bool gotOk = SaveConvertedAnswer(got, Path("got.txt"));
+    const int gotProbes = g_probes;
+    SetEscProbe(nullptr);
+
+    EXPECT_EQ(built, escAt == 0 || wantProbes < escAt);
+    EXPECT_EQ(gotOk, wantOk);
+    EXPECT_EQ(got.LastSave.ok, want.LastSave.ok);
+    EXPECT_EQ(gotProbes, wantProbes);
+    ASSERT_EQ(Read("got.txt"), Read("want.txt"));
+  }
+}
+
+TEST_F(TempDir, StreamedAnswerFailsAsTheSaveFails) {
+  std::mt19937 rng(7);
+  // A missing folder: nothing is written, the reason names the file.
+  TJGdata jg = Drawing(rng, 50, false);
+  EXPECT_FALSE(SaveConvertedAnswer(jg, Path("no/folder/JWC_TEMP.TXT")));
+  EXPECT_FALSE(jg.LastSave.ok);
+  EXPECT_NE(jg.LastSave.reason.find("JWC_TEMP.TXT"), std::string::npos);
+
+  // An answer already incomplete (a line was lost for lack of memory) is
+  // refused: the exchange file keeps the host's bytes.
+  Write("JWC_TEMP.TXT", "host's bytes");
+  TJGdata lost = Drawing(rng, 50, false);
+  lost.t_MemLost = true;
+  EXPECT_FALSE(SaveConvertedAnswer(lost, Path("JWC_TEMP.TXT")));
+  EXPECT_FALSE(lost.LastSave.reason.empty());
+  EXPECT_EQ(Read("JWC_TEMP.TXT"), "host's bytes");
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The number conversions against plain references on millions of values:
+// FltToStr's shortcuts for whole numbers and few decimals write what the
+// 15-digit rounding of 18 correctly rounded digits writes, and
+// StrToFloatZero's double-precision shortcut reads what scaling the digits
+// in extended precision reads, bit for bit.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "util/MyFunc.h"
+
+namespace {
+
+// The 15-significant-digit format done the long way: 18 correctly rounded
+// digits, rounded half up at the 16th, trailing zeros dropped; fixed
+// notation for exponents -3..15, else "d.dddE-x".
+std::u16string RefFlt(double x) {
+  if (std::isnan(x)) return u"NAN";
+  if (std::isinf(x)) return x < 0 ? u"-INF" : u"INF";
+  if (x == 0.0) return u"0";
+  char sci[40];
+  const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific, 17);
+  std::string digits;
+  const char* p = sci;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const char* q = p + 1;  // the exponent: a sign, then digits
+  const bool expNeg = *q++ == '-';
+  int e = 0;
+  std::from_chars(q, static_cast<const char*>(res.ptr), e);
+  e = (expNeg ? -e : e) + 1;
+  digits.resize(16);
+  if (digits[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && digits[i] == '9') digits[static_cast<size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++digits[static_cast<size_t>(i)];
+    } else {
+      digits = "1" + std::string(14, '0');
+      ++e;
+    }
+  }
+  digits.resize(15);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int k = static_cast<int>(digits.size());
+  std::string s = x < 0 ? "-" : "";
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      s += "0." + std::string(static_cast<size_t>(-e), '0') + digits;
+    } else {
+      for (int i = 0; i < e; ++i) s += i < k ? digits[static_cast<size_t>(i)] : '0';
+      if (k > e) s += "." + digits.substr(static_cast<size_t>(e));
+    }
+  } else {
+    s += digits.substr(0, 1);
+    if (k > 1) s += "." + digits.substr(1);
+    s += "E" + std::to_string(e - 1);
+  }
+  return std::u16string(s.begin(), s.end());
+}
+
+// Decimal text read the long way: all significant digits (at most 19) as a
+// whole number, scaled by the power of ten in extended precision, rounded
+// to a Double once. Only for the plain «-ddd.ddd» texts made below.
+double RefRead(const std::string& t) {
+  bool neg = false;
+  size_t i = 0;
+  if (t[i] == '-') {
+    neg = true;
+    ++i;
+  }
+  uint64_t mant = 0;
+  int scale = 0;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.') {
+      point = true;
+      continue;
+    }
+    mant = mant * 10 + static_cast<uint64_t>(t[i] - '0');
+    if (point) ++scale;
+  }
+  long double p = 1.0L;
+  for (int k = 0; k < scale; ++k) p *= 10.0L;  // exact up to 10^27
+  const double d = static_cast<double>(static_cast<long double>(mant) / p);
+  return neg ? -d : d;
+}
+
+uint64_t Bits(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+TEST(NumberFormat, ShortcutsWriteWhatTheFifteenDigitRoundingWrites) {
+  std::mt19937_64 rng(428);
+  const double fixed[] = {1e15,   999999999999999.0, 999999999999999.9, 1e-4,  9.99999999999e-5,
+                          0.001,  1000000000000005.0, 123.45,           0.1,   1.0 / 3,
+                          1e11,   99999999999.9999,  5e-324,           2.2250738585072014e-308,
+                          1e308,  4503599627370497.5, 0.30000000000000004};
+  for (double x : fixed) {
+    EXPECT_EQ(FltToStr(x), RefFlt(x)) << x;
+    EXPECT_EQ(FltToStr(-x), RefFlt(-x)) << -x;
+  }
+  int differ = 0;
+  for (int i = 0; i < 1500000 && differ < 10; ++i) {
+    const uint64_t r = rng();
+    double x;
+    switch (i % 6) {
+      case 0:  // any bit pattern
+        std::memcpy(&x, &r, sizeof x);
+        if (!std::isfinite(x)) continue;
+        break;
+      case 1:  // whole numbers up to 10^16
+        x = static_cast<double>(r % 10000000000000000ull);
+        break;
+      case 2:  // up to 6 decimals, coordinates of a drawing
+        x = static_cast<double>(r % 100000000000ull) /
+            std::pow(10.0, static_cast<double>((r >> 58) % 7));
+        break;
+      case 3:  // binary fractions across magnitudes
+        x = static_cast<double>(r % 20000) / 16.0 * std::pow(10.0, static_cast<double>((r >> 50) % 12) - 6);
+        break;
+      case 4:  // near powers of ten, a few units in the last place away
+      {
+        x = std::pow(10.0, static_cast<double>(r % 40) - 20);
+        uint64_t b = Bits(x) + (r >> 60) - 8;
+        std::memcpy(&x, &b, sizeof x);
+        break;
+      }
+      default:  // full precision
+        x = std::uniform_real_distribution<double>(-1e5, 1e5)(rng);
+        break;
+    }
+    if (r >> 63) x = -x;
+    if (FltToStr(x) != RefFlt(x)) {
+      ++differ;
+      ADD_FAILURE() << "FltToStr(" << RefFlt(x).size() << "-unit value with bits " << Bits(x) << ")";
+    }
+  }
+}
+
+TEST(NumberRead, DoublePrecisionShortcutReadsWhatExtendedPrecisionReads) {
+  std::mt19937_64 rng(1428);
+  int differ = 0;
+  for (int i = 0; i < 1500000 && differ < 10; ++i) {
+    const uint64_t r = rng();
+    // Up to 2^53 + 1 and 16-digit values, with 0 to 5 decimals.
+    const uint64_t bound = i % 3 == 0 ? 9007199254740993ull : i % 3 == 1 ? 10000000000000000ull : 100000000ull;
+    std::string t = std::to_string((r >> 4) % bound);
+    const size_t dec = static_cast<size_t>(r % 6);
+    if (dec > 0) {
+      while (t.size() <= dec) t = "0" + t;
+      t.insert(t.size() - dec, ".");
+    }
+    if ((r >> 62) & 1) t = "-" + t;
+    const double got = StrToFloatZero(std::u16string(t.begin(), t.end()));
+    if (Bits(got) != Bits(RefRead(t))) {
+      ++differ;
+      ADD_FAILURE() << "StrToFloatZero(" << t << ")";
+    }
+  }
+}
+
+}  // namespace
