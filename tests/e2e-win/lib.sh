@@ -65,22 +65,8 @@ need_tools() {
 }
 
 # --- an X server on a free display number ---------------------------------------
-start_xvfb() {
-  local dfd
-  exec {dfd}>"$work/display"
-  Xvfb -displayfd "$dfd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec {dfd}>&-
-  local _
-  for _ in $(seq 150); do
-    grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-    sleep 0.1
-  done
-  grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not report its display"
-  DISPLAY=":$(head -n1 "$work/display")"
-  export DISPLAY
-}
+# shellcheck source=../xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
 # --- the Japanese locale Wine takes its code page from -------------------------------
 # Wine derives the ANSI code page from the Unix locale, and needs that locale

@@ -58,7 +58,7 @@ mkdir -p "$artifacts"
 title='m428－線を線ソリッドに変更'
 bom=$'\xEF\xBB\xBF'
 
-start_xvfb
+start_xvfb 800x600x24
 make_prefix
 check_code_page
 

@@ -40,12 +40,16 @@ skip() {
   echo "SKIP ($scenario): $*"
   exit 77
 }
+# On the standard error: a failure inside a command substitution (such as
+# main=$(wait_windows ...)) would otherwise vanish into the variable.
 fail() {
-  echo "FAIL ($scenario): $*"
-  if [ -s "$work/m428.log" ]; then
-    echo "--- m428 output:"
-    cat "$work/m428.log"
-  fi
+  {
+    echo "FAIL ($scenario): $*"
+    if [ -s "$work/m428.log" ]; then
+      echo "--- m428 output:"
+      cat "$work/m428.log"
+    fi
+  } >&2
   exit 1
 }
 
@@ -56,17 +60,9 @@ done
 [ -x "$exe" ] || fail "no program at $exe"
 
 # --- an X server on a free display number ------------------------------------
-exec {dfd}>"$work/display"
-Xvfb -displayfd "$dfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {dfd}>&-
-for _ in $(seq 150); do
-  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not report its display"
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=../xvfb.sh
+source "$(dirname "$0")/../xvfb.sh"
+start_xvfb 1024x768x24
 
 # --- the tool's folder -----------------------------------------------------------
 cp "$exe" "$app/m428"
@@ -168,8 +164,10 @@ name=$(xdotool getwindowname "$main")
 [ "$name" = "$title" ] || fail "title '$name', expected '$title'"
 if command -v xprop >/dev/null 2>&1; then
   hints=$(xprop -id "$main" WM_NORMAL_HINTS)
-  echo "$hints" | grep -q 'minimum size: 291 by 171' || fail "not a fixed size: $hints"
-  echo "$hints" | grep -q 'maximum size: 291 by 171' || fail "not a fixed size: $hints"
+  # A here-string, not a pipe: grep -q stops at its first match, and a writer
+  # still writing would then fail on the closed pipe (pipefail).
+  grep -q 'minimum size: 291 by 171' <<<"$hints" || fail "not a fixed size: $hints"
+  grep -q 'maximum size: 291 by 171' <<<"$hints" || fail "not a fixed size: $hints"
 fi
 
 case $scenario in

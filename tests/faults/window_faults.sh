@@ -50,12 +50,16 @@ skip() {
   echo "SKIP ($scenario): $*"
   exit 77
 }
+# On the standard error: a failure inside a command substitution (such as
+# main=$(wait_windows ...)) would otherwise vanish into the variable.
 fail() {
-  echo "FAIL ($scenario): $*"
-  if [ -s "$work/m428.log" ]; then
-    echo "--- m428 output:"
-    cat "$work/m428.log"
-  fi
+  {
+    echo "FAIL ($scenario): $*"
+    if [ -s "$work/m428.log" ]; then
+      echo "--- m428 output:"
+      cat "$work/m428.log"
+    fi
+  } >&2
   exit 1
 }
 
@@ -82,17 +86,9 @@ cp "$fixture" "$work/ref/JWC_TEMP.TXT"
 expected=$work/ref/JWC_TEMP.TXT
 
 # --- an X server on a free display number ------------------------------------
-exec {dfd}>"$work/display"
-Xvfb -displayfd "$dfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {dfd}>&-
-for _ in $(seq 150); do
-  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not report its display"
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=../xvfb.sh
+source "$(dirname "$0")/../xvfb.sh"
+start_xvfb 1024x768x24
 
 # --- the tool's folder -----------------------------------------------------------
 cp "$exe" "$app/m428"
