@@ -12,8 +12,9 @@
 
 namespace jww_answer {
 
-// Bytes of the answer handed to the file at a time.
-inline constexpr size_t kPiece = size_t(1) << 18;
+// Bytes of the answer handed to the file at a time: small enough for the
+// buffer to come from the heap rather than from pages mapped for it alone.
+inline constexpr size_t kPiece = size_t(1) << 15;
 
 // The units that would end a line of the file (and a NUL, which ends the text
 // for the file's reader). A buffered line that holds one is written with a

@@ -67,6 +67,52 @@ bool EncodeWithIconv(iconv_t cd, char16_t unit, uint16_t& code) {
   return true;
 }
 
+// Decodes the pairs of one lead byte (trail bytes 0x40..0xFC) into row[trail],
+// as DecodeWithIconv would one by one, in a few calls: the whole row is
+// converted at once, and a pair the converter refuses is left undefined and
+// the conversion goes on after it. Should a run not give exactly one unit a
+// pair, the row is decoded pair by pair instead. (Building the tables one
+// pair at a time took most of a start on a small file.)
+void DecodeRow(iconv_t dec, unsigned lead, char16_t row[256]) {
+  constexpr unsigned kFirst = 0x40, kCount = 0xFC - 0x40 + 1;
+  char in[2 * kCount];
+  for (unsigned i = 0; i < kCount; ++i) {
+    in[2 * i] = static_cast<char>(lead);
+    in[2 * i + 1] = static_cast<char>(kFirst + i);
+  }
+  char16_t got[kCount] = {};
+  bool aligned = true;
+  unsigned pos = 0;  // the next pair to convert
+  while (pos < kCount && aligned) {
+    unsigned char out[4 * kCount];
+    char* ip = in + 2 * pos;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = 2 * (kCount - pos), ol = sizeof out;
+    iconv(dec, nullptr, nullptr, nullptr, nullptr);
+    const bool stopped = iconv(dec, &ip, &il, &op, &ol) == static_cast<size_t>(-1);
+    const size_t bytes = static_cast<size_t>(ip - (in + 2 * pos));
+    const size_t units = (sizeof out - ol) / 2;
+    if (bytes % 2 != 0 || (sizeof out - ol) % 2 != 0 || units != bytes / 2) {
+      aligned = false;
+      break;
+    }
+    for (size_t k = 0; k < units; ++k) {
+      got[pos + k] = static_cast<char16_t>((out[2 * k] << 8) | out[2 * k + 1]);
+    }
+    pos += static_cast<unsigned>(units);
+    if (stopped) ++pos;  // the pair there is not a character
+  }
+  if (aligned) {
+    for (unsigned i = 0; i < kCount; ++i) row[kFirst + i] = got[i];
+    return;
+  }
+  for (unsigned tr = kFirst; tr < kFirst + kCount; ++tr) {
+    const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(tr)};
+    char16_t u;
+    row[tr] = DecodeWithIconv(dec, pair, 2, u) ? u : 0;
+  }
+}
+
 Cp932Tables* BuildCp932() {
   iconv_t dec = iconv_open("UTF-16BE", "CP932");
   iconv_t enc = iconv_open("CP932", "UTF-16BE");
@@ -90,12 +136,7 @@ Cp932Tables* BuildCp932() {
     // Every byte pair the code page defines; when several pairs decode to
     // the same unit, the converter's own choice for that unit wins below.
     for (unsigned l = 0x81; l < 0x100; ++l) {
-      if (!t->lead[l]) continue;
-      for (unsigned tr = 0x40; tr <= 0xFC; ++tr) {
-        const unsigned char in[2] = {static_cast<unsigned char>(l), static_cast<unsigned char>(tr)};
-        char16_t u;
-        if (DecodeWithIconv(dec, in, 2, u)) t->pair[l][tr] = u;
-      }
+      if (t->lead[l]) DecodeRow(dec, l, t->pair[l]);
     }
     auto decodesTo = [t](uint16_t code) -> char16_t {
       return code < 0x100 ? t->single[code] : t->pair[code >> 8][code & 0xFF];
@@ -339,8 +380,10 @@ bool m428_platform::ReadFilePieces(const std::u16string& path,
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (static_cast<unsigned long long>(st.st_size) > MaxLoadBytes) return false;
-  // One small buffer, reused: its pages stay in the cache from piece to piece.
-  constexpr size_t kPiece = size_t(1) << 17;
+  // One small buffer, reused: its pages stay in the cache from piece to piece,
+  // and the buffers that take a piece's text stay small enough to be reused
+  // from the heap instead of being mapped and cleared afresh for every piece.
+  constexpr size_t kPiece = size_t(1) << 15;
   std::unique_ptr<char[]> buf(new (std::nothrow) char[kPiece]);
   if (!buf) return false;
   size_t got = 0;
