@@ -170,14 +170,12 @@ std::u16string_view TJGdata::Fld(int k) const {
 
 // Every line holds at most one entity and most of a selection are lines:
 // room for as many index entries and lines as the text has lines spares the
-// arrays from moving while they grow, and the index gets room for one more
-// entry a line, for a program that turns the lines into other entities (as
-// the line-to-solid tool does). Only the capacity changes; the lengths still
-// follow the block rule, and untouched capacity costs no memory pages.
+// arrays from moving while they grow. Only the capacity changes; the lengths
+// still follow the block rule, and untouched capacity costs no memory pages.
 void TJGdata::ReserveForLines(size_t lines) {
   const size_t want = (lines / 1000 + 1) * 1000;
   try {
-    if (EntNo.capacity() < 2 * want) EntNo.reserve(2 * want);
+    if (EntNo.capacity() < want) EntNo.reserve(want);
     if (EntLine.capacity() < want) EntLine.reserve(want);
   } catch (...) {
     // Without the room the arrays grow block by block as usual.

@@ -404,19 +404,6 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
 std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count, SaveEncoding enc) {
   if (count > lines.size()) count = lines.size();
   std::string out;
-  if (enc == SaveEncoding::Ansi) {
-    // A code unit takes at most two bytes in a double-byte code page; reserve
-    // that much for the units beyond ASCII so that mostly-ASCII answers fit
-    // without growing. (The UTF-8 branch below sizes its output exactly.)
-    size_t total = 2 * count;
-    for (size_t i = 0; i < count; ++i) {
-      const std::u16string& s = lines[i];
-      total += s.size();
-      for (size_t k = AsciiPrefix16(s.data(), s.size()); k < s.size(); ++k)
-        if (s[k] >= 0x80) ++total;
-    }
-    out.reserve(total);
-  }
   AppendEncodedLines(lines.data(), count, enc, true, out);
   return out;
 }

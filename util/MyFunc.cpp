@@ -6,6 +6,7 @@
 
 #include "util/MyFunc.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -94,6 +95,18 @@ void PutDigits(bool neg, const char* digits, int k, int e, FltText& out) {
   while (n > 0) out.Put(rev[--n]);
 }
 
+// Writes D / 10^d (D > 0, at most 15 digits), with a "-" when neg, as
+// PutDigits writes its digits.
+void PutDecimal(bool neg, uint64_t D, int d, FltText& out) {
+  char digits[20];
+  int n = 0;
+  for (uint64_t v = D; v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  std::reverse(digits, digits + n);
+  int k = n;  // without the trailing zeros
+  while (k > 1 && digits[k - 1] == '0') --k;
+  PutDigits(neg, digits, k, n - d, out);
+}
+
 // Reads "d.ddde+XX" (as std::to_chars writes it in scientific form) into
 // digits (without the point) and returns their count; exp10 gets the
 // exponent.
@@ -130,15 +143,7 @@ void FormatFlt(double x, FltText& out) {
   // Whole numbers below 10^15, the most common coordinates, are their own
   // 15-digit form: the integer's digits, no point.
   if (ax < 1e15 && ax == std::floor(ax)) {
-    if (x < 0) out.Put(u'-');
-    uint64_t v = static_cast<uint64_t>(ax);
-    char16_t rev[16];
-    int n = 0;
-    do {
-      rev[n++] = static_cast<char16_t>(u'0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    while (n > 0) out.Put(rev[--n]);
+    PutDecimal(x < 0, static_cast<uint64_t>(ax), 0, out);
     return;
   }
 
@@ -153,20 +158,7 @@ void FormatFlt(double x, FltText& out) {
     for (int d = 1; d <= 4; ++d) {
       const double whole = static_cast<double>(static_cast<int64_t>(ax * kScale[d] + 0.5));
       if (whole < 1 || whole / kScale[d] != ax) continue;
-      uint64_t v = static_cast<uint64_t>(whole);
-      char rev[16];
-      int n = 0;
-      do {
-        rev[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-      } while (v != 0);
-      const int e = n - d;
-      int skip = 0;  // trailing zeros
-      while (skip < n - 1 && rev[skip] == '0') ++skip;
-      char digits[16];
-      int k = 0;
-      while (n > skip) digits[k++] = rev[--n];
-      PutDigits(x < 0, digits, k, e, out);
+      PutDecimal(x < 0, static_cast<uint64_t>(whole), d, out);
       return;
     }
   }
