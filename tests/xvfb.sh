@@ -1,28 +1,41 @@
 # Sourced by the window tests (not run): start_xvfb SCREEN starts an X server
-# of the test's own on a free display number (SCREEN such as 1024x768x24),
-# sets xvfb_pid, and exports DISPLAY once the display answers. The caller
-# provides $work (a scratch folder) and fail(), and stops the server.
+# of the test's own (SCREEN such as 1024x768x24), sets xvfb_pid, and exports
+# DISPLAY once the display answers. The caller provides $work (a scratch
+# folder) and fail(), and stops the server.
+#
+# The display number is drawn at random, not the lowest free one: a server
+# that another test is just ending still holds its number's sockets for a
+# moment and removes its socket file as it goes, so a new server on the same
+# number could be unreachable, for the tool or for a user it runs as.
 start_xvfb() {
-  local screen=$1 dfd _
-  exec {dfd}>"$work/display"
-  Xvfb -displayfd "$dfd" -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec {dfd}>&-
-  for _ in $(seq 150); do
-    grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-    sleep 0.1
+  local screen=$1 dfd attempt number _
+  for attempt in $(seq 20); do
+    number=$((RANDOM % 30000 + 100))
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    : >"$work/display"
+    exec {dfd}>"$work/display"
+    Xvfb ":$number" -displayfd "$dfd" -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec {dfd}>&-
+    for _ in $(seq 150); do
+      grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break  # the number was taken after all
+      sleep 0.1
+    done
+    if grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; then
+      DISPLAY=":$(head -n1 "$work/display")"
+      export DISPLAY
+      # Wait until the display answers.
+      for _ in $(seq 100); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
+        sleep 0.1
+      done
+      fail "the X display $DISPLAY does not answer"
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
   done
-  grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not report its display"
-  DISPLAY=":$(head -n1 "$work/display")"
-  export DISPLAY
-  # Another test's server on the same number that is just ending can still
-  # answer to the display's name for a moment, and a program started then
-  # cannot open the display: wait until this server answers.
-  for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-    sleep 0.1
-  done
-  fail "the X display $DISPLAY does not answer"
+  fail "no X server could be started: $(cat "$work/xvfb.log")"
 }
