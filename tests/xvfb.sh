@@ -7,6 +7,12 @@
 # that another test is just ending still holds its number's sockets for a
 # moment and removes its socket file as it goes, so a new server on the same
 # number could be unreachable, for the tool or for a user it runs as.
+#
+# -noreset: by default an X server resets itself whenever its last client
+# disconnects, and a client connecting during that reset is refused ("Can't
+# open display"). The readiness probe below is such a last client, and the
+# tool connects right after it; under load the tool lost that race in about
+# one run in eight.
 start_xvfb() {
   local screen=$1 dfd attempt number _
   for attempt in $(seq 20); do
@@ -14,7 +20,7 @@ start_xvfb() {
     [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
     : >"$work/display"
     exec {dfd}>"$work/display"
-    Xvfb ":$number" -displayfd "$dfd" -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$number" -displayfd "$dfd" -screen 0 "$screen" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec {dfd}>&-
     for _ in $(seq 150); do
