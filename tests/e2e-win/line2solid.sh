@@ -86,6 +86,28 @@ wait "$batch0" || true
 log "line2solid.exe ran ${#files[@]} times in $((SECONDS - t0)) s"
 cat "$corpus"/win[01].codes 2>/dev/null | tr -d '\r' | awk '{ print $2, $1 }' >"$work/win.codes"
 
+# cmd answers 9009 when it could not start the program at all; under a loaded
+# machine Wine now and then fails a process start that way. line2solid itself
+# never ends with 9009 (its statuses are 0 to 3), so such a file, or one with
+# no status, is run once more on its own: a start that failed says nothing
+# about the program's answer. Every such retry is logged.
+retried=0
+for f in "${files[@]}"; do
+  st=$(awk -v f="$f" '$1 == f { print $2 }' "$work/win.codes")
+  if [ -z "$st" ] || [ "$st" = 9009 ]; then
+    rm -f "$corpus/win/$f"
+    first=${st:-none}
+    st=0
+    (cd "$corpus" && w line2solid.exe -o "win\\$f" "$f") >/dev/null 2>&1 || st=$?
+    log "$f: the program did not start in the batch (status $first); ran it again: status $st"
+    awk -v f="$f" '$1 != f' "$work/win.codes" >"$work/win.codes.new"
+    echo "$f $st" >>"$work/win.codes.new"
+    mv "$work/win.codes.new" "$work/win.codes"
+    retried=$((retried + 1))
+  fi
+done
+[ "$retried" -le 5 ] || fail "$retried of ${#files[@]} program starts failed under Wine"
+
 # --- comparison ---------------------------------------------------------------------------
 # An answer line by line, each line followed by its bytes beyond ASCII in
 # hexadecimal, so that a difference in encoding shows.
