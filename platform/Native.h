@@ -49,5 +49,10 @@ void AppendAnsi(std::u16string_view s, std::string& out);
 // read, or is larger than MaxLoadBytes (LoadTextFile then says why).
 bool ReadFilePieces(const std::u16string& path,
                     const std::function<bool(std::string_view piece)>& fn);
+// Size of those pieces. One small buffer is reused: its pages stay in the
+// cache from piece to piece, and the buffers that take a piece's text stay
+// small enough to be reused from the heap instead of being mapped and
+// cleared afresh for every piece.
+inline constexpr size_t kReadPiece = size_t(1) << 15;
 
 }  // namespace m428_platform

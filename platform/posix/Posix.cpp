@@ -380,15 +380,11 @@ bool m428_platform::ReadFilePieces(const std::u16string& path,
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (static_cast<unsigned long long>(st.st_size) > MaxLoadBytes) return false;
-  // One small buffer, reused: its pages stay in the cache from piece to piece,
-  // and the buffers that take a piece's text stay small enough to be reused
-  // from the heap instead of being mapped and cleared afresh for every piece.
-  constexpr size_t kPiece = size_t(1) << 15;
-  std::unique_ptr<char[]> buf(new (std::nothrow) char[kPiece]);
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[kReadPiece]);
   if (!buf) return false;
   size_t got = 0;
   for (;;) {
-    const ssize_t k = ::read(fd, buf.get(), kPiece);
+    const ssize_t k = ::read(fd, buf.get(), kReadPiece);
     if (k < 0) {
       if (errno == EINTR) continue;
       return false;

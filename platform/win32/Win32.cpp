@@ -335,10 +335,7 @@ bool m428_platform::ReadFilePieces(const std::u16string& path,
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) return false;
   if (static_cast<unsigned long long>(size.QuadPart) > MaxLoadBytes) return false;
-  // One small buffer, reused: its pages stay in the cache from piece to piece,
-  // and the buffers that take a piece's text stay small enough to be reused
-  // from the heap instead of being mapped and cleared afresh for every piece.
-  constexpr DWORD kPiece = 1u << 15;
+  constexpr DWORD kPiece = static_cast<DWORD>(kReadPiece);
   std::unique_ptr<char[]> buf(new (std::nothrow) char[kPiece]);
   if (!buf) return false;
   size_t got = 0;
