@@ -15,7 +15,7 @@
 #
 # Usage: package.sh --zip ZIP|FOLDER [--line2solid LINUX_LINE2SOLID]
 #                   [--artifacts DIR] [CASE ...]
-# Exit status 77 (skip) when Wine, Xvfb or xdotool is missing;
+# Exit status 77 (skip) when Wine, Xvfb or xdotool or the zip is missing;
 # M428_E2E_KEEP=1 keeps the scratch folder.
 name=e2e-win-package
 # shellcheck source-path=SCRIPTDIR source=lib.sh
@@ -40,7 +40,9 @@ need_tools wine wineboot wineserver Xvfb xdotool import convert unzip sha256sum
 if [ -d "$zip" ]; then  # a folder holding the one zip
   zip=$(find "$zip" -maxdepth 1 -name 'm428-*-win64.zip' | head -1)
 fi
-[ -f "$zip" ] || fail "no zip at '$zip' (scripts/package-windows.sh makes it)"
+# No zip: the test that makes it was skipped (not a git checkout) or failed,
+# and says so itself.
+[ -f "$zip" ] || skip "no zip at '$zip' (scripts/package-windows.sh makes it)"
 [ -x "$linux" ] || fail "no Linux line2solid at $linux (the answers are compared with its own)"
 version=$(basename "$zip" | sed -n 's/^m428-\([0-9][0-9.]*\)-win64\.zip$/\1/p')
 [ -n "$version" ] || fail "the zip's name $(basename "$zip") is not m428-VERSION-win64.zip"
