@@ -10,6 +10,7 @@ if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
     libfltk1.3-dev fonts-ipafont-gothic          # the Linux window
     xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
     g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
+    zip unzip                                    # the Windows release zip, its tests
     clang libclang-rt-14-dev                     # fuzzing
     hyperfine time libbenchmark-dev              # benchmarks
   )
