@@ -40,9 +40,9 @@ version=$(sed -n 's/^project(m428 VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.tx
 [ -n "$version" ] || die "no project version in CMakeLists.txt"
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+  SOURCE_DATE_EPOCH=$(git -c safe.directory='*' log -1 --format=%ct 2>/dev/null) ||
     die "not a git checkout: set SOURCE_DATE_EPOCH to the time the files get"
-  if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+  if [ -n "$(git -c safe.directory='*' status --porcelain --untracked-files=no 2>/dev/null)" ]; then
     echo "package-windows: note: the tree has uncommitted changes; the zip is not the commit's" >&2
   fi
 fi
@@ -62,7 +62,7 @@ cmake --build "$build" -j"$(nproc)" --target m428 line2solid
 
 # Each program needs no DLL but the system's own.
 for exe in "$build/tool/m428.exe" "$build/cli/line2solid.exe"; do
-  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]')
   for d in $dlls; do
     case $d in
       kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | msvcrt.dll | advapi32.dll | shell32.dll | \

@@ -21,7 +21,9 @@ fail() {
   exit 1
 }
 
-git -C "$repo" rev-parse --verify -q HEAD >/dev/null 2>&1 ||
+# The checkout may belong to another user (a CI runner's): read it anyway.
+g() { git -c safe.directory='*' "$@"; }
+g -C "$repo" rev-parse --verify -q HEAD >/dev/null 2>&1 ||
   skip "$repo is not a git checkout: nothing to clone"
 for t in x86_64-w64-mingw32-g++-posix zip; do
   command -v "$t" >/dev/null 2>&1 || skip "$t is not installed (scripts/setup.sh installs it)"
@@ -33,8 +35,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-commit=$(git -C "$repo" rev-parse HEAD)
-if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+commit=$(g -C "$repo" rev-parse HEAD)
+if [ -n "$(g -C "$repo" status --porcelain --untracked-files=no)" ]; then
   echo "[$name] note: the tree has uncommitted changes; the commit $commit is what is packaged"
 fi
 
@@ -44,7 +46,7 @@ dirs=("$work/a/m428" "$work/second build folder/deeper/m428")
 zips=()
 for d in "${dirs[@]}"; do
   mkdir -p "$(dirname "$d")"
-  git clone -q --no-checkout "$repo" "$d"
+  g clone -q --no-checkout "$repo" "$d"
   git -C "$d" checkout -q --detach "$commit"
   log=$work/package-$((${#zips[@]} + 1)).log
   (cd "$d" && M428_SKIP_SETUP=1 scripts/package-windows.sh) >"$log" 2>&1 || {
