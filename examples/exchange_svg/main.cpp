@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   const double panelW = (box.x1 - box.x0) * scale + 2 * margin;
   const double panelH = (box.y1 - box.y0) * scale + 2 * margin + captionH;
   const double band = std::max(4.0, 0.012 * span * scale);  // a solid's drawn width
-  auto px = [&](size_t panel, double x) { return Num(panel * panelW + margin + (x - box.x0) * scale); };
+  auto left = [&](size_t panel) { return static_cast<double>(panel) * panelW; };
+  auto px = [&](size_t panel, double x) { return Num(left(panel) + margin + (x - box.x0) * scale); };
   auto py = [&](double y) { return Num(captionH + margin + (box.y1 - y) * scale); };
 
   std::FILE* out = std::fopen(argv[1], "wb");
@@ -100,13 +101,13 @@ int main(int argc, char** argv) {
     return 3;
   }
   std::string svg;
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(panelW * panels.size()) +
-         "\" height=\"" + Num(panelH) + "\" viewBox=\"0 0 " + Num(panelW * panels.size()) + " " +
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(left(panels.size())) +
+         "\" height=\"" + Num(panelH) + "\" viewBox=\"0 0 " + Num(left(panels.size())) + " " +
          Num(panelH) + "\" font-family=\"sans-serif\" font-size=\"14\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   for (size_t i = 0; i < panels.size(); ++i) {
     const TJGdata& jg = panels[i].jg;
-    svg += "<text x=\"" + Num(i * panelW + margin) + "\" y=\"18\" fill=\"#222\">" +
+    svg += "<text x=\"" + Num(left(i) + margin) + "\" y=\"18\" fill=\"#222\">" +
            Escape(panels[i].caption) + "</text>\n";
     svg += "<g stroke=\"#2a62c9\" stroke-width=\"" + Num(band) + "\" stroke-linecap=\"butt\">\n";
     for (int32_t k = 0; k < jg.EntSld2N; ++k) {
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
     }
     svg += "</g>\n";
     if (i > 0) {
-      svg += "<line x1=\"" + Num(i * panelW) + "\" y1=\"4\" x2=\"" + Num(i * panelW) + "\" y2=\"" +
+      svg += "<line x1=\"" + Num(left(i)) + "\" y1=\"4\" x2=\"" + Num(left(i)) + "\" y2=\"" +
              Num(panelH - 4) + "\" stroke=\"#bbb\" stroke-dasharray=\"4 4\"/>\n";
     }
   }
