@@ -12,6 +12,7 @@ if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
     g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
     clang libclang-rt-14-dev                     # fuzzing
     hyperfine time libbenchmark-dev              # benchmarks
+    python3 python3-venv python3-pytest python3-setuptools python3-wheel  # the Python package
   )
 fi
 
