@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,8 +18,10 @@
 #include "tool/Unit1.h"
 #include "util/MyFunc.h"
 
+// The container sits behind a pointer so that a file read into a fresh one
+// replaces the held data at once (TJGdata copies, it does not move).
 struct m428_exchange {
-  TJGdata jg;
+  std::unique_ptr<TJGdata> jg = std::make_unique<TJGdata>();
 };
 
 namespace {
@@ -238,8 +241,7 @@ void m428_destroy(m428_exchange* ex) { delete ex; }
 m428_status m428_clear(m428_exchange* ex) {
   M428_HANDLE(ex);
   return Guard([&] {
-    TJGdata fresh;
-    ex->jg = std::move(fresh);
+    ex->jg = std::make_unique<TJGdata>();
     return M428_OK;
   });
 }
@@ -253,13 +255,14 @@ m428_status m428_open(m428_exchange* ex, const char* path, size_t path_len,
   return Guard([&]() -> m428_status {
     std::u16string p;
     if (const m428_status s = TextIn(path, path_len, p); s != M428_OK) return s;
-    // All or nothing, out of memory included: the file is read into a
-    // fresh container that replaces the handle's only when it was read.
-    TJGdata fresh;
-    const bool ok = fresh.OpenTempFile(p);
-    FillLoad(fresh.LastLoad, result);
+    // The file is read into a fresh container that takes the handle's
+    // place only when it was read: all or nothing, and a second file
+    // replaces the first instead of adding to it.
+    auto fresh = std::make_unique<TJGdata>();
+    const bool ok = fresh->OpenTempFile(p);
+    FillLoad(fresh->LastLoad, result);
     if (!ok) {
-      ex->jg.LastLoad = fresh.LastLoad;
+      ex->jg->LastLoad = fresh->LastLoad;
       return M428_E_LOAD;
     }
     ex->jg = std::move(fresh);
@@ -272,7 +275,7 @@ m428_status m428_parse_line(m428_exchange* ex, const char* line, size_t len) {
   return Guard([&]() -> m428_status {
     std::u16string l;
     if (const m428_status s = TextIn(line, len, l); s != M428_OK) return s;
-    ex->jg.ParseTempLine(l);
+    ex->jg->ParseTempLine(l);
     return M428_OK;
   });
 }
@@ -280,7 +283,7 @@ m428_status m428_parse_line(m428_exchange* ex, const char* line, size_t len) {
 m428_status m428_get_header(const m428_exchange* ex, m428_header* out) {
   M428_HANDLE(ex);
   if (!out) return M428_E_ARGUMENT;
-  const TJGdata& jg = ex->jg;
+  const TJGdata& jg = *ex->jg;
   std::memset(out, 0, sizeof *out);
   out->moji_code = jg.MojiCode ? 1 : 0;
   out->zusun = jg.Zusun ? 1 : 0;
@@ -307,7 +310,7 @@ m428_status m428_get_header(const m428_exchange* ex, m428_header* out) {
 m428_status m428_get_current(const m428_exchange* ex, m428_current* out) {
   M428_HANDLE(ex);
   if (!out) return M428_E_ARGUMENT;
-  const TJGdata& jg = ex->jg;
+  const TJGdata& jg = *ex->jg;
   *out = m428_current{jg.CurLGrp, jg.CurLay,  jg.CurCol,  jg.CurLtp,  jg.CurWid, jg.CurMjs,
                       jg.CurMjsW, jg.CurMjsH, jg.CurMjsD, jg.CurMjsC, 0};
   return M428_OK;
@@ -317,7 +320,7 @@ m428_status m428_get_text(const m428_exchange* ex, int32_t which, int32_t index,
                           size_t cap, size_t* len) {
   M428_HANDLE(ex);
   return Guard([&]() -> m428_status {
-    const TJGdata& jg = ex->jg;
+    const TJGdata& jg = *ex->jg;
     switch (which) {
       case M428_TEXT_ZUMEN_FILE: return TextOut(jg.ZumenFile, buf, cap, len);
       case M428_TEXT_CUR_FONT: return TextOut(jg.CurFont, buf, cap, len);
@@ -335,7 +338,7 @@ m428_status m428_get_text(const m428_exchange* ex, int32_t which, int32_t index,
 // --- held entities ---------------------------------------------------------------
 int32_t m428_count(const m428_exchange* ex, int32_t kind) {
   if (!ex) return -1;
-  const TJGdata& jg = ex->jg;
+  const TJGdata& jg = *ex->jg;
   switch (kind) {
     case M428_KIND_REMOVED: return InUse(jg.EntN, jg.EntNo);
     case M428_KIND_LINE: return InUse(jg.EntLineN, jg.EntLine);
@@ -368,7 +371,7 @@ m428_status m428_read_index(const m428_exchange* ex, int32_t first, int32_t coun
                             m428_ent_no* out) {
   M428_HANDLE(ex);
   if (count > 0 && !out) return M428_E_ARGUMENT;
-  const TJGdata& jg = ex->jg;
+  const TJGdata& jg = *ex->jg;
   if (!RangeOk(first, count, InUse(jg.EntN, jg.EntNo))) return M428_E_RANGE;
   for (int32_t i = 0; i < count; ++i) {
     const TJwwEntNo& e = jg.EntNo[static_cast<size_t>(first + i)];
@@ -380,7 +383,7 @@ m428_status m428_read_index(const m428_exchange* ex, int32_t first, int32_t coun
 #define M428_READER(fn, ctype, countField, arrField)                                     \
   m428_status fn(const m428_exchange* ex, int32_t first, int32_t count, ctype* out) {    \
     M428_HANDLE(ex);                                                                      \
-    return ReadRange(ex, ex->jg.countField, ex->jg.arrField, first, count, out);          \
+    return ReadRange(ex, ex->jg->countField, ex->jg->arrField, first, count, out);          \
   }
 M428_READER(m428_read_lines, m428_line, EntLineN, EntLine)
 M428_READER(m428_read_circles, m428_circle, EntCircN, EntCirc)
@@ -399,9 +402,9 @@ m428_status m428_read_solid_arcs(const m428_exchange* ex, int32_t kind, int32_t 
                                  int32_t count, m428_solid_arc* out) {
   M428_HANDLE(ex);
   if (kind == M428_KIND_SOLIDC)
-    return ReadRange(ex, ex->jg.EntSldCN, ex->jg.EntSldC, first, count, out);
+    return ReadRange(ex, ex->jg->EntSldCN, ex->jg->EntSldC, first, count, out);
   if (kind == M428_KIND_SOLIDE)
-    return ReadRange(ex, ex->jg.EntSldEN, ex->jg.EntSldE, first, count, out);
+    return ReadRange(ex, ex->jg->EntSldEN, ex->jg->EntSldE, first, count, out);
   return M428_E_ARGUMENT;
 }
 
@@ -409,9 +412,9 @@ m428_status m428_read_solid_rings(const m428_exchange* ex, int32_t kind, int32_t
                                   int32_t count, m428_solid_ring* out) {
   M428_HANDLE(ex);
   if (kind == M428_KIND_SOLIDO)
-    return ReadRange(ex, ex->jg.EntSldON, ex->jg.EntSldO, first, count, out);
+    return ReadRange(ex, ex->jg->EntSldON, ex->jg->EntSldO, first, count, out);
   if (kind == M428_KIND_SOLIDG)
-    return ReadRange(ex, ex->jg.EntSldGN, ex->jg.EntSldG, first, count, out);
+    return ReadRange(ex, ex->jg->EntSldGN, ex->jg->EntSldG, first, count, out);
   return M428_E_ARGUMENT;
 }
 
@@ -426,7 +429,7 @@ m428_status m428_read_strings(const m428_exchange* ex, int32_t kind, int32_t fie
   if (count > 0 && !offsets) return M428_E_ARGUMENT;
   if (!RangeOk(first, count, m428_count(ex, kind))) return M428_E_RANGE;
   return Guard([&]() -> m428_status {
-    const TJGdata& jg = ex->jg;
+    const TJGdata& jg = *ex->jg;
     auto source = [&](int32_t i) -> const std::u16string& {
       const size_t k = static_cast<size_t>(first + i);
       if (kind == M428_KIND_BLOCK) return jg.EntBlk[k].nam;
@@ -454,7 +457,7 @@ m428_status m428_read_strings(const m428_exchange* ex, int32_t kind, int32_t fie
 #define M428_CALL(ex, call)     \
   M428_HANDLE(ex);              \
   return Guard([&] {            \
-    ex->jg.call;                \
+    ex->jg->call;                \
     return M428_OK;             \
   })
 
@@ -473,7 +476,7 @@ m428_status m428_a_font(m428_exchange* ex, const char* font, size_t len) {
   return Guard([&]() -> m428_status {
     std::u16string f;
     if (const m428_status s = TextIn(font, len, f); s != M428_OK) return s;
-    ex->jg.A_Font(f);
+    ex->jg->A_Font(f);
     return M428_OK;
   });
 }
@@ -491,9 +494,9 @@ m428_status m428_a_attr(m428_exchange* ex, int32_t v) { M428_CALL(ex, A_Attr(v))
   M428_HANDLE(ex);                                       \
   return Guard([&] {                                     \
     if (at) {                                            \
-      ex->jg.name(FromC(*(at)), __VA_ARGS__);            \
+      ex->jg->name(FromC(*(at)), __VA_ARGS__);            \
     } else {                                             \
-      ex->jg.name(__VA_ARGS__);                          \
+      ex->jg->name(__VA_ARGS__);                          \
     }                                                    \
     return M428_OK;                                      \
   })
@@ -524,9 +527,9 @@ m428_status m428_add_text(m428_exchange* ex, const m428_attr* at, int32_t no, do
     std::u16string t;
     if (const m428_status s = TextIn(text, len, t); s != M428_OK) return s;
     if (at) {
-      ex->jg.A_Text(FromC(*at), no, x1, y1, x2, y2, t);
+      ex->jg->A_Text(FromC(*at), no, x1, y1, x2, y2, t);
     } else {
-      ex->jg.A_Text(no, x1, y1, x2, y2, t);
+      ex->jg->A_Text(no, x1, y1, x2, y2, t);
     }
     return M428_OK;
   });
@@ -539,9 +542,9 @@ m428_status m428_add_dim(m428_exchange* ex, const m428_attr* at, double lx1, dou
     std::u16string t;
     if (const m428_status s = TextIn(text, len, t); s != M428_OK) return s;
     if (at) {
-      ex->jg.A_Dim(FromC(*at), lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, t);
+      ex->jg->A_Dim(FromC(*at), lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, t);
     } else {
-      ex->jg.A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, t);
+      ex->jg->A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, t);
     }
     return M428_OK;
   });
@@ -608,7 +611,7 @@ m428_status AppendAll(TJGdata& jg, int32_t kind, std::vector<T>& arr, int32_t& n
 m428_status m428_append_lines(m428_exchange* ex, const m428_line* items, int32_t count) {
   M428_HANDLE(ex);
   return Guard([&] {
-    return AppendAll(ex->jg, ekLine, ex->jg.EntLine, ex->jg.EntLineN, items, count,
+    return AppendAll(*ex->jg, ekLine, ex->jg->EntLine, ex->jg->EntLineN, items, count,
                      [](const m428_line& s, TJwwEntLine& e) {
                        e.att = FromC(s.att);
                        e.CrvNo = s.crv_no;
@@ -623,7 +626,7 @@ m428_status m428_append_lines(m428_exchange* ex, const m428_line* items, int32_t
 m428_status m428_append_solid2s(m428_exchange* ex, const m428_solid2* items, int32_t count) {
   M428_HANDLE(ex);
   return Guard([&] {
-    return AppendAll(ex->jg, ekSolid2, ex->jg.EntSld2, ex->jg.EntSld2N, items, count,
+    return AppendAll(*ex->jg, ekSolid2, ex->jg->EntSld2, ex->jg->EntSld2N, items, count,
                      [](const m428_solid2& s, TJwwEntSld2& e) {
                        e.att = FromC(s.att);
                        e.Color = s.color;
@@ -638,7 +641,7 @@ m428_status m428_append_solid2s(m428_exchange* ex, const m428_solid2* items, int
 m428_status m428_remove_kind(m428_exchange* ex, int32_t kind) {
   M428_HANDLE(ex);
   if (kind < M428_KIND_LINE || kind > M428_KIND_SOLIDG) return M428_E_ARGUMENT;
-  TJGdata& jg = ex->jg;
+  TJGdata& jg = *ex->jg;
   const int32_t idx = InUse(jg.EntN, jg.EntNo);
   for (int32_t p = 0; p < idx; ++p) {
     TJwwEntNo& e = jg.EntNo[static_cast<size_t>(p)];
@@ -682,8 +685,8 @@ m428_status Stored(const TJGdata& jg) { return jg.t_MemLost ? M428_E_NO_MEMORY :
 #define M428_WRITE(ex, call)    \
   M428_HANDLE(ex);              \
   return Guard([&] {            \
-    ex->jg.call;                \
-    return Stored(ex->jg);      \
+    ex->jg->call;                \
+    return Stored(*ex->jg);      \
   })
 
 #define M428_WRITE_TEXT(ex, text, len, call)                      \
@@ -692,8 +695,8 @@ m428_status Stored(const TJGdata& jg) { return jg.t_MemLost ? M428_E_NO_MEMORY :
     std::u16string t;                                             \
     if (const m428_status s = TextIn(text, len, t); s != M428_OK) \
       return s;                                                   \
-    ex->jg.call;                                                  \
-    return Stored(ex->jg);                                        \
+    ex->jg->call;                                                  \
+    return Stored(*ex->jg);                                        \
   })
 
 m428_status m428_send_mem(m428_exchange* ex, const char* line, size_t len) {
@@ -787,10 +790,10 @@ namespace {
 template <class F>
 m428_status Replay(m428_exchange* ex, F&& run) {
   return Guard([&]() -> m428_status {
-    const int32_t before = ex->jg.t_MemN;
+    const int32_t before = ex->jg->t_MemN;
     run();
-    if (ex->jg.t_MemN < before) return M428_E_ABANDONED;
-    return Stored(ex->jg);
+    if (ex->jg->t_MemN < before) return M428_E_ABANDONED;
+    return Stored(*ex->jg);
   });
 }
 }  // namespace
@@ -798,25 +801,25 @@ m428_status Replay(m428_exchange* ex, F&& run) {
 m428_status m428_s_ent_all(m428_exchange* ex, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
                            int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
   M428_HANDLE(ex);
-  return Replay(ex, [&] { ex->jg.S_EntAll(a1, a2, a3, a4, a5, a6, a7, a8); });
+  return Replay(ex, [&] { ex->jg->S_EntAll(a1, a2, a3, a4, a5, a6, a7, a8); });
 }
 
 m428_status m428_s_ent_allp(m428_exchange* ex, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
                             int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
   M428_HANDLE(ex);
-  return Replay(ex, [&] { ex->jg.S_EntAllp(a1, a2, a3, a4, a5, a6, a7, a8); });
+  return Replay(ex, [&] { ex->jg->S_EntAllp(a1, a2, a3, a4, a5, a6, a7, a8); });
 }
 
 int32_t m428_answer_lines(const m428_exchange* ex) {
   if (!ex) return -1;
-  return InUse(ex->jg.t_MemN, ex->jg.t_Mem);
+  return InUse(ex->jg->t_MemN, ex->jg->t_Mem);
 }
 
 m428_status m428_answer_bytes(const m428_exchange* ex, char* buf, size_t cap, size_t* needed) {
   M428_HANDLE(ex);
   return Guard([&]() -> m428_status {
-    if (ex->jg.t_MemLost) return M428_E_NO_MEMORY;
-    const std::string bytes = ex->jg.AnswerBytes();
+    if (ex->jg->t_MemLost) return M428_E_NO_MEMORY;
+    const std::string bytes = ex->jg->AnswerBytes();
     if (needed) *needed = bytes.size();
     if (bytes.size() > cap || (!buf && !bytes.empty())) return M428_E_SMALL;
     if (!bytes.empty()) std::memcpy(buf, bytes.data(), bytes.size());
@@ -836,7 +839,7 @@ m428_status SaveWith(m428_exchange* ex, const char* path, size_t path_len,
     std::u16string p;
     if (const m428_status t = TextIn(path, path_len, p); t != M428_OK) return t;
     const bool ok = save(p);
-    FillSave(ex->jg.LastSave, result);
+    FillSave(ex->jg->LastSave, result);
     return ok ? M428_OK : M428_E_SAVE;
   });
   if (s == M428_E_NO_MEMORY && result) {
@@ -850,14 +853,14 @@ m428_status SaveWith(m428_exchange* ex, const char* path, size_t path_len,
 m428_status m428_save(m428_exchange* ex, const char* path, size_t path_len,
                       m428_save_result* result) {
   return SaveWith(ex, path, path_len, result,
-                  [&](const std::u16string& p) { return ex->jg.SaveTempFile(p); });
+                  [&](const std::u16string& p) { return ex->jg->SaveTempFile(p); });
 }
 
 m428_status m428_s_ent_all_save(m428_exchange* ex, const char* path, size_t path_len,
                                 int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
                                 int32_t a6, int32_t a7, int32_t a8, m428_save_result* result) {
   return SaveWith(ex, path, path_len, result, [&](const std::u16string& p) {
-    return ex->jg.S_EntAllSave(p, a1, a2, a3, a4, a5, a6, a7, a8);
+    return ex->jg->S_EntAllSave(p, a1, a2, a3, a4, a5, a6, a7, a8);
   });
 }
 
@@ -865,7 +868,7 @@ m428_status m428_s_ent_all_save(m428_exchange* ex, const char* path, size_t path
 m428_status m428_lines_to_solids(m428_exchange* ex) {
   M428_HANDLE(ex);
   return Guard([&] {
-    ConvertLinesToSolids(ex->jg);
+    ConvertLinesToSolids(*ex->jg);
     return M428_OK;
   });
 }
@@ -873,6 +876,6 @@ m428_status m428_lines_to_solids(m428_exchange* ex) {
 m428_status m428_save_lines_to_solids(m428_exchange* ex, const char* path, size_t path_len,
                                       m428_save_result* result) {
   return SaveWith(ex, path, path_len, result,
-                  [&](const std::u16string& p) { return SaveConvertedAnswer(ex->jg, p); });
+                  [&](const std::u16string& p) { return SaveConvertedAnswer(*ex->jg, p); });
 }
 
