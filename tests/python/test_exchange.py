@@ -2,6 +2,8 @@
 record writers with the answer bytes they leave, saving, and its errors."""
 
 import ctypes
+import os
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -191,3 +193,11 @@ def test_example_tool_adds_a_circle_per_line(repo, tmp_path):
         added = after.circles()[-len(lines):]
         assert [(c.cx, c.cy, c.r, c.att) for c in added] == [(x, y, 5.0, a) for x, y, a in lines]
         assert after.count(Kind.CIRCLE) == circles + len(lines)
+    # The C example does the same through the C interface: the same bytes.
+    c_tool = os.environ.get("M428_C_ADD_CIRCLES")
+    if c_tool:
+        g = tmp_path / "c" / "JWC_TEMP.TXT"
+        g.parent.mkdir()
+        g.write_bytes((repo / "samples" / "JWC_TEMP.TXT").read_bytes())
+        subprocess.run([c_tool, str(g)], check=True, stdout=subprocess.DEVNULL)
+        assert g.read_bytes() == f.read_bytes()
