@@ -334,9 +334,10 @@ M428_API m428_status m428_clear(m428_exchange *ex);
 /* ------------------------------------------------------------------------ */
 /* Reading */
 
-/* Loads an exchange file and reads every line (path in UTF-8). All or
- * nothing: when it fails the container keeps what it held. result (may be
- * NULL) says what was found. M428_E_LOAD when the file could not be read. */
+/* Loads an exchange file and reads every line (path in UTF-8); what the
+ * handle held before is replaced. All or nothing: when it fails the handle
+ * keeps what it held. result (may be NULL) says what was found. M428_E_LOAD
+ * when the file could not be read. */
 M428_API m428_status m428_open(m428_exchange *ex, const char *path, size_t path_len,
                                m428_load_result *result);
 /* Reads one line of an exchange file, as a line of a file opened. */
@@ -564,7 +565,8 @@ M428_API m428_status m428_s_ent_all_save(m428_exchange *ex, const char *path, si
  * appended after every other entity; the lines leave the container. */
 M428_API m428_status m428_lines_to_solids(m428_exchange *ex);
 /* The whole answer of the line-to-solid tool saved to path: "hd", the
- * conversion, every held entity; exactly what line2solid writes. */
+ * conversion, every held entity, written while it is made. After m428_open
+ * and m428_s_init this writes exactly what line2solid writes. */
 M428_API m428_status m428_save_lines_to_solids(m428_exchange *ex, const char *path,
                                                size_t path_len, m428_save_result *result);
 
