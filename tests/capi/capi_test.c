@@ -186,6 +186,21 @@ static void case_bad_text(m428_exchange *ex) {
   CHECK(m428_answer_lines(ex) == 0);
 }
 
+/* The replay with curve runs last, and with a colour override (the
+ * arguments reach the library in their order). */
+static const char *const curves[] = {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "1 0 1 1",
+                                     "#", "ci 0 0 3", "5 5 6 6", NULL};
+static void case_curves_last(m428_exchange *ex) {
+  parse_all(ex, curves);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_s_ent_allp(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+}
+static void case_colour_override(m428_exchange *ex) {
+  parse_all(ex, curves);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_s_ent_all(ex, -1, -1, 5, -1, -1, -1, -1, 0) == M428_OK);
+}
+
 typedef struct {
   const char *name;
   void (*run)(m428_exchange *ex);
@@ -200,6 +215,11 @@ static const answer_case answer_cases[] = {
     {"convert by hand", case_convert_by_hand, ANSWER(road_answer)},
     {"adders", case_adders, ANSWER(adders_answer)},
     {"writers", case_writers, ANSWER(writers_answer)},
+    {"curve runs last", case_curves_last,
+     ANSWER("lg0\r\nly0\r\nlc1\r\nlt1\r\nci 0 0 3\r\n5 5 6 6\r\n"
+            "pl\r\n0 0 1 0\r\n1 0 1 1\r\n#\r\n")},
+    {"colour override", case_colour_override,
+     ANSWER("lg0\r\nly0\r\nlc5\r\nlt1\r\n0 0 1 0\r\n1 0 1 1\r\nci 0 0 3\r\n5 5 6 6\r\n")},
     {"bad text", case_bad_text, ANSWER("hq\r\n")}, /* an empty answer: "hq" */
 };
 
@@ -364,6 +384,18 @@ static void test_files(const char *sample, const char *expected_path, const char
   check_answer(ex, expected, n_exp);
   path_in(path, sizeof path, scratch, "answer2.txt");
   CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
+  got = read_file(path, &n_got);
+  CHECK(got && n_got == n_exp && memcmp(got, expected, n_exp) == 0);
+  free(got);
+
+  /* ...and written while it is made. */
+  CHECK(m428_open(ex, sample, M428_NUL_TERMINATED, NULL) == M428_OK);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
+  CHECK(m428_lines_to_solids(ex) == M428_OK);
+  path_in(path, sizeof path, scratch, "answer3.txt");
+  CHECK(m428_s_ent_all_save(ex, path, M428_NUL_TERMINATED, -1, -1, -1, -1, -1, -1, -1, 0, &sr) ==
+        M428_OK);
   got = read_file(path, &n_got);
   CHECK(got && n_got == n_exp && memcmp(got, expected, n_exp) == 0);
   free(got);
