@@ -47,6 +47,7 @@ static_assert(sizeof(m428_solid4) == 96);
 static_assert(sizeof(m428_solid_arc) == 96);
 static_assert(sizeof(m428_solid_ring) == 96);
 static_assert(sizeof(m428_mojisyu) == 32);
+static_assert(sizeof(m428_ipoint) == 24);
 static_assert(sizeof(m428_load_result) == 536);
 static_assert(sizeof(m428_save_result) == 520);
 static_assert(std::is_standard_layout_v<m428_header>);
@@ -166,7 +167,8 @@ void ToC(const TJwwEntSldD& e, m428_solid_ring& o) {
 // The number of elements in use: the count, never beyond the array.
 template <class T>
 int32_t InUse(int32_t count, const std::vector<T>& arr) {
-  return std::clamp<int32_t>(count, 0, static_cast<int32_t>(std::min<size_t>(arr.size(), INT32_MAX)));
+  const size_t len = std::min<size_t>(arr.size(), INT32_MAX);
+  return std::clamp<int32_t>(count, 0, static_cast<int32_t>(len));
 }
 
 bool RangeOk(int32_t first, int32_t count, int32_t held) {
@@ -304,6 +306,20 @@ m428_status m428_get_header(const m428_exchange* ex, m428_header* out) {
   for (size_t i = 0; i < 256 && i < jg.LayStat.size(); ++i) out->lay_stat[i] = jg.LayStat[i];
   out->ipoint_n = jg.IPointN;
   out->wid_f = jg.WidF ? 1 : 0;
+  return M428_OK;
+}
+
+m428_status m428_read_ipoints(const m428_exchange* ex, int32_t first, int32_t count,
+                             m428_ipoint* out) {
+  M428_HANDLE(ex);
+  if (count > 0 && !out) return M428_E_ARGUMENT;
+  const std::vector<TJwwIndPoint>& ip = ex->jg->IPoints;
+  const int32_t last = static_cast<int32_t>(std::min<size_t>(ip.size(), 100)) - 1;
+  if (first < 1 || count < 0 || (count > 0 && first + count - 1 > last)) return M428_E_RANGE;
+  for (int32_t i = 0; i < count; ++i) {
+    const TJwwIndPoint& p = ip[static_cast<size_t>(first + i)];
+    out[i] = m428_ipoint{p.flg ? 1 : 0, p.sta, p.x, p.y};
+  }
   return M428_OK;
 }
 

@@ -295,6 +295,13 @@ typedef struct m428_header {
   int32_t wid_f;          /* 1: the file held a width record */
 } m428_header;
 
+/* One indicated point ("hp"), numbers 1..99. */
+typedef struct m428_ipoint {
+  int32_t flg; /* 1: the host gave this point */
+  int32_t sta; /* suffix: 0 none, 1 "-", 2 "ln", 3 "ci", 4 "ch" */
+  double x, y;
+} m428_ipoint;
+
 /* The current attributes: the host's settings. */
 typedef struct m428_current {
   int32_t lgrp, lay, col, ltp, wid, mjs;
@@ -345,6 +352,10 @@ M428_API m428_status m428_parse_line(m428_exchange *ex, const char *line, size_t
 
 M428_API m428_status m428_get_header(const m428_exchange *ex, m428_header *out);
 M428_API m428_status m428_get_current(const m428_exchange *ex, m428_current *out);
+/* The indicated points first .. first + count - 1 (numbers 1..99; an
+ * entity's att.ipno refers to one). */
+M428_API m428_status m428_read_ipoints(const m428_exchange *ex, int32_t first, int32_t count,
+                                       m428_ipoint *out);
 /* A text of the header (M428_TEXT_*), UTF-8, NUL-terminated when it fits:
  * copies at most cap bytes into buf; *len (may be NULL) gets the text's
  * length without the NUL. M428_E_SMALL when cap <= length. */

@@ -29,14 +29,14 @@ from typing import Iterator, List, Optional, Sequence, Tuple, Type, Union
 
 from . import _native as _n
 from ._native import (Arc, Attr, BlockRecord, Circle, Current, DimRecord, EntNo, Header,
-                      Line, Mark, Point, Solid2, Solid3, Solid4, SolidArc, SolidRing,
+                      IPoint, Line, Mark, Point, Solid2, Solid3, Solid4, SolidArc, SolidRing,
                       TextRecord)
 
 __all__ = [
     "Exchange", "Kind", "Encoding", "LoadStatus", "LoadResult", "SaveResult", "Error",
     "LoadError", "SaveError", "Attr", "EntNo", "Line", "Circle", "Arc", "TextRecord", "Point",
     "Mark", "DimRecord", "BlockRecord", "Solid2", "Solid3", "Solid4", "SolidArc", "SolidRing",
-    "Header", "Current", "Text", "Dim", "Block", "version", "library_version",
+    "Header", "Current", "IPoint", "Text", "Dim", "Block", "version", "library_version",
 ]
 
 __version__ = "1.0.0"
@@ -279,6 +279,12 @@ class Exchange:
         c = Current()
         _check(_n.lib.m428_get_current(self._handle, ctypes.byref(c)))
         return c
+
+    def indicated_points(self) -> "ctypes.Array[IPoint]":
+        """The indicated points 1..99 at [0..98] (flg 1 where the host gave one)."""
+        arr = (IPoint * 99)()
+        _check(_n.lib.m428_read_ipoints(self._handle, 1, 99, arr), "read_ipoints")
+        return arr
 
     def _text(self, which: int, index: int = 0) -> str:
         need = ctypes.c_size_t(0)

@@ -151,6 +151,11 @@ class Header(_Record):
                 ("ipoint_n", c_int32), ("wid_f", c_int32)]
 
 
+class IPoint(_Record):
+    """One indicated point ("hp")."""
+    _fields_ = [("flg", c_int32), ("sta", c_int32), ("x", c_double), ("y", c_double)]
+
+
 class Current(_Record):
     _fields_ = [("lgrp", c_int32), ("lay", c_int32), ("col", c_int32), ("ltp", c_int32),
                 ("wid", c_int32), ("mjs", c_int32), ("mjs_w", c_double), ("mjs_h", c_double),
@@ -248,6 +253,7 @@ _proto("m428_open", _i, _H, _s, _z, _P(LoadResultC))
 _proto("m428_parse_line", _i, _H, _s, _z)
 _proto("m428_get_header", _i, _H, _P(Header))
 _proto("m428_get_current", _i, _H, _P(Current))
+_proto("m428_read_ipoints", _i, _H, _i, _i, c_void_p)
 _proto("m428_get_text", _i, _H, _i, _i, c_void_p, _z, _P(c_size_t))
 _proto("m428_get_counts", _i, _H, _P(Counts))
 _proto("m428_count", _i, _H, _i)

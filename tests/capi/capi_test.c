@@ -229,8 +229,8 @@ static void test_bulk_reading(void) {
       "hk 90", "hzs 420 297", "lg1", "ly2", "lc3", "lt4", "lw5", "z2",
       "1 2 3 4", "pl", "0 0 1 0", "1 0 1 1", "#", "ci 5 6 7", "ci 5 6 7 10 20 1.5 30",
       "pt 1 2", "pt 1 2 3 45 6", "sl 0 0 1 0 1 1", "lc10 16711680", "sl 0 0 1 0 1 1 0 1",
-      "cn0 4 5 6 2", "cn$<Mincho>", "ch 0 0 1 0 \"\xE5\x9B\xB3\xE9\x9D\xA2", "BL 3 4 \"parts",
-      NULL};
+      "cn0 4 5 6 2", "cn$<Mincho>", "ch 0 0 1 0 \"\xE5\x9B\xB3\xE9\x9D\xA2",
+      "BL 3 4 \"parts", "hp3ln 7 8", NULL};
   m428_exchange *ex = m428_create();
   m428_line l[3];
   m428_arc arc;
@@ -294,6 +294,16 @@ static void test_bulk_reading(void) {
   CHECK(m428_read_strings(ex, M428_KIND_BLOCK, M428_STRING_TEXT, 0, 1, pool, sizeof pool, offs,
                           NULL) == M428_OK);
   CHECK(offs[1] == 5 && memcmp(pool, "parts", 5) == 0);
+
+  /* Indicated points, numbered from 1. */
+  {
+    m428_ipoint ip[3];
+    CHECK(m428_read_ipoints(ex, 1, 3, ip) == M428_OK);
+    CHECK(ip[0].flg == 0 && ip[2].flg == 1 && ip[2].sta == 2 && ip[2].x == 7 && ip[2].y == 8);
+    CHECK(m428_read_ipoints(ex, 0, 1, ip) == M428_E_RANGE);
+    CHECK(m428_read_ipoints(ex, 99, 1, ip) == M428_OK);
+    CHECK(m428_read_ipoints(ex, 99, 2, ip) == M428_E_RANGE);
+  }
 
   /* Header and current attributes. */
   CHECK(m428_get_header(ex, &h) == M428_OK);

@@ -88,7 +88,7 @@ def test_answer_bytes(lines, calls, expected):
 
 DRAWING = ["hk 90", "hzs 420 297", "lg1", "ly2", "lc3", "lt4", "lw5", "1 2 3 4",
            "ci 5 6 7", "cn$<Mincho>", "ch 0 0 1 0 \"図面 A", "lc10 255", "sl 0 0 1 0 1 1 0 1",
-           "BL 3 4 \"parts", "0 0 9 9"]
+           "BL 3 4 \"parts", "0 0 9 9", "hp2ci 3 4"]
 
 
 def test_entities_in_file_order_as_objects():
@@ -106,6 +106,8 @@ def test_entities_in_file_order_as_objects():
         assert got[4][1].name == "parts"
         assert ex.header.jikukaku == 90 and ex.header.zumen_xsize == 420
         assert ex.current.wid == 5 and ex.current_font == "<Mincho>"
+        ip = ex.indicated_points()
+        assert [p.flg for p in ip[:3]] == [0, 1, 0] and (ip[1].x, ip[1].y, ip[1].sta) == (3, 4, 3)
 
 
 def test_bulk_arrays_are_one_copy_of_each_kind():
