@@ -3,7 +3,9 @@ record writers with the answer bytes they leave, saving, and its errors."""
 
 import ctypes
 import os
+import shutil
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -26,6 +28,19 @@ def test_library_is_the_installed_copy():
     # run.sh leaves no hint: the package found the library beside itself.
     assert Path(m428._native.lib._name).parent == Path(m428.__file__).parent
     assert m428.library_version()[0] == 1
+
+
+def test_library_found_where_cmake_installs_it(repo, tmp_path):
+    # The package from the source tree holds no library: it takes the one
+    # under M428_PREFIX/lib, where cmake --install --prefix puts it.
+    lib = Path(m428._native.lib._name)
+    (tmp_path / "lib").mkdir()
+    shutil.copyfile(lib, tmp_path / "lib" / "libm428_exchange.so.1")
+    env = {k: v for k, v in os.environ.items() if k != "M428_EXCHANGE_LIBRARY"}
+    env.update(PYTHONPATH=str(repo / "python"), M428_PREFIX=str(tmp_path))
+    out = subprocess.run([sys.executable, "-c", "import m428; print(m428._native.lib._name)"],
+                         env=env, cwd=tmp_path, check=True, capture_output=True, text=True)
+    assert out.stdout.strip() == str(tmp_path / "lib" / "libm428_exchange.so.1")
 
 
 # --- call sequences and the answer bytes they leave --------------------------------
