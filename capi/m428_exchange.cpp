@@ -256,7 +256,13 @@ m428_status m428_open(m428_exchange* ex, const char* path, size_t path_len,
   if (!path) return M428_E_ARGUMENT;
   return Guard([&]() -> m428_status {
     std::u16string p;
-    if (const m428_status s = TextIn(path, path_len, p); s != M428_OK) return s;
+    if (const m428_status s = TextIn(path, path_len, p); s != M428_OK) {
+      LoadResult bad;
+      bad.status = LoadResult::OpenFailed;
+      bad.reason = "The file name is not valid UTF-8.";
+      FillLoad(bad, result);
+      return s;
+    }
     // The file is read into a fresh container that takes the handle's
     // place only when it was read: all or nothing, and a second file
     // replaces the first instead of adding to it.
@@ -853,7 +859,11 @@ m428_status SaveWith(m428_exchange* ex, const char* path, size_t path_len,
   if (!path) return M428_E_ARGUMENT;
   const m428_status s = Guard([&]() -> m428_status {
     std::u16string p;
-    if (const m428_status t = TextIn(path, path_len, p); t != M428_OK) return t;
+    if (const m428_status t = TextIn(path, path_len, p); t != M428_OK) {
+      FillSave(SaveResult{false, "The file name is not valid UTF-8; nothing was written."},
+               result);
+      return t;
+    }
     const bool ok = save(p);
     FillSave(ex->jg->LastSave, result);
     return ok ? M428_OK : M428_E_SAVE;

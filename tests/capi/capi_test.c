@@ -417,6 +417,12 @@ static void test_files(const char *sample, const char *expected_path, const char
   CHECK(lr.status == M428_LOAD_NOT_FOUND && lr.reason[0] != '\0');
   CHECK(m428_count(ex, M428_KIND_LINE) == lines_before);
 
+  /* A file name that is not UTF-8: refused, with a reason. */
+  CHECK(m428_open(ex, "x\xFF", 2, &lr) == M428_E_BAD_TEXT);
+  CHECK(lr.status == M428_LOAD_OPEN_FAILED && lr.reason[0] != '\0');
+  CHECK(m428_save(ex, "x\xFF", 2, &sr) == M428_E_BAD_TEXT);
+  CHECK(sr.ok == 0 && sr.reason[0] != '\0');
+
   /* Bytes that do not decode: refused with their offset. */
   path_in(bad, sizeof bad, scratch, "bad.txt");
   CHECK(write_file(bad, "0 0 1 0\r\n\x82", 10));
