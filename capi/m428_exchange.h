@@ -80,7 +80,8 @@ enum {
   M428_E_ARGUMENT = -1,  /* a NULL handle or pointer, or a value out of range */
   M428_E_RANGE = -2,     /* first/count outside what is held */
   M428_E_BAD_TEXT = -3,  /* a text that is not valid UTF-8 */
-  M428_E_NO_MEMORY = -4, /* out of memory; the handle keeps its previous content */
+  M428_E_NO_MEMORY = -4, /* out of memory; a record that was not stored makes
+                            m428_save refuse the incomplete answer */
   M428_E_LOAD = -5,      /* the file could not be read: see m428_load_result */
   M428_E_SAVE = -6,      /* the answer could not be saved: see m428_save_result */
   M428_E_SMALL = -7,     /* the caller's buffer is too small: *needed says how large */
