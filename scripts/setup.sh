@@ -13,6 +13,7 @@ if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
     zip unzip                                    # the Windows release zip, its tests
     clang libclang-rt-14-dev                     # fuzzing
     hyperfine time libbenchmark-dev              # benchmarks
+    python3 python3-venv python3-pytest python3-setuptools python3-wheel  # the Python package
   )
 fi
 

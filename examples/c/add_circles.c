@@ -1,0 +1,50 @@
+/* Reads an exchange file, adds a circle at the start of every held line and
+ * writes every held entity back for the host, through the C interface.
+ *   add_circles FILE
+ * Build: cc -std=c99 add_circles.c -lm428_exchange */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "m428_exchange.h"
+
+int main(int argc, char **argv) {
+  m428_exchange *ex;
+  m428_load_result lr;
+  m428_save_result sr;
+  m428_line *lines;
+  int32_t n, i;
+
+  if (argc != 2) {
+    fprintf(stderr, "usage: add_circles FILE\n");
+    return 2;
+  }
+  ex = m428_create();
+  if (!ex) return 2;
+  if (m428_open(ex, argv[1], M428_NUL_TERMINATED, &lr) != M428_OK) {
+    fprintf(stderr, "add_circles: %s: %s\n", argv[1], lr.reason);
+    m428_destroy(ex);
+    return 2;
+  }
+  m428_s_init(ex);           /* the written attributes start afresh */
+  m428_send_mem(ex, "hd", 2); /* the host drops what it handed over ... */
+
+  n = m428_count(ex, M428_KIND_LINE);
+  lines = (m428_line *)malloc(sizeof *lines * (size_t)(n > 0 ? n : 1));
+  if (!lines || m428_read_lines(ex, 0, n, lines) != M428_OK) { /* all lines, one call */
+    m428_destroy(ex);
+    return 2;
+  }
+  for (i = 0; i < n; ++i) /* same attributes as the line */
+    m428_add_circle(ex, &lines[i].att, lines[i].x1, lines[i].y1, 5.0);
+  free(lines);
+  m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0); /* ... and gets everything back */
+
+  if (m428_save(ex, argv[1], M428_NUL_TERMINATED, &sr) != M428_OK) {
+    fprintf(stderr, "add_circles: %s: %s\n", argv[1], sr.reason); /* the file is untouched */
+    m428_destroy(ex);
+    return 3;
+  }
+  printf("%d circles added\n", (int)n);
+  m428_destroy(ex);
+  return 0;
+}

@@ -1,0 +1,335 @@
+"""The C interface of m428_exchange.h through ctypes: the records, the
+library's loading and every function's prototype. Private to the package."""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import sys
+from ctypes import POINTER, Structure, c_char, c_char_p, c_double, c_int32, c_size_t
+from ctypes import c_uint32, c_uint64, c_void_p
+from pathlib import Path
+from typing import List
+
+# ---------------------------------------------------------------------------
+# Constants (the header's enums)
+
+OK = 0
+E_ARGUMENT = -1
+E_RANGE = -2
+E_BAD_TEXT = -3
+E_NO_MEMORY = -4
+E_LOAD = -5
+E_SAVE = -6
+E_SMALL = -7
+E_ABANDONED = -8
+E_INTERNAL = -9
+
+NUL_TERMINATED = ctypes.c_size_t(-1).value
+STRING_TEXT = 0
+STRING_FONT = 1
+TEXT_ZUMEN_FILE = 0
+TEXT_CUR_FONT = 1
+TEXT_LGRP_NAME = 2
+TEXT_LAY_NAME = 3
+
+
+# ---------------------------------------------------------------------------
+# Records, laid out as in the header
+
+
+class _Record(Structure):
+    """A C record: compares by value and shows its fields."""
+
+    def _values(self) -> tuple:
+        out = []
+        for name, _ in self._fields_:
+            v = getattr(self, name)
+            out.append(v._values() if isinstance(v, _Record) else v)
+        return tuple(out)
+
+    def __eq__(self, other: object) -> bool:
+        return type(other) is type(self) and self._values() == other._values()  # type: ignore
+
+    def __repr__(self) -> str:
+        inner = ", ".join(f"{n}={getattr(self, n)!r}" for n, _ in self._fields_
+                          if n != "reserved")
+        return f"{type(self).__name__}({inner})"
+
+    __hash__ = None  # type: ignore[assignment]
+
+
+class Attr(_Record):
+    """The attributes of one entity."""
+    _fields_ = [("ipno", c_int32), ("lgrp", c_int32), ("lay", c_int32), ("col", c_int32),
+                ("ltp", c_int32), ("wid", c_int32), ("attr", c_int32)]
+
+
+class EntNo(_Record):
+    _fields_ = [("kind", c_int32), ("no", c_int32)]
+
+
+class Line(_Record):
+    _fields_ = [("att", Attr), ("crv_no", c_int32),
+                ("x1", c_double), ("y1", c_double), ("x2", c_double), ("y2", c_double)]
+
+
+class Circle(_Record):
+    _fields_ = [("att", Attr), ("reserved", c_int32),
+                ("cx", c_double), ("cy", c_double), ("r", c_double)]
+
+
+class Arc(_Record):
+    _fields_ = [("att", Attr), ("reserved", c_int32), ("cx", c_double), ("cy", c_double),
+                ("r", c_double), ("sa", c_double), ("ea", c_double), ("he", c_double),
+                ("ka", c_double)]
+
+
+class TextRecord(_Record):
+    _fields_ = [("att", Attr), ("no", c_int32), ("cc", c_int32), ("cn", c_int32),
+                ("mw", c_double), ("mh", c_double), ("md", c_double),
+                ("x1", c_double), ("y1", c_double), ("x2", c_double), ("y2", c_double)]
+
+
+class Point(_Record):
+    _fields_ = [("att", Attr), ("reserved", c_int32), ("x", c_double), ("y", c_double)]
+
+
+class Mark(_Record):
+    _fields_ = [("att", Attr), ("cod", c_int32), ("x", c_double), ("y", c_double),
+                ("bai", c_double), ("ang", c_double)]
+
+
+class DimRecord(_Record):
+    _fields_ = [("att", Attr), ("reserved", c_int32), ("lin", Line), ("txt", TextRecord)]
+
+
+class BlockRecord(_Record):
+    _fields_ = [("att", Attr), ("reserved", c_int32), ("x", c_double), ("y", c_double)]
+
+
+class Solid2(_Record):
+    _fields_ = [("att", Attr), ("color", c_int32),
+                ("x1", c_double), ("y1", c_double), ("x2", c_double), ("y2", c_double)]
+
+
+class Solid3(_Record):
+    _fields_ = [("att", Attr), ("color", c_int32),
+                ("x1", c_double), ("y1", c_double), ("x2", c_double), ("y2", c_double),
+                ("x3", c_double), ("y3", c_double)]
+
+
+class Solid4(_Record):
+    _fields_ = [("att", Attr), ("color", c_int32),
+                ("x1", c_double), ("y1", c_double), ("x2", c_double), ("y2", c_double),
+                ("x3", c_double), ("y3", c_double), ("x4", c_double), ("y4", c_double)]
+
+
+class SolidArc(_Record):
+    _fields_ = [("att", Attr), ("color", c_int32), ("cx", c_double), ("cy", c_double),
+                ("r", c_double), ("he", c_double), ("ka", c_double), ("sa", c_double),
+                ("da", c_double), ("fl", c_int32), ("reserved", c_int32)]
+
+
+class SolidRing(_Record):
+    _fields_ = [("att", Attr), ("color", c_int32), ("cx", c_double), ("cy", c_double),
+                ("r", c_double), ("he", c_double), ("ka", c_double), ("sa", c_double),
+                ("da", c_double), ("ri", c_double)]
+
+
+class Mojisyu(_Record):
+    _fields_ = [("mw", c_double), ("mh", c_double), ("md", c_double), ("mc", c_int32),
+                ("reserved", c_int32)]
+
+
+class Header(_Record):
+    _fields_ = [("moji_code", c_int32), ("zusun", c_int32), ("jikukaku", c_double),
+                ("lgrp_scale", c_double * 16), ("zumen_xsize", c_double),
+                ("zumen_ysize", c_double), ("mojisyu", Mojisyu * 10), ("rgb", c_int32 * 356),
+                ("area_x1", c_double), ("area_y1", c_double), ("area_x2", c_double),
+                ("area_y2", c_double), ("lgrp_stat", c_int32 * 16), ("lay_stat", c_int32 * 256),
+                ("ipoint_n", c_int32), ("wid_f", c_int32)]
+
+
+class IPoint(_Record):
+    """One indicated point ("hp")."""
+    _fields_ = [("flg", c_int32), ("sta", c_int32), ("x", c_double), ("y", c_double)]
+
+
+class Current(_Record):
+    _fields_ = [("lgrp", c_int32), ("lay", c_int32), ("col", c_int32), ("ltp", c_int32),
+                ("wid", c_int32), ("mjs", c_int32), ("mjs_w", c_double), ("mjs_h", c_double),
+                ("mjs_d", c_double), ("mjs_c", c_int32), ("reserved", c_int32)]
+
+
+class LoadResultC(Structure):
+    _fields_ = [("status", c_int32), ("encoding", c_int32), ("bytes", c_uint64),
+                ("error_offset", c_uint64), ("reason", c_char * 512)]
+
+
+class SaveResultC(Structure):
+    _fields_ = [("ok", c_int32), ("reserved", c_int32), ("reason", c_char * 512)]
+
+
+class Counts(Structure):
+    _fields_ = [("n", c_int32 * 16)]
+
+
+# ---------------------------------------------------------------------------
+# Finding and loading the library
+
+if sys.platform == "win32":
+    _NAMES = ["m428_exchange.dll"]
+elif sys.platform == "darwin":
+    _NAMES = ["libm428_exchange.1.dylib", "libm428_exchange.dylib"]
+else:
+    _NAMES = ["libm428_exchange.so.1", "libm428_exchange.so"]
+
+
+def candidates() -> List[Path]:
+    """Where the library is looked for, in order: M428_EXCHANGE_LIBRARY (a
+    file), the package's own folder, then the lib (Windows: bin) folder of
+    M428_PREFIX, of this Python's prefix and of CMake's default prefixes."""
+    out: List[Path] = []
+    env = os.environ.get("M428_EXCHANGE_LIBRARY")
+    if env:
+        out.append(Path(env))
+    here = Path(__file__).resolve().parent
+    out += [here / n for n in _NAMES]
+    prefixes = [os.environ.get("M428_PREFIX"), sys.prefix]
+    if sys.platform == "win32":
+        prefixes += [os.path.join(os.environ.get("ProgramFiles", r"C:\Program Files"), "m428")]
+        subdirs = ["bin", "lib"]
+    else:
+        prefixes += ["/usr/local", "/usr"]
+        subdirs = ["lib", "lib64", "lib/x86_64-linux-gnu"]
+    for p in prefixes:
+        if not p:
+            continue
+        for sub in subdirs:
+            out += [Path(p) / sub / n for n in _NAMES]
+    return out
+
+
+def load() -> ctypes.CDLL:
+    tried = []
+    for path in candidates():
+        if path.is_file():
+            return ctypes.CDLL(str(path))
+        tried.append(str(path))
+    for name in _NAMES:  # the system's own search (ld.so.conf, PATH)
+        try:
+            return ctypes.CDLL(name)
+        except OSError:
+            tried.append(name)
+    raise OSError("the m428 exchange library was not found; build it with CMake "
+                  "(target m428_exchange_c) and install it, or set M428_EXCHANGE_LIBRARY "
+                  "to its file. Looked for: " + ", ".join(tried))
+
+
+lib = load()
+
+_H = c_void_p  # the opaque handle
+_i = c_int32
+_d = c_double
+_s = c_char_p
+_z = c_size_t
+_P = POINTER
+
+
+def _proto(name: str, restype, *argtypes) -> None:
+    f = getattr(lib, name)
+    f.restype = restype
+    f.argtypes = list(argtypes)
+
+
+_proto("m428_version", c_uint32)
+_proto("m428_version_string", c_char_p)
+_proto("m428_status_text", c_char_p, _i)
+_proto("m428_create", _H)
+_proto("m428_destroy", None, _H)
+_proto("m428_clear", _i, _H)
+_proto("m428_open", _i, _H, _s, _z, _P(LoadResultC))
+_proto("m428_parse_line", _i, _H, _s, _z)
+_proto("m428_get_header", _i, _H, _P(Header))
+_proto("m428_get_current", _i, _H, _P(Current))
+_proto("m428_read_ipoints", _i, _H, _i, _i, c_void_p)
+_proto("m428_get_text", _i, _H, _i, _i, c_void_p, _z, _P(c_size_t))
+_proto("m428_get_counts", _i, _H, _P(Counts))
+_proto("m428_count", _i, _H, _i)
+_proto("m428_read_index", _i, _H, _i, _i, c_void_p)
+for _n in ("lines", "circles", "arcs", "texts", "points", "marks", "dims", "blocks",
+           "solid2s", "solid3s", "solid4s"):
+    _proto("m428_read_" + _n, _i, _H, _i, _i, c_void_p)
+_proto("m428_read_solid_arcs", _i, _H, _i, _i, _i, c_void_p)
+_proto("m428_read_solid_rings", _i, _H, _i, _i, _i, c_void_p)
+_proto("m428_read_strings", _i, _H, _i, _i, _i, _i, c_void_p, _z, c_void_p, _P(c_size_t))
+
+for _n in ("lgrp", "lay", "wid", "mbs", "scol", "attr"):
+    _proto("m428_a_" + _n, _i, _H, _i)
+for _n in ("col", "ltp", "pcol"):
+    _proto("m428_a_" + _n, _i, _H, _i, _i)
+_proto("m428_a_mjs", _i, _H, _i, _d, _d, _d, _i, _i)
+_proto("m428_a_font", _i, _H, _s, _z)
+_proto("m428_a_scol_rgb", _i, _H, _i, _i, _i)
+
+_A = _P(Attr)
+_proto("m428_add_line", _i, _H, _A, _d, _d, _d, _d)
+_proto("m428_add_point", _i, _H, _A, _d, _d)
+_proto("m428_add_mark", _i, _H, _A, _d, _d, _d, _d, _i)
+_proto("m428_add_circle", _i, _H, _A, _d, _d, _d)
+_proto("m428_add_arc", _i, _H, _A, _d, _d, _d, _d, _d, _d, _d)
+_proto("m428_add_text", _i, _H, _A, _i, _d, _d, _d, _d, _s, _z)
+_proto("m428_add_dim", _i, _H, _A, _d, _d, _d, _d, _d, _d, _d, _d, _s, _z)
+_proto("m428_add_solid2", _i, _H, _A, _d, _d, _d, _d)
+_proto("m428_add_solid3", _i, _H, _A, _d, _d, _d, _d, _d, _d)
+_proto("m428_add_solid4", _i, _H, _A, _d, _d, _d, _d, _d, _d, _d, _d)
+for _n in ("solidc", "solidd"):
+    _proto("m428_add_" + _n, _i, _H, _A, _d, _d, _d, _d, _d, _d, _d, _i)
+for _n in ("solido", "solidg"):
+    _proto("m428_add_" + _n, _i, _H, _A, _d, _d, _d, _d, _d, _d, _d, _d)
+_proto("m428_append_lines", _i, _H, c_void_p, _i)
+_proto("m428_append_solid2s", _i, _H, c_void_p, _i)
+_proto("m428_remove_kind", _i, _H, _i)
+
+for _n in ("s_init", "stop", "s_area", "s_pline_start", "s_pline_end", "s_pline",
+           "s_pline_reset"):
+    _proto("m428_" + _n, _i, _H)
+_proto("m428_send_mem", _i, _H, _s, _z)
+_proto("m428_s_comment", _i, _H, _s, _z)
+_proto("m428_s_font", _i, _H, _s, _z)
+for _n in ("lgrp", "lay", "wid", "mbs", "scol", "attr"):
+    _proto("m428_s_" + _n, _i, _H, _i)
+for _n in ("col", "ltp", "pcol"):
+    _proto("m428_s_" + _n, _i, _H, _i, _i)
+_proto("m428_s_mjs", _i, _H, _i, _d, _d, _d, _i, _i)
+_proto("m428_s_scol_rgb", _i, _H, _i, _i, _i)
+_proto("m428_s_line", _i, _H, _d, _d, _d, _d)
+_proto("m428_s_pline_set", _i, _H, _d, _d, _d, _d)
+_proto("m428_s_point", _i, _H, _d, _d)
+_proto("m428_s_mark", _i, _H, _d, _d, _d, _d, _i)
+_proto("m428_s_circle", _i, _H, _d, _d, _d)
+_proto("m428_s_arc", _i, _H, _d, _d, _d, _d, _d, _d, _d)
+_proto("m428_s_text", _i, _H, _i, _d, _d, _d, _d, _s, _z)
+_proto("m428_s_dim", _i, _H, _d, _d, _d, _d, _d, _d, _d, _d, _s, _z)
+_proto("m428_s_solid2", _i, _H, _d, _d, _d, _d)
+_proto("m428_s_solid3", _i, _H, _d, _d, _d, _d, _d, _d)
+_proto("m428_s_solid4", _i, _H, _d, _d, _d, _d, _d, _d, _d, _d)
+for _n in ("solidc", "solidd"):
+    _proto("m428_s_" + _n, _i, _H, _d, _d, _d, _d, _d, _d, _d, _i)
+for _n in ("solido", "solidg"):
+    _proto("m428_s_" + _n, _i, _H, _d, _d, _d, _d, _d, _d, _d, _d)
+_proto("m428_s_ent_all", _i, _H, _i, _i, _i, _i, _i, _i, _i, _i)
+_proto("m428_s_ent_allp", _i, _H, _i, _i, _i, _i, _i, _i, _i, _i)
+_proto("m428_answer_lines", _i, _H)
+_proto("m428_answer_bytes", _i, _H, c_void_p, _z, _P(c_size_t))
+_proto("m428_save", _i, _H, _s, _z, _P(SaveResultC))
+_proto("m428_s_ent_all_save", _i, _H, _s, _z, _i, _i, _i, _i, _i, _i, _i, _i,
+       _P(SaveResultC))
+_proto("m428_lines_to_solids", _i, _H)
+_proto("m428_save_lines_to_solids", _i, _H, _s, _z, _P(SaveResultC))
+
+
+def status_text(status: int) -> str:
+    return lib.m428_status_text(status).decode("utf-8")
+

@@ -1,0 +1,481 @@
+/* The C interface, from plain C99: a table of call sequences, each with the
+ * answer bytes it must leave in the output buffer, then the reading, error
+ * and file cases. Built natively and with mingw-w64 (run under Wine against
+ * m428_exchange.dll), so both shared libraries answer alike.
+ *
+ *   capi_test SAMPLE EXPECTED SCRATCH
+ * SAMPLE: a sample exchange file (CP932); EXPECTED: line2solid's answer to
+ * it; SCRATCH: a folder for the files the test writes. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "m428_exchange.h"
+
+static int failures = 0;
+static int checks = 0;
+
+#define CHECK(cond)                                                     \
+  do {                                                                  \
+    ++checks;                                                           \
+    if (!(cond)) {                                                      \
+      ++failures;                                                       \
+      fprintf(stderr, "%s:%d: %s: failed: %s\n", __FILE__, __LINE__,    \
+              current_case, #cond);                                     \
+    }                                                                   \
+  } while (0)
+
+static const char *current_case = "";
+
+/* Prints bytes readably for a failure message. */
+static void show_bytes(const char *label, const char *p, size_t n) {
+  size_t i;
+  fprintf(stderr, "    %s (%lu bytes): ", label, (unsigned long)n);
+  for (i = 0; i < n; ++i) {
+    unsigned char c = (unsigned char)p[i];
+    if (c == '\r') fputs("\\r", stderr);
+    else if (c == '\n') fputs("\\n", stderr);
+    else if (c < 0x20 || c >= 0x7F) fprintf(stderr, "\\x%02X", c);
+    else fputc(c, stderr);
+  }
+  fputc('\n', stderr);
+}
+
+/* The output buffer's bytes equal expected (n bytes). */
+static void check_answer(const m428_exchange *ex, const char *expected, size_t n) {
+  size_t needed = 0;
+  char *buf;
+  ++checks;
+  if (m428_answer_bytes(ex, NULL, 0, &needed) != M428_E_SMALL) {
+    ++failures;
+    fprintf(stderr, "%s: m428_answer_bytes did not report the size\n", current_case);
+    return;
+  }
+  buf = (char *)malloc(needed + 1);
+  if (!buf || m428_answer_bytes(ex, buf, needed, NULL) != M428_OK || needed != n ||
+      memcmp(buf, expected, n) != 0) {
+    ++failures;
+    fprintf(stderr, "%s: the answer differs\n", current_case);
+    show_bytes("expected", expected, n);
+    if (buf) show_bytes("got     ", buf, needed);
+  }
+  free(buf);
+}
+
+/* Reads a file whole; NULL when it cannot. */
+static char *read_file(const char *path, size_t *n) {
+  FILE *f = fopen(path, "rb");
+  char *buf;
+  long size;
+  if (!f) return NULL;
+  if (fseek(f, 0, SEEK_END) != 0 || (size = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return NULL;
+  }
+  buf = (char *)malloc((size_t)size + 1);
+  if (buf && fread(buf, 1, (size_t)size, f) != (size_t)size) {
+    free(buf);
+    buf = NULL;
+  }
+  fclose(f);
+  *n = (size_t)size;
+  return buf;
+}
+
+static int write_file(const char *path, const char *bytes, size_t n) {
+  FILE *f = fopen(path, "wb");
+  if (!f) return 0;
+  if (fwrite(bytes, 1, n, f) != n) {
+    fclose(f);
+    return 0;
+  }
+  return fclose(f) == 0;
+}
+
+static void parse_all(m428_exchange *ex, const char *const *lines) {
+  for (; *lines; ++lines) CHECK(m428_parse_line(ex, *lines, M428_NUL_TERMINATED) == M428_OK);
+}
+
+/* --- the table: call sequences and the answer bytes they leave ------------------ */
+
+/* The road of one file: lines become solids after every other entity. */
+static const char *const road[] = {"lg0", "ly1", "lc2", "lt1", "0 0 100 0", "ci 50 50 10", NULL};
+static const char road_answer[] =
+    "hd\r\nlg0\r\nly1\r\nlc2\r\nlt1\r\nci 50 50 10\r\nsl 0 0 100 0\r\n";
+
+static void case_convert(m428_exchange *ex) {
+  parse_all(ex, road);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
+  CHECK(m428_lines_to_solids(ex) == M428_OK);
+  CHECK(m428_count(ex, M428_KIND_LINE) == 0);
+  CHECK(m428_count(ex, M428_KIND_SOLID2) == 1);
+  CHECK(m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+}
+
+/* The same conversion made by a caller from the bulk reader, the removal
+ * and the bulk append, as another language's version of it would. */
+static void case_convert_by_hand(m428_exchange *ex) {
+  m428_line line;
+  m428_solid2 solid;
+  parse_all(ex, road);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_send_mem(ex, "hd", M428_NUL_TERMINATED) == M428_OK);
+  CHECK(m428_read_lines(ex, 0, 1, &line) == M428_OK);
+  CHECK(line.att.lay == 1 && line.att.col == 2 && line.x2 == 100.0);
+  memset(&solid, 0, sizeof solid);
+  solid.att = line.att;
+  solid.att.ltp = 1;
+  solid.att.attr = 0;
+  solid.x1 = line.x1;
+  solid.y1 = line.y1;
+  solid.x2 = line.x2;
+  solid.y2 = line.y2;
+  CHECK(m428_remove_kind(ex, M428_KIND_LINE) == M428_OK);
+  CHECK(m428_append_solid2s(ex, &solid, 1) == M428_OK);
+  CHECK(m428_count(ex, M428_KIND_REMOVED) == 3);
+  CHECK(m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+}
+
+/* Adders with explicit attributes and with the setters' ones; a text in
+ * UTF-8 comes out in CP932; a degenerate line is not added. */
+static void case_adders(m428_exchange *ex) {
+  const m428_attr at = {0, 3, 4, 5, 2, 7, 1};
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_add_line(ex, &at, 0, 0, 1.5, 2) == M428_OK);
+  CHECK(m428_add_line(ex, &at, 1, 1, 1, 1) == M428_OK); /* coinciding: not added */
+  CHECK(m428_add_text(ex, &at, 0, 1, 2, 1, 0, "\xE5\x9B\xB3\xE9\x9D\xA2" "ABC",
+                      M428_NUL_TERMINATED) == M428_OK);
+  CHECK(m428_a_lgrp(ex, 2) == M428_OK);
+  CHECK(m428_a_col(ex, 6, 0) == M428_OK);
+  CHECK(m428_add_solid2(ex, NULL, 0, 0, 1, 1) == M428_OK);
+  CHECK(m428_count(ex, M428_KIND_LINE) == 1);
+  CHECK(m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+}
+static const char adders_answer[] =
+    "lg3\r\nly4\r\nlc5\r\nlt2\r\nz1\r\n0 0 1.5 2\r\n"
+    "cn1\r\ncc0\r\ncn\"$<\x82l\x82r \x83S\x83V\x83" "b\x83N>\r\nz1\r\n"
+    "ch 1 2 1 0 \"\x90}\x96\xca" "ABC\r\n"
+    "lg2\r\nly0\r\nlc6\r\nsl 0 0 1 1\r\n"
+    "lg0\r\nly0\r\n"; /* the replay ends in the current layer group and layer */
+
+/* The record writers one by one, numbers in their fixed format. */
+static void case_writers(m428_exchange *ex) {
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_s_col(ex, 3, 0) == M428_OK);
+  CHECK(m428_s_line(ex, 0, 0, 0.1, 1.0 / 3.0) == M428_OK);
+  CHECK(m428_s_scol_rgb(ex, 255, 0, 0) == M428_OK);
+  CHECK(m428_s_solid2(ex, 1, 2, 3, 4) == M428_OK);
+  CHECK(m428_s_circle(ex, 0, 0, 1e-7) == M428_OK);
+  CHECK(m428_s_text(ex, 0, 0, 0, 1, 0, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", 9) == M428_OK);
+  CHECK(m428_s_point(ex, 1, 1) == M428_OK);
+  CHECK(m428_s_comment(ex, "note", 4) == M428_OK);
+  CHECK(m428_answer_lines(ex) == 8);
+}
+static const char writers_answer[] =
+    "lc3\r\n0 0 0.1 0.333333333333333\r\nlc10 255\r\nsl 1 2 3 4\r\nci 0 0 1E-7\r\n"
+    "ch 0 0 1 0 \"\x83" "e\x83X\x83g\r\npt 1 1\r\nh#note\r\n";
+
+/* Text that is not UTF-8 is refused and writes nothing; an empty buffer
+ * answers "hq". */
+static void case_bad_text(m428_exchange *ex) {
+  CHECK(m428_send_mem(ex, "a\xFF", 2) == M428_E_BAD_TEXT);
+  CHECK(m428_s_comment(ex, "\xC3", 1) == M428_E_BAD_TEXT);
+  CHECK(m428_add_text(ex, NULL, 0, 0, 0, 1, 0, "\xED\xA0\x80", 3) == M428_E_BAD_TEXT);
+  CHECK(m428_count(ex, M428_KIND_TEXT) == 0);
+  CHECK(m428_answer_lines(ex) == 0);
+}
+
+/* The replay with curve runs last, and with a colour override (the
+ * arguments reach the library in their order). */
+static const char *const curves[] = {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0", "1 0 1 1",
+                                     "#", "ci 0 0 3", "5 5 6 6", NULL};
+static void case_curves_last(m428_exchange *ex) {
+  parse_all(ex, curves);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_s_ent_allp(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+}
+static void case_colour_override(m428_exchange *ex) {
+  parse_all(ex, curves);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_s_ent_all(ex, -1, -1, 5, -1, -1, -1, -1, 0) == M428_OK);
+}
+
+typedef struct {
+  const char *name;
+  void (*run)(m428_exchange *ex);
+  const char *answer;
+  size_t answer_len;
+} answer_case;
+
+#define ANSWER(s) s, sizeof(s) - 1
+
+static const answer_case answer_cases[] = {
+    {"convert", case_convert, ANSWER(road_answer)},
+    {"convert by hand", case_convert_by_hand, ANSWER(road_answer)},
+    {"adders", case_adders, ANSWER(adders_answer)},
+    {"writers", case_writers, ANSWER(writers_answer)},
+    {"curve runs last", case_curves_last,
+     ANSWER("lg0\r\nly0\r\nlc1\r\nlt1\r\nci 0 0 3\r\n5 5 6 6\r\n"
+            "pl\r\n0 0 1 0\r\n1 0 1 1\r\n#\r\n")},
+    {"colour override", case_colour_override,
+     ANSWER("lg0\r\nly0\r\nlc5\r\nlt1\r\n0 0 1 0\r\n1 0 1 1\r\nci 0 0 3\r\n5 5 6 6\r\n")},
+    {"bad text", case_bad_text, ANSWER("hq\r\n")}, /* an empty answer: "hq" */
+};
+
+/* --- reading in bulk ------------------------------------------------------------------ */
+static void test_bulk_reading(void) {
+  static const char *const lines[] = {
+      "hk 90", "hzs 420 297", "lg1", "ly2", "lc3", "lt4", "lw5", "z2",
+      "1 2 3 4", "pl", "0 0 1 0", "1 0 1 1", "#", "ci 5 6 7", "ci 5 6 7 10 20 1.5 30",
+      "pt 1 2", "pt 1 2 3 45 6", "sl 0 0 1 0 1 1", "lc10 16711680", "sl 0 0 1 0 1 1 0 1",
+      "cn0 4 5 6 2", "cn$<Mincho>", "ch 0 0 1 0 \"\xE5\x9B\xB3\xE9\x9D\xA2",
+      "BL 3 4 \"parts", "hp3ln 7 8", NULL};
+  m428_exchange *ex = m428_create();
+  m428_line l[3];
+  m428_arc arc;
+  m428_mark mark;
+  m428_solid3 s3;
+  m428_solid4 s4;
+  m428_text t;
+  m428_ent_no idx[20];
+  m428_header h;
+  m428_current cur;
+  m428_counts counts;
+  char pool[64];
+  size_t offs[3];
+  size_t need = 0;
+  char font[8];
+  size_t flen = 0;
+  int i;
+  current_case = "bulk reading";
+  CHECK(ex != NULL);
+  parse_all(ex, lines);
+  CHECK(m428_get_counts(ex, &counts) == M428_OK);
+  CHECK(counts.n[M428_KIND_LINE] == 3 && counts.n[M428_KIND_CIRCLE] == 1 &&
+        counts.n[M428_KIND_ARC] == 1 && counts.n[M428_KIND_POINT] == 1 &&
+        counts.n[M428_KIND_MARK] == 1 && counts.n[M428_KIND_SOLID3] == 1 &&
+        counts.n[M428_KIND_SOLID4] == 1 && counts.n[M428_KIND_TEXT] == 1 &&
+        counts.n[M428_KIND_BLOCK] == 1 && counts.n[0] == 11);
+
+  CHECK(m428_read_lines(ex, 0, 3, l) == M428_OK);
+  CHECK(l[0].att.lgrp == 1 && l[0].att.lay == 2 && l[0].att.col == 3 && l[0].att.ltp == 4 &&
+        l[0].att.wid == 5 && l[0].att.attr == 2 && l[0].crv_no == 0);
+  CHECK(l[0].x1 == 1 && l[0].y1 == 2 && l[0].x2 == 3 && l[0].y2 == 4);
+  CHECK(l[1].crv_no != 0 && l[1].crv_no == l[2].crv_no && l[2].y2 == 1);
+  CHECK(m428_read_arcs(ex, 0, 1, &arc) == M428_OK);
+  CHECK(arc.r == 7 && arc.sa == 10 && arc.ea == 20 && arc.he == 1.5 && arc.ka == 30);
+  CHECK(m428_read_marks(ex, 0, 1, &mark) == M428_OK);
+  CHECK(mark.x == 1 && mark.bai == 3 && mark.ang == 45 && mark.cod == 6);
+  CHECK(m428_read_solid3s(ex, 0, 1, &s3) == M428_OK);
+  CHECK(s3.x3 == 1 && s3.y3 == 1 && s3.att.col == 3);
+  CHECK(m428_read_solid4s(ex, 0, 1, &s4) == M428_OK);
+  CHECK(s4.att.col == 10 && s4.color == 16711680 && s4.y4 == 1);
+
+  /* The index in file order. */
+  CHECK(m428_read_index(ex, 0, 11, idx) == M428_OK);
+  {
+    static const int32_t kinds[11] = {1, 1, 1, 2, 3, 5, 6, 10, 11, 4, 8};
+    for (i = 0; i < 11; ++i) CHECK(idx[i].kind == kinds[i]);
+  }
+
+  /* Texts: the record, then the strings in bulk (the pool too small first). */
+  CHECK(m428_read_texts(ex, 0, 1, &t) == M428_OK);
+  CHECK(t.cn == 0 && t.mw == 4 && t.mh == 5 && t.md == 6 && t.x2 == 1);
+  CHECK(m428_read_strings(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, 1, pool, 2, offs, &need) ==
+        M428_E_SMALL);
+  CHECK(need == 6);
+  CHECK(m428_read_strings(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, 1, pool, sizeof pool, offs,
+                          NULL) == M428_OK);
+  CHECK(offs[0] == 0 && offs[1] == 6 && memcmp(pool, "\xE5\x9B\xB3\xE9\x9D\xA2", 6) == 0);
+  CHECK(m428_read_strings(ex, M428_KIND_TEXT, M428_STRING_FONT, 0, 1, pool, sizeof pool, offs,
+                          NULL) == M428_OK);
+  CHECK(offs[1] == 8 && memcmp(pool, "<Mincho>", 8) == 0);
+  CHECK(m428_read_strings(ex, M428_KIND_BLOCK, M428_STRING_TEXT, 0, 1, pool, sizeof pool, offs,
+                          NULL) == M428_OK);
+  CHECK(offs[1] == 5 && memcmp(pool, "parts", 5) == 0);
+
+  /* Indicated points, numbered from 1. */
+  {
+    m428_ipoint ip[3];
+    CHECK(m428_read_ipoints(ex, 1, 3, ip) == M428_OK);
+    CHECK(ip[0].flg == 0 && ip[2].flg == 1 && ip[2].sta == 2 && ip[2].x == 7 && ip[2].y == 8);
+    CHECK(m428_read_ipoints(ex, 0, 1, ip) == M428_E_RANGE);
+    CHECK(m428_read_ipoints(ex, 99, 1, ip) == M428_OK);
+    CHECK(m428_read_ipoints(ex, 99, 2, ip) == M428_E_RANGE);
+  }
+
+  /* Header and current attributes. */
+  CHECK(m428_get_header(ex, &h) == M428_OK);
+  CHECK(h.jikukaku == 90 && h.zumen_xsize == 420 && h.zumen_ysize == 297 && h.moji_code == 0);
+  CHECK(m428_get_current(ex, &cur) == M428_OK);
+  CHECK(cur.lgrp == 1 && cur.lay == 2 && cur.col == 3 && cur.ltp == 4 && cur.wid == 5);
+  CHECK(m428_get_text(ex, M428_TEXT_CUR_FONT, 0, font, sizeof font, &flen) == M428_E_SMALL);
+  CHECK(flen == 8);
+
+  /* Ranges outside what is held, and arguments that make no sense. */
+  CHECK(m428_read_lines(ex, 2, 2, l) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, -1, 1, l) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, 3, 0, NULL) == M428_OK);
+  CHECK(m428_read_lines(ex, 0, 1, NULL) == M428_E_ARGUMENT);
+  CHECK(m428_read_solid_arcs(ex, M428_KIND_LINE, 0, 0, NULL) == M428_E_ARGUMENT);
+  CHECK(m428_read_strings(ex, M428_KIND_LINE, 0, 0, 1, pool, sizeof pool, offs, NULL) ==
+        M428_E_ARGUMENT);
+  CHECK(m428_count(ex, 16) == -1);
+  CHECK(m428_remove_kind(ex, 0) == M428_E_ARGUMENT);
+  m428_destroy(ex);
+}
+
+static void test_null_handle(void) {
+  current_case = "NULL handle";
+  CHECK(m428_s_init(NULL) == M428_E_ARGUMENT);
+  CHECK(m428_open(NULL, "x", 1, NULL) == M428_E_ARGUMENT);
+  CHECK(m428_read_lines(NULL, 0, 0, NULL) == M428_E_ARGUMENT);
+  CHECK(m428_count(NULL, 0) == -1);
+  CHECK(m428_answer_lines(NULL) == -1);
+  m428_destroy(NULL);
+}
+
+static void test_version(void) {
+  char expect[32];
+  current_case = "version";
+  CHECK(m428_version() >> 16 == M428_EXCHANGE_VERSION_MAJOR);
+  sprintf(expect, "%d.%d.%d", (int)(m428_version() >> 16), (int)((m428_version() >> 8) & 0xFF),
+          (int)(m428_version() & 0xFF));
+  CHECK(strcmp(m428_version_string(), expect) == 0);
+  CHECK(strcmp(m428_status_text(M428_E_BAD_TEXT), "text is not valid UTF-8") == 0);
+}
+
+/* --- files ------------------------------------------------------------------------------ */
+static void path_in(char *out, size_t cap, const char *dir, const char *name) {
+  if (strlen(dir) + strlen(name) + 2 > cap) {
+    fprintf(stderr, "path too long: %s\n", dir);
+    exit(2);
+  }
+  strcpy(out, dir);
+  strcat(out, "/");
+  strcat(out, name);
+}
+
+static void test_files(const char *sample, const char *expected_path, const char *scratch) {
+  char path[1024], missing[1024], bad[1024];
+  size_t n_exp = 0, n_got = 0;
+  char *expected = read_file(expected_path, &n_exp);
+  char *got;
+  m428_exchange *ex = m428_create();
+  m428_load_result lr;
+  m428_save_result sr;
+  int32_t lines_before;
+
+  current_case = "files";
+  CHECK(expected != NULL);
+  if (!expected || !ex) return;
+
+  /* line2solid's answer through the whole-answer call... */
+  CHECK(m428_open(ex, sample, M428_NUL_TERMINATED, &lr) == M428_OK);
+  CHECK(lr.status == M428_LOAD_OK && lr.encoding == M428_ENCODING_ANSI && lr.bytes > 0);
+  lines_before = m428_count(ex, M428_KIND_LINE);
+  CHECK(lines_before > 0);
+  CHECK(m428_s_init(ex) == M428_OK);
+  path_in(path, sizeof path, scratch, "answer1.txt");
+  CHECK(m428_save_lines_to_solids(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
+  CHECK(sr.ok == 1);
+  got = read_file(path, &n_got);
+  CHECK(got && n_got == n_exp && memcmp(got, expected, n_exp) == 0);
+  free(got);
+
+  /* ...and step by step, saved with m428_save. */
+  CHECK(m428_open(ex, sample, strlen(sample), NULL) == M428_OK);
+  CHECK(m428_count(ex, M428_KIND_LINE) == lines_before);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
+  CHECK(m428_lines_to_solids(ex) == M428_OK);
+  CHECK(m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+  check_answer(ex, expected, n_exp);
+  path_in(path, sizeof path, scratch, "answer2.txt");
+  CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
+  got = read_file(path, &n_got);
+  CHECK(got && n_got == n_exp && memcmp(got, expected, n_exp) == 0);
+  free(got);
+
+  /* ...and written while it is made. */
+  CHECK(m428_open(ex, sample, M428_NUL_TERMINATED, NULL) == M428_OK);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
+  CHECK(m428_lines_to_solids(ex) == M428_OK);
+  path_in(path, sizeof path, scratch, "answer3.txt");
+  CHECK(m428_s_ent_all_save(ex, path, M428_NUL_TERMINATED, -1, -1, -1, -1, -1, -1, -1, 0, &sr) ==
+        M428_OK);
+  got = read_file(path, &n_got);
+  CHECK(got && n_got == n_exp && memcmp(got, expected, n_exp) == 0);
+  free(got);
+
+  /* A missing file: all or nothing, the handle keeps what it held. */
+  path_in(missing, sizeof missing, scratch, "no such file.txt");
+  CHECK(m428_open(ex, sample, M428_NUL_TERMINATED, NULL) == M428_OK);
+  CHECK(m428_open(ex, missing, M428_NUL_TERMINATED, &lr) == M428_E_LOAD);
+  CHECK(lr.status == M428_LOAD_NOT_FOUND && lr.reason[0] != '\0');
+  CHECK(m428_count(ex, M428_KIND_LINE) == lines_before);
+
+  /* A file name that is not UTF-8: refused, with a reason. */
+  CHECK(m428_open(ex, "x\xFF", 2, &lr) == M428_E_BAD_TEXT);
+  CHECK(lr.status == M428_LOAD_OPEN_FAILED && lr.reason[0] != '\0');
+  CHECK(m428_save(ex, "x\xFF", 2, &sr) == M428_E_BAD_TEXT);
+  CHECK(sr.ok == 0 && sr.reason[0] != '\0');
+
+  /* Bytes that do not decode: refused with their offset. */
+  path_in(bad, sizeof bad, scratch, "bad.txt");
+  CHECK(write_file(bad, "0 0 1 0\r\n\x82", 10));
+  CHECK(m428_open(ex, bad, M428_NUL_TERMINATED, &lr) == M428_E_LOAD);
+  CHECK(lr.status == M428_LOAD_DECODE_FAILED && lr.error_offset == 9);
+
+  /* A save that cannot succeed: the target keeps its bytes. */
+  CHECK(write_file(bad, "keep", 4));
+  path_in(path, sizeof path, bad, "answer.txt"); /* a folder that is a file */
+  CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_E_SAVE);
+  CHECK(sr.ok == 0 && sr.reason[0] != '\0');
+  got = read_file(bad, &n_got);
+  CHECK(got && n_got == 4 && memcmp(got, "keep", 4) == 0);
+  free(got);
+
+  /* A UTF-8 file (its mark read) is answered in UTF-8 with its mark. */
+  {
+    static const char utf8_answer[] = "\xEF\xBB\xBF" "ch 0 0 1 0 \"\xE5\x9B\xB3\r\n";
+    m428_header h;
+    path_in(path, sizeof path, scratch, "utf8.txt");
+    CHECK(write_file(path, "\xEF\xBB\xBF" "0 0 1 0\r\n", 12));
+    CHECK(m428_open(ex, path, M428_NUL_TERMINATED, &lr) == M428_OK);
+    CHECK(lr.encoding == M428_ENCODING_UTF8);
+    CHECK(m428_get_header(ex, &h) == M428_OK && h.moji_code == 1);
+    CHECK(m428_s_init(ex) == M428_OK);
+    CHECK(m428_stop(ex) == M428_OK);
+    CHECK(m428_s_text(ex, 0, 0, 0, 1, 0, "\xE5\x9B\xB3", 3) == M428_OK);
+    check_answer(ex, utf8_answer, sizeof utf8_answer - 1);
+  }
+
+  m428_destroy(ex);
+  free(expected);
+}
+
+int main(int argc, char **argv) {
+  size_t i;
+  if (argc != 4) {
+    fprintf(stderr, "usage: capi_test SAMPLE EXPECTED SCRATCH\n");
+    return 2;
+  }
+  for (i = 0; i < sizeof answer_cases / sizeof answer_cases[0]; ++i) {
+    m428_exchange *ex = m428_create();
+    current_case = answer_cases[i].name;
+    CHECK(ex != NULL);
+    if (!ex) continue;
+    answer_cases[i].run(ex);
+    check_answer(ex, answer_cases[i].answer, answer_cases[i].answer_len);
+    m428_destroy(ex);
+  }
+  test_bulk_reading();
+  test_null_handle();
+  test_version();
+  test_files(argv[1], argv[2], argv[3]);
+  printf("%d checks, %d failed\n", checks, failures);
+  return failures == 0 ? 0 : 1;
+}
