@@ -208,7 +208,11 @@ void TJGdata::S_EntDim(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a
   S_Wid(Pick(a5, e->lin.att.Wid));
   S_EntTextSettings(e->txt, a6, a7);
   S_Font(e->txt.fo);
-  BitsThenRecord(*this, e->att.Attr, [&] {
+  // The bits stand before "msg", where the host's own dimensions carry them
+  // and where the reader gives them to the dimension's line: the bits the
+  // line holds are the dimension's too, so both are restated, and a
+  // dimension read back from the answer holds them again (on its line).
+  BitsThenRecord(*this, e->att.Attr | e->lin.att.Attr, [&] {
     S_Dim(e->lin.x1, e->lin.y1, e->lin.x2, e->lin.y2, e->txt.x1, e->txt.y1, e->txt.x2, e->txt.y2,
           e->txt.st);
   });
