@@ -453,9 +453,12 @@ namespace {
 // never cut). 0 when bytes holds no such line end. CR and LF bytes never
 // belong to a longer character in UTF-8 or in a double-byte code page (whose
 // trail bytes lie above them), so the cut never splits a character.
-size_t WholeLinesEnd(std::string_view bytes) {
+// bytes[0, from) is known to hold no such line end and is not looked at, so
+// that a long line carried over many pieces is searched once, not once per
+// piece.
+size_t WholeLinesEnd(std::string_view bytes, size_t from = 0) {
   size_t i = bytes.size();
-  while (i > 0) {
+  while (i > from) {
     const char c = bytes[i - 1];
     if (c == '\n' || (c == '\r' && i < bytes.size())) return i;
     --i;
@@ -538,10 +541,16 @@ class PieceReader {
       FindMark();
       if (utf16_) return false;
     }
-    const size_t end = WholeLinesEnd(carry_);
-    if (end == 0) return true;
+    // The carried bytes before `clean_` hold no line end, save a CR that
+    // was the last byte then: its next byte has come now.
+    const size_t end = WholeLinesEnd(carry_, clean_ > 0 ? clean_ - 1 : 0);
+    if (end == 0) {
+      clean_ = carry_.size();
+      return true;
+    }
     const bool go = Run(std::string_view(carry_).substr(0, end));
     carry_.erase(0, end);
+    clean_ = carry_.size();  // what follows the last line end holds none
     return go;
   }
 
@@ -554,6 +563,7 @@ class PieceReader {
     if (!ok_) return false;
     const bool go = carry_.empty() || Run(carry_);
     carry_.clear();
+    clean_ = 0;
     return go;
   }
 
@@ -575,6 +585,7 @@ class PieceReader {
       return;
     }
     carry_.erase(0, markLen);
+    clean_ = 0;
   }
 
   bool Run(std::string_view bytes) {
@@ -587,6 +598,7 @@ class PieceReader {
 
   std::function<bool(std::u16string_view, std::string_view)> run_;
   std::string carry_;
+  size_t clean_ = 0;  // carry_[0, clean_) was searched for a line end in vain
   std::u16string text_;
   TextEncoding enc_ = TextEncoding::Ansi;
   size_t total_ = 0;
