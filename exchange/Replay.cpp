@@ -421,10 +421,16 @@ bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int
   enum class Step { Start, Entities, Close, Done } step = Step::Start;
   bool aborted = false;
 
+  const bool refuse = RefuseReplacement;
+  bool refused = false;
   auto encode = [&] {
     const size_t count =
         t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
     for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], piece);
+    if (refuse && encoder.replaced().count != 0) {
+      refused = true;
+      throw Abandon{};
+    }
   };
   auto next = [&]() -> std::string_view {
     piece.clear();
@@ -479,6 +485,12 @@ bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int
     return SaveTempFile(fn);
   }
   LastSave = SaveFileAtomicInPieces(fn, next);
+  encoder.Report(LastSave);
+  if (refused) {
+    LastSave.ok = false;
+    LastSave.reason = jww_answer::ReplacedReason(encoder.replaced(), MojiCode);
+    return false;
+  }
   if (aborted || t_MemLost) {
     // The file was left as it was; what the buffer now holds is the answer
     // (after an abort: the closing records), or it is refused as incomplete.

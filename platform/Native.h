@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Platform.h"
+
 namespace m428_platform {
 
 // --- provided by Common.cpp ---------------------------------------------------
@@ -24,8 +26,14 @@ void NarrowAscii(const char16_t* p, size_t n, char* out);
 // bad = offset of the offending sequence in p and why = what is wrong.
 bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written,
                 size_t& bad, std::string& why);
-// UTF-16 to UTF-8, appended to out; a lone surrogate becomes "?".
-void AppendUtf8(std::u16string_view s, std::string& out);
+// UTF-16 to UTF-8, appended to out; a lone surrogate becomes "?" (counted in
+// rep, when given, as standing on line `line`).
+void AppendUtf8(std::u16string_view s, std::string& out, Replacements* rep = nullptr,
+                size_t line = 0);
+// Notes in rep the character at s[i], which is being written as "?": the
+// whole character when s[i] starts a surrogate pair, nothing when it ends
+// one (its first unit was noted already).
+void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t line);
 // Forgiving UTF-8 to UTF-16 for names the system hands us (paths, messages):
 // bytes that do not decode become U+FFFD.
 std::u16string Utf8ToText(std::string_view s);
@@ -40,8 +48,10 @@ const char* AnsiName();
 bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad,
                 std::string& why);
 // Appends s in the ANSI code page; every code unit that the code page cannot
-// represent becomes "?".
-void AppendAnsi(std::u16string_view s, std::string& out);
+// represent becomes "?" (counted in rep, when given, as standing on line
+// `line`).
+void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep = nullptr,
+                size_t line = 0);
 
 // Reads the regular file at path from its start to its end, handing its
 // bytes to fn a piece at a time (each piece valid during the call only);

@@ -249,6 +249,42 @@ TEST(EncodeLines, BytesOfEachEncoding) {
   }
 }
 
+// What was written as "?" is counted, so that a caller can refuse such an
+// answer: characters (a pair once), the first one and its line.
+TEST(AppendEncodedLines, CountsTheCharactersWrittenAsQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> lines;
+    SaveEncoding enc;
+    size_t count;
+    char32_t first;
+    size_t line;
+    bool cp932 = false;
+  };
+  const Case cases[] = {
+      {"nothing replaced", {u"ch 0 0 1 0 \"線", u"a"}, SaveEncoding::Ansi, 0, 0, 0, true},
+      {"a pair counts once", {u"hd", u"x\U0002000By\U0002000B"}, SaveEncoding::Ansi, 2,
+       0x2000B, 2, true},
+      {"unrepresentable BMP character", {u"a\u00E9b"}, SaveEncoding::Ansi, 1, 0xE9, 1, true},
+      {"lone surrogate in ANSI", {u"a", u"b"s + char16_t(0xDC00)}, SaveEncoding::Ansi, 1, 0xDC00,
+       2},
+      {"UTF-8 holds a pair", {u"\U0002000B"}, SaveEncoding::Utf8Bom, 0, 0, 0},
+      {"UTF-8 lone surrogates", {u"ok", u"ok", u"a"s + char16_t(0xD800) + u"b" + char16_t(0xDC00)},
+       SaveEncoding::Utf8Bom, 2, 0xD800, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.cp932 && !AnsiIsCp932()) continue;
+    Replacements rep;
+    std::string out;
+    AppendEncodedLines(c.lines.data(), c.lines.size(), c.enc, true, out, &rep);
+    EXPECT_EQ(out, EncodeLines(c.lines, c.lines.size(), c.enc)) << "the bytes do not change";
+    EXPECT_EQ(rep.count, c.count);
+    EXPECT_EQ(rep.first, c.first);
+    EXPECT_EQ(rep.line, c.line);
+  }
+}
+
 // Every double-byte character of the code page decodes, encodes to bytes
 // that decode to the same character again: what the host sent comes back
 // unchanged.

@@ -250,7 +250,7 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
   return true;
 }
 
-void AppendAnsi(std::u16string_view s, std::string& out) {
+void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
   const size_t n = s.size();
   const Cp932Tables* t = nullptr;
   for (size_t i = 0; i < n;) {
@@ -266,6 +266,7 @@ void AppendAnsi(std::u16string_view s, std::string& out) {
       const uint16_t code = t ? t->encode[s[i]] : 0;
       if (code == 0) {
         out += '?';
+        NoteReplaced(s, i, rep, line);
       } else if (code < 0x100) {
         out += static_cast<char>(code);
       } else {
@@ -303,7 +304,10 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
   std::string p;
   if (!FileThere(path) || !NativePath(path, p)) {
     r.status = LoadResult::NotFound;
-    r.reason = "There is no file at this path.";
+    struct stat st;
+    r.reason = NativePath(path, p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                   ? "The path names a folder, not a file."
+                   : "There is no file at this path.";
     return r;
   }
   // O_NONBLOCK: should the path have turned into a pipe since the test

@@ -193,10 +193,10 @@ bool AppendAnsiRun(const char16_t* s, size_t n, std::string& out) {
   return ok;
 }
 
-void AppendAnsi(std::u16string_view s, std::string& out) {
+void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
   const CodePage& cp = Acp();
   if (cp.utf8) {
-    AppendUtf8(s, out);
+    AppendUtf8(s, out, rep, line);
     return;
   }
   const size_t n = s.size();
@@ -213,6 +213,7 @@ void AppendAnsi(std::u16string_view s, std::string& out) {
       // unit becomes one "?" (the converter would not say so per unit).
       if (s[i] >= 0xD800 && s[i] <= 0xDFFF) {
         out += '?';
+        NoteReplaced(s, i, rep, line);
         ++i;
         continue;
       }
@@ -223,7 +224,10 @@ void AppendAnsi(std::u16string_view s, std::string& out) {
         // Some unit of the run has no bytes of its own: settle unit by unit.
         out.resize(at);
         for (size_t u = i; u < j; ++u)
-          if (!AppendAnsiRun(s.data() + u, 1, out)) out += '?';
+          if (!AppendAnsiRun(s.data() + u, 1, out)) {
+            out += '?';
+            NoteReplaced(s, u, rep, line);
+          }
       }
       i = j;
     }
@@ -259,7 +263,10 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
   text.clear();
   if (!FileThere(path)) {
     r.status = LoadResult::NotFound;
-    r.reason = "There is no file at this path.";
+    const DWORD attrs = Usable(path) ? GetFileAttributesW(W(path)) : INVALID_FILE_ATTRIBUTES;
+    r.reason = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)
+                   ? "The path names a folder, not a file."
+                   : "There is no file at this path.";
     return r;
   }
   HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
