@@ -248,7 +248,7 @@ TEST_F(ToolFixture, UndecodableExchangeFileCountsNoLineAndIsLeftAlone) {
   ASSERT_EQ(view.messages.size(), 1u);
   const std::u16string& m = view.messages[0];
   EXPECT_NE(m.find(U16(exchange)), std::u16string::npos);
-  EXPECT_NE(m.find(u"読み込めませんでした"), std::u16string::npos);
+  EXPECT_NE(m.find(u"読み込めなかった"), std::u16string::npos);
   EXPECT_NE(m.find(u"10 バイト目"), std::u16string::npos);
   EXPECT_FALSE(fs::exists(dat));
 }

@@ -55,53 +55,54 @@ std::u16string CharacterName(char32_t c) {
 }  // namespace
 
 std::u16string FileNotRead(const std::u16string& path, const LoadResult& why) {
+  // Short lines: the message box is as wide as its longest line.
   std::u16string reason, todo;
   switch (why.status) {
     case LoadResult::Ok:
     case LoadResult::NotFound:
       return std::u16string();
     case LoadResult::DecodeFailed:
-      reason = u"ファイルの " + Number(why.errorOffset + 1) + u" バイト目が、文字コード " +
+      reason = u"ファイルの " + Number(why.errorOffset + 1) + u" バイト目が、\n文字コード " +
                Ascii(EncodingName(why.encoding)) + u" の文字として読めません。";
-      todo = u"CADから、もう一度このプログラムを実行してください。"
-             u"繰り返し起きるときは、選択した図形の文字に読めない文字がないか確かめてください。";
+      todo = u"CADから、もう一度このプログラムを実行してください。\n"
+             u"繰り返し起きるときは、選択した図形の文字に\n読めない文字がないか確かめてください。";
       break;
     case LoadResult::OpenFailed:
-      reason = u"ファイルを開けません（読み取りの権限がないか、ほかのプログラムが使っています）。";
-      todo = u"ファイルとフォルダーの権限を確かめ、ファイルを使っているプログラムを閉じてから、"
-             u"もう一度実行してください。";
+      reason = u"ファイルを開けません（読み取りの権限がないか、\nほかのプログラムが使っています）。";
+      todo = u"ファイルとフォルダーの権限を確かめ、ファイルを使っている\n"
+             u"プログラムを閉じてから、もう一度実行してください。";
       break;
     case LoadResult::ReadFailed:
       if (why.reason.find("changed") != std::string::npos) {
         reason = u"読み込んでいる間に、ファイルが書き換えられました。";
-        todo = u"ほかのプログラムがファイルを書き換えていないか確かめ、"
+        todo = u"ほかのプログラムがファイルを書き換えていないか確かめ、\n"
                u"CADから、もう一度実行してください。";
       } else if (why.reason.find("memory") != std::string::npos) {
         reason = u"メモリが足りません。";
-        todo = u"ほかのプログラムを閉じるか、選択する図形を減らして、もう一度実行してください。";
+        todo = u"ほかのプログラムを閉じるか、選択する図形を減らして、\nもう一度実行してください。";
       } else {
         reason = u"読み込みの途中でエラーが起きました。";
         todo = u"ファイルのあるドライブを確かめてから、もう一度実行してください。";
       }
       break;
     case LoadResult::TooLarge:
-      reason = u"ファイルが大きすぎます（" + Number(why.bytes) + u" バイト。読み込めるのは " +
+      reason = u"ファイルが大きすぎます（" + Number(why.bytes) + u" バイト。\n読み込めるのは " +
                Number(MaxLoadBytes) + u" バイトまでです）。";
       todo = u"選択する図形を減らして、もう一度実行してください。";
       break;
   }
-  return u"ファイル「" + path + u"」を読み込めませんでした。\n理由：" + reason +
-         u"\n何も変更せずに終了します（ファイルはそのままです）。\n" + todo;
+  return u"次のファイルを読み込めなかったため、何も変更せずに終了します。\n" + path +
+         u"\n\n理由：" + reason + u"\n\n" + todo;
 }
 
 std::u16string AnswerNotSaved(const std::u16string& path, const SaveResult& why,
                               std::string_view encoding) {
   const std::u16string enc = Ascii(encoding);
-  return u"変換結果を保存しませんでした。\n文字 " + CharacterName(why.firstReplaced) +
-         u" は文字コード " + enc + u" で書けないため、保存すると「?」に変わってしまいます"
-         u"（変換結果の " + Number(why.firstReplacedLine) + u" 行目）。\n"
-         u"ファイル「" + path + u"」は元のままで、図面は何も変わりません。\n"
-         u"この文字を " + enc + u" で書ける文字に直してから、もう一度実行してください。";
+  return u"変換結果を保存しませんでした（図面は何も変わりません）。\n\n文字 " +
+         CharacterName(why.firstReplaced) + u" は文字コード " + enc +
+         u" で書けないため、\n保存すると「?」に変わってしまいます（変換結果の " +
+         Number(why.firstReplacedLine) + u" 行目）。\nファイルは元のままです：\n" + path +
+         u"\n\nこの文字を " + enc + u" で書ける文字に直してから、\nもう一度実行してください。";
 }
 
 }  // namespace Texts
