@@ -38,6 +38,30 @@ void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t lin
 // bytes that do not decode become U+FFFD.
 std::u16string Utf8ToText(std::string_view s);
 
+// Whether name is a temporary file name that saving a file whose name begins
+// with stem makes: "." stem "." process number "." eight lower-case hex
+// digits ".tmp"; pid is then the process number. Only such names are ever
+// removed as leftovers.
+template <class Ch>
+bool IsTempNameOf(std::basic_string_view<Ch> name, std::basic_string_view<Ch> stem,
+                  unsigned long long& pid) {
+  if (name.size() < 1 + stem.size() + 1 + 1 + 1 + 8 + 4 || name[0] != Ch('.') ||
+      name.substr(1, stem.size()) != stem || name[1 + stem.size()] != Ch('.'))
+    return false;
+  std::basic_string_view<Ch> rest = name.substr(2 + stem.size());
+  size_t i = 0;
+  pid = 0;
+  for (; i < rest.size() && rest[i] >= Ch('0') && rest[i] <= Ch('9') && i < 19; ++i)
+    pid = pid * 10 + static_cast<unsigned long long>(rest[i] - Ch('0'));
+  if (i == 0 || rest.size() != i + 1 + 8 + 4 || rest[i] != Ch('.')) return false;
+  for (size_t k = i + 1; k < i + 9; ++k) {
+    const Ch c = rest[k];
+    if (!((c >= Ch('0') && c <= Ch('9')) || (c >= Ch('a') && c <= Ch('f')))) return false;
+  }
+  return rest[i + 9] == Ch('.') && rest[i + 10] == Ch('t') && rest[i + 11] == Ch('m') &&
+         rest[i + 12] == Ch('p');
+}
+
 // --- provided by the OS part ---------------------------------------------------
 
 // Name of the ANSI code page, for messages ("CP932").

@@ -16,6 +16,10 @@
 
 #include "platform/Platform.h"
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
@@ -361,6 +365,40 @@ TEST_F(SaveFileAtomicTest, ReplacesContentAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(r) << r.reason;
   EXPECT_EQ(Read(target), "hd\r\n");
   EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
+}
+
+// A temporary file that a killed save left behind is removed by the next
+// save of the same file, when the process its name records is gone; nothing
+// else is touched. 2147483643 is no process: above the largest process
+// number of Linux, and odd, which no Windows process number is.
+TEST_F(SaveFileAtomicTest, RemovesTheLeftoversOfKilledSavesOnly) {
+  const std::u16string target = Path(u"JWC_TEMP.TXT");
+  const std::u16string gone = u".JWC_TEMP.TXT.2147483643.0123abcd.tmp";
+#ifdef _WIN32
+  const std::string alive = std::to_string(_getpid());  // this test
+#else
+  const std::string alive = std::to_string(getppid());  // its parent
+#endif
+  const std::u16string self =
+      u".JWC_TEMP.TXT." + std::u16string(alive.begin(), alive.end()) + u".0123abcd.tmp";
+  const std::vector<std::u16string> kept = {
+      self,                                       // its process is alive
+      u".JWC_TEMP.TXT.2147483643.0123ABCD.tmp",   // not the pattern: upper case
+      u".JWC_TEMP.TXT.2147483643.0123abc.tmp",    // seven digits
+      u".JWC_TEMP.TXT.2147483643.0123abcd.tmp~",  // something after
+      u".JWC_TEMP.TXT..0123abcd.tmp",             // no process number
+      u".OTHER.TXT.2147483643.0123abcd.tmp",      // another file's
+      u"JWC_TEMP.TXT.2147483643.0123abcd.tmp",    // no leading dot
+  };
+  Write(Path(gone), "part of an answer");
+  for (const auto& n : kept) Write(Path(n), "x");
+  fs::create_directory(dir_ / ".JWC_TEMP.TXT.2147483643.fedcba98.tmp");  // a folder
+  ASSERT_TRUE(SaveFileAtomic(target, "hd\r\n"));
+  std::vector<std::u16string> want = kept;
+  want.push_back(u".JWC_TEMP.TXT.2147483643.fedcba98.tmp");
+  want.push_back(u"JWC_TEMP.TXT");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(Names(), want);
 }
 
 TEST_F(SaveFileAtomicTest, CreatesAMissingFileWithTheExactBytes) {
