@@ -383,7 +383,7 @@ TEST_F(SaveFileAtomicTest, RemovesTheLeftoversOfKilledSavesOnly) {
       u".JWC_TEMP.TXT." + std::u16string(alive.begin(), alive.end()) + u".0123abcd.tmp";
   const std::vector<std::u16string> kept = {
       self,                                       // its process is alive
-      u".JWC_TEMP.TXT.2147483643.0123ABCD.tmp",   // not the pattern: upper case
+      u".JWC_TEMP.TXT.2147483643.0123abcg.tmp",   // not the pattern: no hex digit
       u".JWC_TEMP.TXT.2147483643.0123abc.tmp",    // seven digits
       u".JWC_TEMP.TXT.2147483643.0123abcd.tmp~",  // something after
       u".JWC_TEMP.TXT..0123abcd.tmp",             // no process number
