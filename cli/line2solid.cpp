@@ -136,7 +136,8 @@ int Run(const Args& args) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.firstReplaced));
       Err("refused to save the answer for " + args.file + ": the character " + code +
-          " of a text (line " + std::to_string(r.firstReplacedLine) + " of the answer) has no code in " +
+          " of a text (line " + std::to_string(r.firstReplacedLine) +
+          " of the answer) has no code in " +
           (jg.MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)) +
           " and would become \"?\"." +
           (existed ? " " + outName + " keeps its previous bytes." : " Nothing was written.") +

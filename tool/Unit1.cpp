@@ -124,10 +124,14 @@ void TForm1::FormShow() {
     // Out of memory while reading: hold nothing rather than a part of the
     // selection, so that no answer can drop what was not read.
     JG.reset();
-    LoadResult why;
-    why.status = LoadResult::ReadFailed;
-    why.reason = "out of memory";
-    notRead_ = Texts::FileNotRead(file, why);
+    try {
+      LoadResult why;
+      why.status = LoadResult::ReadFailed;
+      why.reason = "out of memory";
+      notRead_ = Texts::FileNotRead(file, why);
+    } catch (...) {
+      // No memory even for the message: OK then says no line was selected.
+    }
   }
   const int32_t lines = JG ? JG->EntLineN : 0;
   view_.SetCountText(Texts::CountPrefix + IntToText(lines));
