@@ -119,6 +119,9 @@ int Run(const Args& args) {
     return kExitBadInput;
   }
   jg.S_Init();
+  // The answer never changes a text: a character its encoding cannot hold
+  // refuses the save instead of becoming "?".
+  jg.RefuseReplacement = true;
   if (jg.EntLineN == 0) {
     Err(U16ToUtf8(Texts::NoLines));
     return kExitNoLines;
@@ -128,6 +131,19 @@ int Run(const Args& args) {
   // The answer is written while it is made (no Escape probe here: nothing
   // can abandon it), so that a whole drawing never sits in memory twice.
   if (!SaveConvertedAnswer(jg, out)) {
+    if (jg.LastSave.replaced != 0) {
+      const SaveResult& r = jg.LastSave;
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.firstReplaced));
+      Err("refused to save the answer for " + args.file + ": the character " + code +
+          " of a text (line " + std::to_string(r.firstReplacedLine) +
+          " of the answer) has no code in " +
+          (jg.MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)) +
+          " and would become \"?\"." +
+          (existed ? " " + outName + " keeps its previous bytes." : " Nothing was written.") +
+          " Change that character, or hand the file over in UTF-8 with its byte-order mark.");
+      return kExitSaveFailed;
+    }
     // The platform's reason usually names the file already.
     const std::string& reason = jg.LastSave.reason;
     const std::string what = !reason.empty() && reason.find(outName) != std::string::npos

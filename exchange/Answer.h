@@ -46,16 +46,24 @@ class Encoder {
   explicit Encoder(bool utf8) : enc_(utf8 ? SaveEncoding::Utf8Bom : SaveEncoding::Ansi) {}
 
   void Put(const std::u16string& s, std::string& out) {
+    Replacements rep;
     if (!HasLineBreaker(s)) {
-      AppendEncodedLines(&s, 1, enc_, lines_ == 0, out);
+      AppendEncodedLines(&s, 1, enc_, lines_ == 0, out, &rep);
     } else {
       std::u16string safe(s);
       for (char16_t& c : safe) {
         if (c == u'\r' || c == u'\n' || c == u'\0') c = u' ';
       }
-      AppendEncodedLines(&safe, 1, enc_, lines_ == 0, out);
+      AppendEncodedLines(&safe, 1, enc_, lines_ == 0, out, &rep);
     }
     ++lines_;
+    if (rep.count != 0) {
+      if (replaced_.count == 0) {
+        replaced_.first = rep.first;
+        replaced_.line = lines_;
+      }
+      replaced_.count += rep.count;
+    }
   }
 
   // An answer without a line tells the host that nothing changes: "hq".
@@ -65,10 +73,26 @@ class Encoder {
   }
 
   size_t lines() const { return lines_; }
+  // The characters written as "?" so far; line counts the answer's lines.
+  const Replacements& replaced() const { return replaced_; }
+
+  // Copies what was replaced into the save's result.
+  void Report(SaveResult& r) const {
+    r.replaced = replaced_.count;
+    r.firstReplaced = replaced_.first;
+    r.firstReplacedLine = replaced_.line;
+  }
 
  private:
   SaveEncoding enc_;
   size_t lines_ = 0;
+  Replacements replaced_;
 };
+
+// Thrown through the saver to abandon the save: the file keeps its bytes.
+struct Abandon {};
+
+// The reason given when an answer is refused for a character it cannot hold.
+std::string ReplacedReason(const Replacements& r, bool utf8);
 
 }  // namespace jww_answer

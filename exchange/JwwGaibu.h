@@ -306,8 +306,15 @@ class TJGdata {
   int32_t aSCol = 0;
 
   // What the last OpenTempFile / SaveTempFile found (for clear messages).
+  // LastSave.replaced counts the characters of the answer that its encoding
+  // could not hold and wrote as "?".
   LoadResult LastLoad;
   SaveResult LastSave;
+  // When true, SaveTempFile and S_EntAllSave refuse an answer in which a
+  // character would be written as "?": nothing is saved, the file keeps its
+  // bytes, and LastSave names the first such character and its line. False by
+  // default: the answer is saved with the replacement, and LastSave counts it.
+  bool RefuseReplacement = false;
 
   // --- Container (setup, teardown, index) ---------------------------------
   TJGdata();            // Create: DataInit

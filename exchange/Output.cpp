@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,8 @@ class AnswerPieces {
     done_ = i_ >= n_;
     return true;
   }
+
+  const jww_answer::Encoder& encoder() const { return encoder_; }
 
  private:
   const TJGdata& jg_;
@@ -167,17 +170,37 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
     AnswerPieces pieces(*this);
     std::string piece;
     piece.reserve(jww_answer::kPiece + 1024);
+    const bool refuse = RefuseReplacement;
     LastSave = SaveFileAtomicInPieces(fn, [&]() -> std::string_view {
       piece.clear();
       pieces.Next(piece, jww_answer::kPiece);
+      if (refuse && pieces.encoder().replaced().count != 0) throw jww_answer::Abandon{};
       return piece;
     });
+    pieces.encoder().Report(LastSave);
+    if (refuse && LastSave.replaced != 0) {
+      LastSave.ok = false;
+      LastSave.reason = jww_answer::ReplacedReason(pieces.encoder().replaced(), MojiCode);
+    }
   } catch (...) {
     LastSave.ok = false;
     LastSave.reason = "out of memory";  // short enough to need no allocation
   }
   return LastSave.ok;
 }
+
+namespace jww_answer {
+
+std::string ReplacedReason(const Replacements& r, bool utf8) {
+  char code[16];
+  const int k = std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.first));
+  return "the character " + std::string(code, k > 0 ? static_cast<size_t>(k) : 0) +
+         " on line " + std::to_string(r.line) + " of the answer cannot be written in " +
+         (utf8 ? "UTF-8" : EncodingName(TextEncoding::Ansi)) +
+         " and would become \"?\"; the answer was not saved and the file keeps its bytes";
+}
+
+}  // namespace jww_answer
 
 // --- Written attributes --------------------------------------------------------
 

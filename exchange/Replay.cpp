@@ -208,7 +208,11 @@ void TJGdata::S_EntDim(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a
   S_Wid(Pick(a5, e->lin.att.Wid));
   S_EntTextSettings(e->txt, a6, a7);
   S_Font(e->txt.fo);
-  BitsThenRecord(*this, e->att.Attr, [&] {
+  // The bits stand before "msg", where the host's own dimensions carry them
+  // and where the reader gives them to the dimension's line: the bits the
+  // line holds are the dimension's too, so both are restated, and a
+  // dimension read back from the answer holds them again (on its line).
+  BitsThenRecord(*this, e->att.Attr | e->lin.att.Attr, [&] {
     S_Dim(e->lin.x1, e->lin.y1, e->lin.x2, e->lin.y2, e->txt.x1, e->txt.y1, e->txt.x2, e->txt.y2,
           e->txt.st);
   });
@@ -417,10 +421,16 @@ bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int
   enum class Step { Start, Entities, Close, Done } step = Step::Start;
   bool aborted = false;
 
+  const bool refuse = RefuseReplacement;
+  bool refused = false;
   auto encode = [&] {
     const size_t count =
         t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
     for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], piece);
+    if (refuse && encoder.replaced().count != 0) {
+      refused = true;
+      throw Abandon{};
+    }
   };
   auto next = [&]() -> std::string_view {
     piece.clear();
@@ -475,6 +485,12 @@ bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int
     return SaveTempFile(fn);
   }
   LastSave = SaveFileAtomicInPieces(fn, next);
+  encoder.Report(LastSave);
+  if (refused) {
+    LastSave.ok = false;
+    LastSave.reason = jww_answer::ReplacedReason(encoder.replaced(), MojiCode);
+    return false;
+  }
   if (aborted || t_MemLost) {
     // The file was left as it was; what the buffer now holds is the answer
     // (after an abort: the closing records), or it is refused as incomplete.

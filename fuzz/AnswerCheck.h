@@ -364,10 +364,11 @@ inline std::string CompareEntity(const TJGdata& jg, const TJwwEntNo& w, const TJ
       const auto &a = jg.EntDim[wn], &b = back.EntDim[rn];
       d.Int("layer group", a.att.LGrp, b.att.LGrp);
       d.Int("layer", a.att.Lay, b.att.Lay);
-      // The bits stand before "msg"; the dimension's line, read next, takes
-      // them and clears them, so they come back on the line (and, should the
-      // reader pass them on, on the dimension as well).
-      d.Int("attribute bits", Bits(a.att.Attr), b.att.Attr | b.lin.att.Attr);
+      // The dimension's bits and its line's are written together before
+      // "msg"; the dimension's line, read next, takes them and clears them,
+      // so they come back on the line (and, should the reader pass them on,
+      // on the dimension as well).
+      d.Int("attribute bits", Bits(a.att.Attr | a.lin.att.Attr), b.att.Attr | b.lin.att.Attr);
       lineAttrs(a.lin.att, b.lin.att);
       TextSettings(d, jg, a.txt, b.txt);
       d.Num("line x1", a.lin.x1, b.lin.x1), d.Num("line y1", a.lin.y1, b.lin.y1);

@@ -176,8 +176,9 @@ bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written,
 
 namespace {
 
-// Bytes that AppendUtf8 writes for s.
-size_t Utf8Length(std::u16string_view s) {
+// Bytes that AppendUtf8 writes for s; the lone surrogates it writes as "?"
+// are noted in rep when given.
+size_t Utf8Length(std::u16string_view s, Replacements* rep = nullptr, size_t line = 0) {
   size_t n = 0;
   const size_t len = s.size();
   for (size_t i = 0; i < len;) {
@@ -193,6 +194,7 @@ size_t Utf8Length(std::u16string_view s) {
       ++i;
     } else if (IsHigh(u) || IsLow(u)) {
       n += 1;  // "?"
+      if (rep) rep->Note(u, line);
     } else {
       n += 3;
     }
@@ -237,9 +239,20 @@ char* PutUtf8(std::u16string_view s, char* out) {
 
 }  // namespace
 
-void AppendUtf8(std::u16string_view s, std::string& out) {
+void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t line) {
+  if (!rep || i >= s.size()) return;
+  const char16_t u = s[i];
+  if (IsLow(u) && i > 0 && IsHigh(s[i - 1])) return;  // the pair's second unit
+  if (IsHigh(u) && i + 1 < s.size() && IsLow(s[i + 1])) {
+    rep->Note(0x10000 + ((char32_t(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00u), line);
+  } else {
+    rep->Note(u, line);
+  }
+}
+
+void AppendUtf8(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
   const size_t at = out.size();
-  out.resize(at + Utf8Length(s));
+  out.resize(at + Utf8Length(s, rep, line));
   PutUtf8(s, out.data() + at);
 }
 
@@ -409,10 +422,10 @@ std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count, 
 }
 
 void AppendEncodedLines(const std::u16string* lines, size_t n, SaveEncoding enc, bool mark,
-                        std::string& out) {
+                        std::string& out, Replacements* rep) {
   if (enc == SaveEncoding::Utf8Bom) {
     size_t total = (mark ? 3 : 0) + 2 * n;
-    for (size_t i = 0; i < n; ++i) total += Utf8Length(lines[i]);
+    for (size_t i = 0; i < n; ++i) total += Utf8Length(lines[i], rep, i + 1);
     const size_t at = out.size();
     out.resize(at + total);
     char* p = out.data() + at;
@@ -440,7 +453,7 @@ void AppendEncodedLines(const std::u16string* lines, size_t n, SaveEncoding enc,
       p[len] = '\r';
       p[len + 1] = '\n';
     } else {
-      AppendAnsi(s, out);
+      AppendAnsi(s, out, rep, i + 1);
       out += "\r\n";
     }
   }
@@ -453,9 +466,12 @@ namespace {
 // never cut). 0 when bytes holds no such line end. CR and LF bytes never
 // belong to a longer character in UTF-8 or in a double-byte code page (whose
 // trail bytes lie above them), so the cut never splits a character.
-size_t WholeLinesEnd(std::string_view bytes) {
+// bytes[0, from) is known to hold no such line end and is not looked at, so
+// that a long line carried over many pieces is searched once, not once per
+// piece.
+size_t WholeLinesEnd(std::string_view bytes, size_t from = 0) {
   size_t i = bytes.size();
-  while (i > 0) {
+  while (i > from) {
     const char c = bytes[i - 1];
     if (c == '\n' || (c == '\r' && i < bytes.size())) return i;
     --i;
@@ -538,10 +554,16 @@ class PieceReader {
       FindMark();
       if (utf16_) return false;
     }
-    const size_t end = WholeLinesEnd(carry_);
-    if (end == 0) return true;
+    // The carried bytes before `clean_` hold no line end, save a CR that
+    // was the last byte then: its next byte has come now.
+    const size_t end = WholeLinesEnd(carry_, clean_ > 0 ? clean_ - 1 : 0);
+    if (end == 0) {
+      clean_ = carry_.size();
+      return true;
+    }
     const bool go = Run(std::string_view(carry_).substr(0, end));
     carry_.erase(0, end);
+    clean_ = carry_.size();  // what follows the last line end holds none
     return go;
   }
 
@@ -554,6 +576,7 @@ class PieceReader {
     if (!ok_) return false;
     const bool go = carry_.empty() || Run(carry_);
     carry_.clear();
+    clean_ = 0;
     return go;
   }
 
@@ -575,6 +598,7 @@ class PieceReader {
       return;
     }
     carry_.erase(0, markLen);
+    clean_ = 0;
   }
 
   bool Run(std::string_view bytes) {
@@ -587,6 +611,7 @@ class PieceReader {
 
   std::function<bool(std::u16string_view, std::string_view)> run_;
   std::string carry_;
+  size_t clean_ = 0;  // carry_[0, clean_) was searched for a line end in vain
   std::u16string text_;
   TextEncoding enc_ = TextEncoding::Ansi;
   size_t total_ = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Platform.h"
+
 namespace m428_platform {
 
 // --- provided by Common.cpp ---------------------------------------------------
@@ -24,11 +26,41 @@ void NarrowAscii(const char16_t* p, size_t n, char* out);
 // bad = offset of the offending sequence in p and why = what is wrong.
 bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written,
                 size_t& bad, std::string& why);
-// UTF-16 to UTF-8, appended to out; a lone surrogate becomes "?".
-void AppendUtf8(std::u16string_view s, std::string& out);
+// UTF-16 to UTF-8, appended to out; a lone surrogate becomes "?" (counted in
+// rep, when given, as standing on line `line`).
+void AppendUtf8(std::u16string_view s, std::string& out, Replacements* rep = nullptr,
+                size_t line = 0);
+// Notes in rep the character at s[i], which is being written as "?": the
+// whole character when s[i] starts a surrogate pair, nothing when it ends
+// one (its first unit was noted already).
+void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t line);
 // Forgiving UTF-8 to UTF-16 for names the system hands us (paths, messages):
 // bytes that do not decode become U+FFFD.
 std::u16string Utf8ToText(std::string_view s);
+
+// Whether name is a temporary file name that saving a file whose name begins
+// with stem makes: "." stem "." process number "." eight lower-case hex
+// digits ".tmp"; pid is then the process number. Only such names are ever
+// removed as leftovers.
+template <class Ch>
+bool IsTempNameOf(std::basic_string_view<Ch> name, std::basic_string_view<Ch> stem,
+                  unsigned long long& pid) {
+  if (name.size() < 1 + stem.size() + 1 + 1 + 1 + 8 + 4 || name[0] != Ch('.') ||
+      name.substr(1, stem.size()) != stem || name[1 + stem.size()] != Ch('.'))
+    return false;
+  std::basic_string_view<Ch> rest = name.substr(2 + stem.size());
+  size_t i = 0;
+  pid = 0;
+  for (; i < rest.size() && rest[i] >= Ch('0') && rest[i] <= Ch('9') && i < 19; ++i)
+    pid = pid * 10 + static_cast<unsigned long long>(rest[i] - Ch('0'));
+  if (i == 0 || rest.size() != i + 1 + 8 + 4 || rest[i] != Ch('.')) return false;
+  for (size_t k = i + 1; k < i + 9; ++k) {
+    const Ch c = rest[k];
+    if (!((c >= Ch('0') && c <= Ch('9')) || (c >= Ch('a') && c <= Ch('f')))) return false;
+  }
+  return rest[i + 9] == Ch('.') && rest[i + 10] == Ch('t') && rest[i + 11] == Ch('m') &&
+         rest[i + 12] == Ch('p');
+}
 
 // --- provided by the OS part ---------------------------------------------------
 
@@ -40,8 +72,10 @@ const char* AnsiName();
 bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad,
                 std::string& why);
 // Appends s in the ANSI code page; every code unit that the code page cannot
-// represent becomes "?".
-void AppendAnsi(std::u16string_view s, std::string& out);
+// represent becomes "?" (counted in rep, when given, as standing on line
+// `line`).
+void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep = nullptr,
+                size_t line = 0);
 
 // Reads the regular file at path from its start to its end, handing its
 // bytes to fn a piece at a time (each piece valid during the call only);

@@ -90,6 +90,21 @@ void ForEachLine(std::u16string_view text, Fn&& fn) {
   if (start < n) fn(text.substr(start));
 }
 
+// Characters an encoding could not hold and wrote as "?": a character the
+// ANSI code page has no bytes for, or a lone surrogate unit. A character
+// beyond the BMP counts once, though each of its two units is written as "?".
+struct Replacements {
+  size_t count = 0;    // characters replaced
+  char32_t first = 0;  // the first of them
+  size_t line = 0;     // its line, from 1, among the lines of the encoding call
+  void Note(char32_t c, size_t atLine) {
+    if (count++ == 0) {
+      first = c;
+      line = atLine;
+    }
+  }
+};
+
 // Encodes lines, each followed by CR LF: UTF-8 with its mark, or the ANSI code
 // page without one (unrepresentable characters become "?"). Pure.
 enum class SaveEncoding { Ansi, Utf8Bom };
@@ -98,12 +113,19 @@ std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count,
 // Appends the bytes of n lines to out as EncodeLines encodes them, the UTF-8
 // mark first when mark is true: EncodeLines(lines, n, enc) equals this over
 // lines[0, n) with the mark. For writing an answer piece by piece.
+// When rep is given, the characters written as "?" are counted there.
 void AppendEncodedLines(const std::u16string* lines, size_t n, SaveEncoding enc, bool mark,
-                        std::string& out);
+                        std::string& out, Replacements* rep = nullptr);
 
 struct SaveResult {
   bool ok = false;
   std::string reason;  // one readable sentence for a user (English)
+  // Characters of the content that its encoding could not hold and that were
+  // written as "?" (or, when the save was refused for them, would have been):
+  // how many, the first one and the line of the content it stands on (from 1).
+  size_t replaced = 0;
+  char32_t firstReplaced = 0;
+  size_t firstReplacedLine = 0;
   explicit operator bool() const { return ok; }
 };
 

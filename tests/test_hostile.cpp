@@ -332,31 +332,50 @@ TEST_F(Hostile, MissingFileAndFolderAreNotRead) {
 }
 
 // A UTF-16 file is answered in the ANSI code page, which replaces what it
-// cannot hold with "?": a text the host wrote outside CP932 comes back
-// changed, and "hd" has the host drop the original. Sound behaviour: the
-// answer carries the text unchanged, or the save is refused and the host's
-// bytes stay. Disabled while the answer's encoding follows the rule that
-// only a UTF-8 input gets a UTF-8 answer; enable it with the fix.
-TEST_F(Hostile, DISABLED_Utf16TextOutsideCp932IsNotChangedByTheAnswer) {
+// cannot hold with "?": a text the host wrote outside CP932 would come back
+// changed, and "hd" has the host drop the original. The saver counts what it
+// replaced; a caller that refuses such answers (RefuseReplacement, as the
+// tool and line2solid do) leaves the host's bytes as they were.
+TEST_F(Hostile, Utf16TextOutsideCp932IsNotChangedByTheAnswer) {
   const std::string host =
       "\xFF\xFE"
       "c\0h\0 \0" "0\0 \0" "0\0 \0" "1\0 \0" "0\0 \0" "\"\0" "\xDA\x7D\x40\xD8\x0B\xDC"
       "\r\0\n\0"s;
+  const std::u16string file = Utf8ToU16((dir_ / "JWC_TEMP.TXT").string());
+  auto saved = [&] {
+    std::ifstream in(dir_ / "JWC_TEMP.TXT", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "S_EntAllSave" : "S_EntAll + SaveTempFile");
+    TJGdata jg;
+    ASSERT_TRUE(Load(jg, host));
+    ASSERT_EQ(jg.EntText[0].st, u"\u7DDA\U0002000B");
+    jg.RefuseReplacement = true;
+    jg.S_Init();
+    jg.SendMem(u"hd");
+    if (streamed) {
+      EXPECT_FALSE(jg.S_EntAllSave(file, -1, -1, -1, -1, -1, -1, -1, 0));
+    } else {
+      jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+      EXPECT_FALSE(jg.SaveTempFile(file));
+    }
+    EXPECT_EQ(saved(), host) << "refused: the host's bytes stay";
+    EXPECT_EQ(jg.LastSave.replaced, 1u);
+    EXPECT_EQ(jg.LastSave.firstReplaced, U'\U0002000B');
+    EXPECT_EQ(jg.LastSave.firstReplacedLine, 7u);  // hd, lg, ly, cc, cn, ch: the text's record
+    EXPECT_NE(jg.LastSave.reason.find("U+2000B"), std::string::npos) << jg.LastSave.reason;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "no temporary file stays behind";
+  }
+  // Without the refusal the library keeps its replacement, and says so.
   TJGdata jg;
   ASSERT_TRUE(Load(jg, host));
-  ASSERT_EQ(jg.EntText[0].st, u"\u7DDA\U0002000B");
   jg.S_Init();
-  jg.SendMem(u"hd");
   jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-  const std::u16string file = Utf8ToU16((dir_ / "JWC_TEMP.TXT").string());
-  jg.SaveTempFile(file);
-  std::ifstream in(dir_ / "JWC_TEMP.TXT", std::ios::binary);
-  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (saved == host) return;  // refused: the host's bytes stay
-  TJGdata back;
-  ASSERT_TRUE(back.OpenTempFile(file));
-  ASSERT_EQ(back.EntTextN, 1);
-  EXPECT_EQ(back.EntText[0].st, u"\u7DDA\U0002000B");
+  ASSERT_TRUE(jg.SaveTempFile(file));
+  EXPECT_EQ(jg.LastSave.replaced, 1u);
+  EXPECT_NE(saved().find("\x90\xFC??"), std::string::npos);
 }
 
 // The check itself: an answer that lost an entity or moved one to another

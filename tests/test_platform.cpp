@@ -16,6 +16,10 @@
 
 #include "platform/Platform.h"
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
@@ -249,6 +253,42 @@ TEST(EncodeLines, BytesOfEachEncoding) {
   }
 }
 
+// What was written as "?" is counted, so that a caller can refuse such an
+// answer: characters (a pair once), the first one and its line.
+TEST(AppendEncodedLines, CountsTheCharactersWrittenAsQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> lines;
+    SaveEncoding enc;
+    size_t count;
+    char32_t first;
+    size_t line;
+    bool cp932 = false;
+  };
+  const Case cases[] = {
+      {"nothing replaced", {u"ch 0 0 1 0 \"線", u"a"}, SaveEncoding::Ansi, 0, 0, 0, true},
+      {"a pair counts once", {u"hd", u"x\U0002000By\U0002000B"}, SaveEncoding::Ansi, 2,
+       0x2000B, 2, true},
+      {"unrepresentable BMP character", {u"a\u00E9b"}, SaveEncoding::Ansi, 1, 0xE9, 1, true},
+      {"lone surrogate in ANSI", {u"a", u"b"s + char16_t(0xDC00)}, SaveEncoding::Ansi, 1, 0xDC00,
+       2},
+      {"UTF-8 holds a pair", {u"\U0002000B"}, SaveEncoding::Utf8Bom, 0, 0, 0},
+      {"UTF-8 lone surrogates", {u"ok", u"ok", u"a"s + char16_t(0xD800) + u"b" + char16_t(0xDC00)},
+       SaveEncoding::Utf8Bom, 2, 0xD800, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.cp932 && !AnsiIsCp932()) continue;
+    Replacements rep;
+    std::string out;
+    AppendEncodedLines(c.lines.data(), c.lines.size(), c.enc, true, out, &rep);
+    EXPECT_EQ(out, EncodeLines(c.lines, c.lines.size(), c.enc)) << "the bytes do not change";
+    EXPECT_EQ(rep.count, c.count);
+    EXPECT_EQ(rep.first, c.first);
+    EXPECT_EQ(rep.line, c.line);
+  }
+}
+
 // Every double-byte character of the code page decodes, encodes to bytes
 // that decode to the same character again: what the host sent comes back
 // unchanged.
@@ -325,6 +365,40 @@ TEST_F(SaveFileAtomicTest, ReplacesContentAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(r) << r.reason;
   EXPECT_EQ(Read(target), "hd\r\n");
   EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
+}
+
+// A temporary file that a killed save left behind is removed by the next
+// save of the same file, when the process its name records is gone; nothing
+// else is touched. 2147483643 is no process: above the largest process
+// number of Linux, and odd, which no Windows process number is.
+TEST_F(SaveFileAtomicTest, RemovesTheLeftoversOfKilledSavesOnly) {
+  const std::u16string target = Path(u"JWC_TEMP.TXT");
+  const std::u16string gone = u".JWC_TEMP.TXT.2147483643.0123abcd.tmp";
+#ifdef _WIN32
+  const std::string alive = std::to_string(_getpid());  // this test
+#else
+  const std::string alive = std::to_string(getppid());  // its parent
+#endif
+  const std::u16string self =
+      u".JWC_TEMP.TXT." + std::u16string(alive.begin(), alive.end()) + u".0123abcd.tmp";
+  const std::vector<std::u16string> kept = {
+      self,                                       // its process is alive
+      u".JWC_TEMP.TXT.2147483643.0123abcg.tmp",   // not the pattern: no hex digit
+      u".JWC_TEMP.TXT.2147483643.0123abc.tmp",    // seven digits
+      u".JWC_TEMP.TXT.2147483643.0123abcd.tmp~",  // something after
+      u".JWC_TEMP.TXT..0123abcd.tmp",             // no process number
+      u".OTHER.TXT.2147483643.0123abcd.tmp",      // another file's
+      u"JWC_TEMP.TXT.2147483643.0123abcd.tmp",    // no leading dot
+  };
+  Write(Path(gone), "part of an answer");
+  for (const auto& n : kept) Write(Path(n), "x");
+  fs::create_directory(dir_ / ".JWC_TEMP.TXT.2147483643.fedcba98.tmp");  // a folder
+  ASSERT_TRUE(SaveFileAtomic(target, "hd\r\n"));
+  std::vector<std::u16string> want = kept;
+  want.push_back(u".JWC_TEMP.TXT.2147483643.fedcba98.tmp");
+  want.push_back(u"JWC_TEMP.TXT");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(Names(), want);
 }
 
 TEST_F(SaveFileAtomicTest, CreatesAMissingFileWithTheExactBytes) {

@@ -37,15 +37,16 @@ TEST(Regressions, FuzzSeedsAndSamplesTakeTheWholeRoad) {
   }
 }
 
-// A dimension's attribute bits do not survive the answer. The replay writes
-// them before "msg", where the reader gives them to the dimension's line and
-// clears them, so the dimension read back has none; and bits the host puts
-// before "msg" are held on the line, which the replay does not restate, so
-// they are missing from the answer altogether. Disabled until the reader and
-// the replay agree on where a dimension's bits stand.
-TEST(Regressions, DISABLED_DimensionAttributeBitsSurviveTheAnswer) {
+// A dimension's attribute bits did not survive the answer. The reader gives
+// bits that stand before "msg" to the dimension's line, and bits between the
+// line and "cs" to the dimension; the replay restated only the dimension's
+// own bits, so the line's vanished from the answer. The replay now writes the
+// union of both before "msg": read back, the dimension holds them again (on
+// its line), and a second round gives the same answer.
+TEST(Regressions, DimensionAttributeBitsSurviveTheAnswer) {
   for (const char* host : {"z1\r\nmsg\r\n0 0 100 0\r\ncs 50 1 1 0 \"100\r\n0 0 1 1\r\n",
-                           "msg\r\n0 0 100 0\r\nz1\r\ncs 50 1 1 0 \"100\r\n0 0 1 1\r\n"}) {
+                           "msg\r\n0 0 100 0\r\nz1\r\ncs 50 1 1 0 \"100\r\n0 0 1 1\r\n",
+                           "z1\r\nmsg\r\n0 0 100 0\r\nz5\r\ncs 50 1 1 0 \"100\r\n"}) {
     SCOPED_TRACE(host);
     std::u16string text;
     ASSERT_TRUE(DecodeText(host, text));
@@ -55,13 +56,17 @@ TEST(Regressions, DISABLED_DimensionAttributeBitsSurviveTheAnswer) {
     ASSERT_TRUE(BuildAnswer(jg));
     ASSERT_EQ(jg.EntDimN, 1);
     const int32_t held = jg.EntDim[0].att.Attr | jg.EntDim[0].lin.att.Attr;
-    EXPECT_EQ(held, 1);
+    EXPECT_NE(held, 0);
+    const std::string answer = jg.AnswerBytes();
     std::u16string back;
-    ASSERT_TRUE(DecodeText(jg.AnswerBytes(), back));
+    ASSERT_TRUE(DecodeText(answer, back));
     TJGdata again;
     ForEachLine(std::u16string_view(back), [&](std::u16string_view l) { again.ParseTempLine(l); });
     ASSERT_EQ(again.EntDimN, 1);
-    EXPECT_EQ(again.EntDim[0].att.Attr, 1);
+    EXPECT_EQ(again.EntDim[0].att.Attr | again.EntDim[0].lin.att.Attr, held);
+    again.S_Init();
+    ASSERT_TRUE(BuildAnswer(again));
+    EXPECT_EQ(again.AnswerBytes(), answer);
   }
 }
 

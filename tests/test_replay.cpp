@@ -264,9 +264,10 @@ TEST(ReplayKinds, RecordOrderOfEveryKind) {
       {"mark",
        [](TJGdata& j) { AddMark(j, kAtt); },
        {"lg2", "ly3", "pn4", "lw6", "z1", "pt 1 2 3 45 2"}},
+      // The dimension's bits (2) and its line's (1) together, before "msg".
       {"dimension",
        [](TJGdata& j) { AddDim(j, kAtt); },
-       {"lg2", "ly3", "lc4", "lt5", "lw6", "cn3", "cc1", "cn\"$F", "z2", "msg", "0 0 10 0",
+       {"lg2", "ly3", "lc4", "lt5", "lw6", "cn3", "cc1", "cn\"$F", "z1", "z2", "msg", "0 0 10 0",
         "cs 5 1 1 0 \"10"}},
       {"solid2",
        [](TJGdata& j) { AddSld2(j, kAtt); },

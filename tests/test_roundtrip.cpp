@@ -33,8 +33,8 @@
 // 11. Dimensions: their colour, line type and width are written from their
 //     line, and their layer group and layer from the dimension, so both come
 //     back with the dimension's layer and the line's colour; its attribute
-//     bits stand before "msg" and come back on its line (the dimension and
-//     its text come back with none). A blank dimension text comes back as the
+//     bits and its line's stand together before "msg" and come back on its
+//     line (the dimension and its text come back with none). A blank dimension text comes back as the
 //     length of the dimension line.
 // 12. Marks: a code outside -7..11 comes back as -3, a scale of zero as 1.
 // 13. Fonts: an empty font name or "<>" is written as the current font.
@@ -362,8 +362,9 @@ struct Projector {
         if (NearZero(o.EntDim[k].txt.x2) && NearZero(o.EntDim[k].txt.y2)) return;
         // Rule 11.
         const TJwwEntAttr own{0, e.att.LGrp, e.att.Lay, e.lin.att.Col, e.lin.att.Ltp, h.wid, 0};
+        const int32_t bits = Bits(e.att.Attr | e.lin.att.Attr);
         e.lin.att = own;
-        e.lin.att.Attr = Bits(e.att.Attr);
+        e.lin.att.Attr = bits;
         e.txt.att = TJwwEntAttr{0, own.LGrp, own.Lay, e.txt.att.Col, own.Ltp, own.Wid, 0};
         e.att = own;
         if (StripSpaces(e.txt.st).empty()) {

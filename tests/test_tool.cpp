@@ -5,6 +5,7 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include <atomic>
@@ -243,6 +244,84 @@ TEST_F(ToolFixture, UndecodableExchangeFileCountsNoLineAndIsLeftAlone) {
   EXPECT_EQ(view.count, u"選択した線数：0");
   form.Button1Click();
   EXPECT_EQ(ReadBytes(exchange), host);
+  // OK says why, not that no line was selected: the file, the byte, what to do.
+  ASSERT_EQ(view.messages.size(), 1u);
+  const std::u16string& m = view.messages[0];
+  EXPECT_NE(m.find(U16(exchange)), std::u16string::npos);
+  EXPECT_NE(m.find(u"読み込めなかった"), std::u16string::npos);
+  EXPECT_NE(m.find(u"10 バイト目"), std::u16string::npos);
+  EXPECT_FALSE(fs::exists(dat));
+}
+
+// A missing file, or a folder where the file should be, keeps the message
+// that no line was selected; a file that is there but cannot be opened says
+// so.
+TEST_F(ToolFixture, OkNamesTheReasonOnlyForAFileThatIsThere) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"missing", [] {}, false},
+      {"folder", [&] { fs::create_directory(exchange); }, false},
+#ifndef _WIN32
+      {"no permission",
+       [&] {
+         WriteBytes(exchange, kWorkedExample);
+         fs::permissions(exchange, fs::perms::none);
+       },
+       true},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove_all(exchange, ec);
+    c.make();
+#ifndef _WIN32
+    if (c.refused && geteuid() == 0) continue;  // root reads it anyway
+#endif
+    FakeView v;
+    TForm1 f{v, U16(exchange.parent_path() / "m428")};
+    v.form = &f;
+    f.FormShow();
+    EXPECT_EQ(v.count, u"選択した線数：0");
+    f.Button1Click();
+    ASSERT_EQ(v.messages.size(), 1u);
+    if (c.refused) {
+      EXPECT_NE(v.messages[0].find(u"ファイルを開けません"), std::u16string::npos);
+      EXPECT_NE(v.messages[0].find(U16(exchange)), std::u16string::npos);
+    } else {
+      EXPECT_EQ(v.messages[0], Texts::NoLines);
+    }
+    fs::permissions(exchange, fs::perms::owner_all, ec);
+  }
+  EXPECT_FALSE(fs::exists(dat));
+}
+
+// The answer never changes a text: a UTF-16 file is answered in CP932, which
+// has no code for U+2000B, so the answer is not saved and the message names
+// the character, its line and the file.
+TEST_F(ToolFixture, ATextTheAnswerCannotHoldIsNotSavedAndTheMessageSaysWhy) {
+  if (std::string(EncodingName(TextEncoding::Ansi)) != "CP932")
+    GTEST_SKIP() << "the ANSI code page is not CP932";
+  std::string host = "\xFF\xFE";
+  for (char16_t c : std::u16string(u"ch 0 0 1 0 \"\u7DDA\U0002000B\r\n0 0 5 5\r\n")) {
+    host += static_cast<char>(c & 0xFF);
+    host += static_cast<char>(c >> 8);
+  }
+  WriteBytes(exchange, host);
+  form.FormShow();
+  EXPECT_EQ(view.count, u"選択した線数：1");
+  form.Button1Click();
+  EXPECT_EQ(ReadBytes(exchange), host) << "the host finds its own file, as after Cancel";
+  ASSERT_EQ(view.messages.size(), 1u);
+  const std::u16string& m = view.messages[0];
+  EXPECT_NE(m.find(u"U+2000B"), std::u16string::npos);
+  EXPECT_NE(m.find(u"CP932"), std::u16string::npos);
+  EXPECT_NE(m.find(u"7 行目"), std::u16string::npos);
+  EXPECT_NE(m.find(U16(exchange)), std::u16string::npos);
 }
 
 TEST_F(ToolFixture, ASecondCloseWritesNothingMore) {

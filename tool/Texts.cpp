@@ -3,6 +3,10 @@
 // like ASCII but are not are spelled out beside each text.
 #include "tool/Unit1.h"
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 namespace Texts {
 
 // The hyphen after "m428" is the full-width hyphen-minus U+FF0D.
@@ -19,5 +23,86 @@ const std::u16string StatusBusy = u"処理中です";
 // The arrow is U+2192, the blank before "変更" the full-width blank U+3000.
 const std::u16string StatusConverting = u"線\u2192線ソリッド\u3000変更中です";
 const std::u16string StatusWriting = u"ファイル生成中です";
+
+// --- Messages with details --------------------------------------------------
+
+namespace {
+
+std::u16string Ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+std::u16string Number(size_t n) { return Ascii(std::to_string(n)); }
+
+// "U+20B0B", and the character itself in full-width brackets when it can be
+// shown (not a lone surrogate, not a control).
+std::u16string CharacterName(char32_t c) {
+  char code[16];
+  const int k = std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  std::u16string s = Ascii(std::string_view(code, k > 0 ? static_cast<size_t>(k) : 0));
+  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+  if (!surrogate && c >= 0x20 && c != 0x7F && c <= 0x10FFFF) {
+    s += u'（';
+    if (c >= 0x10000) {
+      s += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      s += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      s += static_cast<char16_t>(c);
+    }
+    s += u'）';
+  }
+  return s;
+}
+
+}  // namespace
+
+std::u16string FileNotRead(const std::u16string& path, const LoadResult& why) {
+  // Short lines: the message box is as wide as its longest line.
+  std::u16string reason, todo;
+  switch (why.status) {
+    case LoadResult::Ok:
+    case LoadResult::NotFound:
+      return std::u16string();
+    case LoadResult::DecodeFailed:
+      reason = u"ファイルの " + Number(why.errorOffset + 1) + u" バイト目が、\n文字コード " +
+               Ascii(EncodingName(why.encoding)) + u" の文字として読めません。";
+      todo = u"CADから、もう一度このプログラムを実行してください。\n"
+             u"繰り返し起きるときは、選択した図形の文字に\n読めない文字がないか確かめてください。";
+      break;
+    case LoadResult::OpenFailed:
+      reason = u"ファイルを開けません（読み取りの権限がないか、\nほかのプログラムが使っています）。";
+      todo = u"ファイルとフォルダーの権限を確かめ、ファイルを使っている\n"
+             u"プログラムを閉じてから、もう一度実行してください。";
+      break;
+    case LoadResult::ReadFailed:
+      if (why.reason.find("changed") != std::string::npos) {
+        reason = u"読み込んでいる間に、ファイルが書き換えられました。";
+        todo = u"ほかのプログラムがファイルを書き換えていないか確かめ、\n"
+               u"CADから、もう一度実行してください。";
+      } else if (why.reason.find("memory") != std::string::npos) {
+        reason = u"メモリが足りません。";
+        todo = u"ほかのプログラムを閉じるか、選択する図形を減らして、\nもう一度実行してください。";
+      } else {
+        reason = u"読み込みの途中でエラーが起きました。";
+        todo = u"ファイルのあるドライブを確かめてから、もう一度実行してください。";
+      }
+      break;
+    case LoadResult::TooLarge:
+      reason = u"ファイルが大きすぎます（" + Number(why.bytes) + u" バイト。\n読み込めるのは " +
+               Number(MaxLoadBytes) + u" バイトまでです）。";
+      todo = u"選択する図形を減らして、もう一度実行してください。";
+      break;
+  }
+  return u"次のファイルを読み込めなかったため、何も変更せずに終了します。\n" + path +
+         u"\n\n理由：" + reason + u"\n\n" + todo;
+}
+
+std::u16string AnswerNotSaved(const std::u16string& path, const SaveResult& why,
+                              std::string_view encoding) {
+  const std::u16string enc = Ascii(encoding);
+  return u"変換結果を保存しませんでした（図面は何も変わりません）。\n\n文字 " +
+         CharacterName(why.firstReplaced) + u" は文字コード " + enc +
+         u" で書けないため、\n保存すると「?」に変わってしまいます（変換結果の " +
+         Number(why.firstReplacedLine) + u" 行目）。\nファイルは元のままです：\n" + path +
+         u"\n\nこの文字を " + enc + u" で書ける文字に直してから、\nもう一度実行してください。";
+}
 
 }  // namespace Texts

@@ -109,16 +109,29 @@ void TForm1::FormShow() {
   OpenDatFile();
   view_.SetStatusText(std::u16string());
   OKflag_ = false;
+  notRead_.clear();
+  const std::u16string file = ExeDir_ + kExchangeName;
   try {
     JG = std::make_unique<TJGdata>();
+    // The answer never changes a text: a character the answer's encoding
+    // cannot hold refuses the save rather than becoming "?".
+    JG->RefuseReplacement = true;
     // A file that cannot be read leaves the container empty: the count
-    // shows 0 and OK ends the tool without writing.
-    JG->OpenTempFile(ExeDir_ + kExchangeName);
+    // shows 0 and OK ends the tool without writing, saying why.
+    if (!JG->OpenTempFile(file)) notRead_ = Texts::FileNotRead(file, JG->LastLoad);
     JG->S_Init();
   } catch (...) {
     // Out of memory while reading: hold nothing rather than a part of the
     // selection, so that no answer can drop what was not read.
     JG.reset();
+    try {
+      LoadResult why;
+      why.status = LoadResult::ReadFailed;
+      why.reason = "out of memory";
+      notRead_ = Texts::FileNotRead(file, why);
+    } catch (...) {
+      // No memory even for the message: OK then says no line was selected.
+    }
   }
   const int32_t lines = JG ? JG->EntLineN : 0;
   view_.SetCountText(Texts::CountPrefix + IntToText(lines));
@@ -128,7 +141,7 @@ void TForm1::Button1Click() {
   if (JG && JG->EntLineN != 0) {
     OKflag_ = true;
   } else {
-    view_.ShowMessage(Texts::NoLines);
+    view_.ShowMessage(notRead_.empty() ? Texts::NoLines : notRead_);
     OKflag_ = false;
   }
   view_.CloseWindow();
@@ -145,7 +158,13 @@ void TForm1::FormClose() {
       BuildAnswer(*JG, &view_);
       // Saved atomically: when it fails the exchange file keeps the bytes
       // the host wrote, the same outcome as Cancel.
-      JG->SaveTempFile(ExeDir_ + kExchangeName);
+      const std::u16string file = ExeDir_ + kExchangeName;
+      if (!JG->SaveTempFile(file) && JG->LastSave.replaced != 0) {
+        // Refused for a character the answer cannot hold: the user is told
+        // which, since nothing else would show that nothing changed.
+        view_.ShowMessage(Texts::AnswerNotSaved(
+            file, JG->LastSave, JG->MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)));
+      }
       SaveDatFile();
     } catch (...) {
       // Out of memory while building the answer: nothing is written, so

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "exchange/JwwGaibu.h"
 
@@ -22,6 +23,16 @@ extern const std::u16string NoLines;        // "線は選択されていませ�
 extern const std::u16string StatusBusy;     // "処理中です"
 extern const std::u16string StatusConverting;  // "線→線ソリッド　変更中です"
 extern const std::u16string StatusWriting;     // "ファイル生成中です"
+
+// OK's message when the exchange file at path exists but was not read (why):
+// the file, the reason and what to do. Empty when why is Ok or NotFound,
+// which keep the message NoLines.
+std::u16string FileNotRead(const std::u16string& path, const LoadResult& why);
+// The message when the answer was not saved because a character of it has
+// no code in the answer's encoding (why.replaced != 0): the character, its
+// line of the answer, the file, and what to do.
+std::u16string AnswerNotSaved(const std::u16string& path, const SaveResult& why,
+                              std::string_view encoding);
 }  // namespace Texts
 
 // The window as the logic sees it. A window layer implements it; the tests
@@ -88,4 +99,7 @@ class TForm1 {
   std::u16string ExeDir_;
   std::u16string DatFile_;
   bool OKflag_ = false;
+  // Why the exchange file, which is there, was not read (empty when it was
+  // read or is missing): OK shows it in place of NoLines.
+  std::u16string notRead_;
 };

@@ -1,8 +1,10 @@
 // The POSIX part of the platform layer: CP932 as the ANSI code page (its
 // tables are taken from iconv once), whole-file loading, atomic saving and
 // the file services. Paths are UTF-8 on disk.
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,7 +253,7 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
   return true;
 }
 
-void AppendAnsi(std::u16string_view s, std::string& out) {
+void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
   const size_t n = s.size();
   const Cp932Tables* t = nullptr;
   for (size_t i = 0; i < n;) {
@@ -266,6 +269,7 @@ void AppendAnsi(std::u16string_view s, std::string& out) {
       const uint16_t code = t ? t->encode[s[i]] : 0;
       if (code == 0) {
         out += '?';
+        NoteReplaced(s, i, rep, line);
       } else if (code < 0x100) {
         out += static_cast<char>(code);
       } else {
@@ -303,7 +307,10 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
   std::string p;
   if (!FileThere(path) || !NativePath(path, p)) {
     r.status = LoadResult::NotFound;
-    r.reason = "There is no file at this path.";
+    struct stat st;
+    r.reason = NativePath(path, p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                   ? "The path names a folder, not a file."
+                   : "There is no file at this path.";
     return r;
   }
   // O_NONBLOCK: should the path have turned into a pipe since the test
@@ -400,6 +407,18 @@ namespace {
 
 // A name for the temporary file: hidden, marked with the process and a
 // random part, never longer than a file name may be.
+// The part of a file's name that its temporary files repeat: the name, cut
+// to 200 bytes on a character boundary.
+std::string TempStem(const std::string& name) {
+  std::string stem = name;
+  if (stem.size() > 200) {
+    size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+  }
+  return stem;
+}
+
 std::string TempName(const std::string& name, uint64_t salt) {
   static std::atomic<uint64_t> counter{0};
   uint64_t x = salt ^ static_cast<uint64_t>(::getpid()) ^ (counter.fetch_add(1) << 32) ^
@@ -409,16 +428,33 @@ std::string TempName(const std::string& name, uint64_t salt) {
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   x ^= x >> 31;
-  std::string stem = name;
-  if (stem.size() > 200) {
-    size_t cut = 200;
-    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-    stem.resize(cut);
-  }
   char tail[48];
   std::snprintf(tail, sizeof tail, ".%ld.%08llx.tmp", static_cast<long>(::getpid()),
                 static_cast<unsigned long long>(x & 0xFFFFFFFFull));
-  return "." + stem + tail;
+  return "." + TempStem(name) + tail;
+}
+
+// Removes from dir (with its trailing "/", or empty for the current folder)
+// the temporary files that saving name left behind when its process was
+// killed: only names of TempName's pattern for this name, only regular
+// files, and only when the process the name records is gone. A process that
+// is alive, or that we may not ask about, keeps its file. Best effort: a
+// failure changes nothing.
+void RemoveLeftovers(const std::string& dir, const std::string& name) {
+  const std::string stem = TempStem(name);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  const unsigned long long self = static_cast<unsigned long long>(::getpid());
+  while (const dirent* e = ::readdir(d)) {
+    unsigned long long pid = 0;
+    if (!IsTempNameOf<char>(e->d_name, stem, pid)) continue;
+    if (pid == 0 || pid == self || pid > static_cast<unsigned long long>(INT32_MAX)) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = dir + e->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(d);
 }
 
 }  // namespace
@@ -472,6 +508,9 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
                " stands at this path.";
     return r;
   }
+
+  // Temporary files of earlier saves whose process was killed go first.
+  RemoveLeftovers(dir, name);
 
   std::string temp;
   int fd = -1;

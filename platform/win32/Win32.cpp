@@ -193,10 +193,10 @@ bool AppendAnsiRun(const char16_t* s, size_t n, std::string& out) {
   return ok;
 }
 
-void AppendAnsi(std::u16string_view s, std::string& out) {
+void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
   const CodePage& cp = Acp();
   if (cp.utf8) {
-    AppendUtf8(s, out);
+    AppendUtf8(s, out, rep, line);
     return;
   }
   const size_t n = s.size();
@@ -213,6 +213,7 @@ void AppendAnsi(std::u16string_view s, std::string& out) {
       // unit becomes one "?" (the converter would not say so per unit).
       if (s[i] >= 0xD800 && s[i] <= 0xDFFF) {
         out += '?';
+        NoteReplaced(s, i, rep, line);
         ++i;
         continue;
       }
@@ -223,7 +224,10 @@ void AppendAnsi(std::u16string_view s, std::string& out) {
         // Some unit of the run has no bytes of its own: settle unit by unit.
         out.resize(at);
         for (size_t u = i; u < j; ++u)
-          if (!AppendAnsiRun(s.data() + u, 1, out)) out += '?';
+          if (!AppendAnsiRun(s.data() + u, 1, out)) {
+            out += '?';
+            NoteReplaced(s, u, rep, line);
+          }
       }
       i = j;
     }
@@ -259,7 +263,10 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
   text.clear();
   if (!FileThere(path)) {
     r.status = LoadResult::NotFound;
-    r.reason = "There is no file at this path.";
+    const DWORD attrs = Usable(path) ? GetFileAttributesW(W(path)) : INVALID_FILE_ATTRIBUTES;
+    r.reason = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)
+                   ? "The path names a folder, not a file."
+                   : "There is no file at this path.";
     return r;
   }
   HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -355,6 +362,50 @@ bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // A name for the temporary file, marked with the process and a random
 // part, never longer than a file name may be.
+// The part of a file's name that its temporary files repeat: the name, cut
+// to 200 units without splitting a surrogate pair.
+std::u16string TempStem(const std::u16string& name) {
+  std::u16string stem = name;
+  if (stem.size() > 200) {
+    size_t cut = 200;
+    if (stem[cut] >= 0xDC00 && stem[cut] <= 0xDFFF) --cut;  // keep pairs whole
+    stem.resize(cut);
+  }
+  return stem;
+}
+
+// True when the process with this number has ended (or never was); a
+// process that runs, or that we may not ask about, counts as alive.
+bool ProcessGone(unsigned long long pid) {
+  if (pid == 0 || pid > 0xFFFFFFFFull || pid == GetCurrentProcessId()) return false;
+  HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (p == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const DWORD w = WaitForSingleObject(p, 0);
+  CloseHandle(p);
+  return w == WAIT_OBJECT_0;
+}
+
+// Removes from dir (with its trailing separator, or empty for the current
+// folder) the temporary files that saving name left behind when its process
+// was killed: only names of TempName's pattern for this name, only files,
+// and only when the process the name records is gone. Best effort.
+void RemoveLeftovers(const std::u16string& dir, const std::u16string& name) {
+  const std::u16string stem = TempStem(name);
+  const std::u16string pattern = dir + u"." + stem + u".*.tmp";
+  WIN32_FIND_DATAW fd;
+  HANDLE f = FindFirstFileW(W(pattern), &fd);
+  if (f == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::u16string found(reinterpret_cast<const char16_t*>(fd.cFileName));
+    unsigned long long pid = 0;
+    if ((fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !IsTempNameOf<char16_t>(found, stem, pid) || !ProcessGone(pid))
+      continue;
+    DeleteFileW(W(dir + found));
+  } while (FindNextFileW(f, &fd));
+  FindClose(f);
+}
+
 std::u16string TempName(const std::u16string& name, unsigned attempt) {
   static std::atomic<unsigned long long> counter{0};
   LARGE_INTEGER t;
@@ -366,12 +417,7 @@ std::u16string TempName(const std::u16string& name, unsigned attempt) {
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   x ^= x >> 31;
-  std::u16string stem = name;
-  if (stem.size() > 200) {
-    size_t cut = 200;
-    if (stem[cut] >= 0xDC00 && stem[cut] <= 0xDFFF) --cut;  // keep pairs whole
-    stem.resize(cut);
-  }
+  const std::u16string stem = TempStem(name);
   char tail[48];
   std::snprintf(tail, sizeof tail, ".%lu.%08llx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                 x & 0xFFFFFFFFull);
@@ -449,6 +495,9 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   // refuse it).
   if (oldAttrs != INVALID_FILE_ATTRIBUTES && (oldAttrs & FILE_ATTRIBUTE_READONLY) != 0)
     return fail("the file is read-only", ERROR_ACCESS_DENIED);
+
+  // Temporary files of earlier saves whose process was killed go first.
+  RemoveLeftovers(dir, name);
 
   std::u16string temp;
   HANDLE h = INVALID_HANDLE_VALUE;

@@ -17,6 +17,13 @@
 #                partly above the screen; Enter then keeps that position
 #   jp_folder    a folder whose name holds Japanese characters and blanks,
 #                with a UTF-8 exchange file: the answer comes back in UTF-8
+#   refused      an exchange file with bytes that do not decode: OK shows a
+#                message naming the file and the reason, the file keeps its
+#                bytes, nothing is created; a screenshot is kept
+#   text_kept    a UTF-16 exchange file whose text holds U+2000B, which the
+#                answer's code page cannot hold: OK shows a message naming
+#                the character, the exchange file keeps its bytes; a
+#                screenshot is kept
 #
 # Usage: m428.sh [--build-win DIR] [--line2solid LINUX_LINE2SOLID]
 #                [--artifacts DIR] [CASE ...]
@@ -42,7 +49,8 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$artifacts" ] || artifacts=$build_win/artifacts
 [ ${#cases[@]} -gt 0 ] ||
-  cases=(enter accel_y escape accel_n alt_f4 tab_enter no_file position jp_folder)
+  cases=(enter accel_y escape accel_n alt_f4 tab_enter no_file position jp_folder refused
+    text_kept)
 
 need_tools wine wineboot wineserver Xvfb xdotool import convert iconv
 exe=$build_win/tool/m428.exe
@@ -272,6 +280,46 @@ case_jp_folder() {
   [ "$(head -c 3 "$app/JWC_TEMP.TXT")" = "$bom" ] || case_fail "the answer to a UTF-8 file is not UTF-8"
   expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.expected" "the answer"
   expect_dat 50 50
+}
+
+# OK on an exchange file that is not converted shows a message box; Enter
+# dismisses it and the tool ends with the file as the host wrote it.
+message_case() {  # PNG FILE...: the files the folder holds afterwards
+  local png=$1
+  shift
+  cp "$app/JWC_TEMP.TXT" "$work/$case_name.host"
+  start_tool
+  send_keys Return
+  local _
+  for _ in $(seq 100); do
+    [ "$(window_count)" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$(window_count)" -ge 2 ] || case_fail "OK showed no message box"
+  sleep 0.7
+  screenshot "$png" 640x480+0+0
+  log "screenshot: $png"
+  expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.host" "the exchange file"
+  send_keys Return
+  wait_tool_end
+  expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.host" "the exchange file"
+  expect_only_files "$@"
+}
+
+case_refused() {
+  new_app "$work/$case_name"
+  printf '0 0 1 1\r\n\x81\x20\r\n2 2 3 3\r\n' >"$app/JWC_TEMP.TXT"
+  message_case "$artifacts/m428-win-refused.png" m428.exe JWC_TEMP.TXT
+}
+
+case_text_kept() {
+  new_app "$work/$case_name"
+  # ch 0 0 1 0 "線𠀋, then a line, in UTF-16LE.
+  printf '\xff\xfec\x00h\x00 \x000\x00 \x000\x00 \x001\x00 \x000\x00 \x00"\x00' >"$app/JWC_TEMP.TXT"
+  printf '\xda\x7d\x40\xd8\x0b\xdc\r\x00\n\x000\x00 \x000\x00 \x005\x00 \x005\x00\r\x00\n\x00' \
+    >>"$app/JWC_TEMP.TXT"
+  # The position is remembered after a confirmation, saved or not.
+  message_case "$artifacts/m428-win-text-kept.png" m428.exe JWC_TEMP.TXT m428.dat
 }
 
 passed=0

@@ -14,6 +14,13 @@
 #             tool, nothing is created; a screenshot of the message is kept
 #   position  an m428.dat holding 120 and -30 opens the window there, partly
 #             off the screen; Enter then remembers that same position
+#   refused   the exchange file is there but does not decode: the count is 0,
+#             OK shows a message naming the file and the reason, nothing is
+#             written; a screenshot of the message is kept
+#   text_kept a UTF-16 exchange file whose text holds U+2000B, which the
+#             answer's code page (CP932) cannot hold: OK shows a message
+#             naming the character and the file, the exchange file keeps its
+#             bytes; a screenshot of the message is kept
 # Exit status 77 (skip) when Xvfb or xdotool is missing.
 set -euo pipefail
 
@@ -72,6 +79,16 @@ fi
 if [ "$scenario" = position ]; then
   printf '120\r\n-30\r\n' >"$app/m428.dat"
 fi
+case $scenario in
+  refused) printf '0 0 1 1\r\n\x81\x20\r\n2 2 3 3\r\n' >"$app/JWC_TEMP.TXT" ;;
+  text_kept)
+    # ch 0 0 1 0 "線𠀋, then a line, in UTF-16LE.
+    printf '\xff\xfec\x00h\x00 \x000\x00 \x000\x00 \x001\x00 \x000\x00 \x00"\x00' >"$app/JWC_TEMP.TXT"
+    printf '\xda\x7d\x40\xd8\x0b\xdc\r\x00\n\x000\x00 \x000\x00 \x005\x00 \x005\x00\r\x00\n\x00' \
+      >>"$app/JWC_TEMP.TXT"
+    ;;
+esac
+cp "$app/JWC_TEMP.TXT" "$work/host.txt" 2>/dev/null || true
 
 (cd "$app" && exec ./m428) >"$work/m428.log" 2>&1 &
 tool_pid=$!
@@ -198,6 +215,25 @@ case $scenario in
     press "$box" Return
     wait_exit
     folder_holds m428
+    ;;
+  refused | text_kept)
+    press "$main" Return
+    box=$(wait_windows 2 --name 'm428' | grep -v "^$main\$" | head -n1)
+    [ "$(xdotool getwindowname "$box")" = "$title" ] || fail "the message box's caption is not the title"
+    sleep 0.3  # let it paint
+    screenshot "m428-$scenario.png" "$box"
+    # Still open while the box is: nothing was written yet, and nothing is.
+    cmp "$work/host.txt" "$app/JWC_TEMP.TXT" || fail "the exchange file changed"
+    press "$box" Return
+    wait_exit
+    cmp "$work/host.txt" "$app/JWC_TEMP.TXT" || fail "the exchange file changed"
+    if [ "$scenario" = refused ]; then
+      folder_holds JWC_TEMP.TXT m428
+    else
+      # The position is remembered after a confirmation, whether or not
+      # the answer could be saved.
+      folder_holds JWC_TEMP.TXT m428 m428.dat
+    fi
     ;;
   position)
     screenshot m428-offscreen.png root 460x260+0+0

@@ -69,7 +69,14 @@ gen_points() { printf 'hp0 1 2\r\nhp100 1 2\r\nhp-5 1 2\r\nhhp100\r\n0 0 1 0\r\n
 gen_msg_without_cs() { printf 'msg\r\n0 0 100 0\r\nci 0 0 5\r\n0 0 1 1\r\nmsg\r\n5 5 6 6\r\n'; }
 gen_pl_without_hash() { printf 'pl\r\n0 0 1 0\r\n1 0 1 1\r\nz1\r\n1 1 0 1\r\n'; }
 gen_utf16_japanese() {
-  # 線 U+7DDA, 𠀋 U+2000B (a surrogate pair), in a text and a layer name.
+  # 線 U+7DDA in a layer name and a text: CP932 holds it, the answer keeps it.
+  printf '\xff\xfel\x00y\x00n\x00\xda\x7d\r\x00\n\x00'
+  printf 'c\x00h\x00 \x000\x00 \x000\x00 \x001\x00 \x000\x00 \x00"\x00\xda\x7d\r\x00\n\x00'
+  printf '0\x00 \x000\x00 \x001\x00 \x001\x00'
+}
+gen_utf16_beyond_cp932() {
+  # 線 U+7DDA, 𠀋 U+2000B (a surrogate pair), in a text and a layer name:
+  # CP932 has no code for U+2000B, so the answer would change the text.
   printf '\xff\xfel\x00y\x00n\x00\xda\x7d\r\x00\n\x00'
   printf 'c\x00h\x00 \x000\x00 \x000\x00 \x001\x00 \x000\x00 \x00"\x00\xda\x7d\x40\xd8\x0b\xdc\r\x00\n\x00'
   printf '0\x00 \x000\x00 \x001\x00 \x001\x00'
@@ -97,6 +104,7 @@ rows=(
   "msg_without_cs      gen_msg_without_cs      0 2 -"
   "pl_without_hash     gen_pl_without_hash     0 3 -"
   "utf16_japanese      gen_utf16_japanese      0 2 -"
+  "utf16_beyond_cp932  gen_utf16_beyond_cp932  3 - U+2000B of a text (line 7 of the answer) has no code in CP932"
   "degenerate_only     gen_degenerate_only     0 0 -"
   "no_lines            gen_no_lines            1 - 線は選択されていません"
   "quotes_everywhere   gen_quotes_everywhere   0 2 -"
@@ -155,6 +163,8 @@ for name in fifo link_to_dev_zero folder; do
   msg=$(cat "$d/err")
   [ "$status" -eq 2 ] || fail "exit status $status, expected 2: $msg"
   grep -qF JWC_TEMP.TXT <<<"$msg" || fail "the message does not name the file: $msg"
+  [ "$name" != folder ] || grep -qF "names a folder" <<<"$msg" ||
+    fail "the message does not say it is a folder: $msg"
   [ "$(cd "$d" && ls -A | sort | tr '\n' ' ')" = "JWC_TEMP.TXT err out " ] ||
     fail "files appeared: $(ls -A "$d")"
   echo "ok ($name): exit $status: $msg"

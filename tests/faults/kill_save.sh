@@ -4,7 +4,7 @@
 # host's bytes or exactly the whole answer, nothing else, and no file but the
 # exchange file may stand under its name. A temporary file left beside it by
 # a kill during the save is counted and reported; at the end one more run
-# shows whether a successful save removes such leftovers.
+# must remove such leftovers (their process is gone).
 #
 # Usage: kill_save.sh LINE2SOLID GENEXCHANGE [KILLS]
 #
@@ -107,11 +107,8 @@ if [ "${#last_left[@]}" -gt 0 ]; then
   (cd "$dir" && "$exe" JWC_TEMP.TXT) || fail "the run after the kills failed"
   cmp -s "$work/answer.txt" "$dir/JWC_TEMP.TXT" || fail "the run after the kills wrote another answer"
   remaining=$(cd "$dir" && ls -A | grep -vx 'JWC_TEMP.TXT' | tr '\n' ' ' || true)
-  if [ -n "$remaining" ]; then
-    echo "note: a successful save leaves earlier leftovers in place: $remaining"
-  else
-    echo "a successful save removed the earlier leftovers"
-  fi
+  [ -z "$remaining" ] || fail "the next save left earlier leftovers in place: $remaining"
+  echo "the next save removed the earlier leftovers: ${last_left[*]}"
 fi
 # Both outcomes must have been seen, or the kill moments missed the run.
 [ "$host_n" -gt 0 ] || fail "no kill came before the rename: the moments are off"

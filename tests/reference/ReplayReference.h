@@ -143,7 +143,7 @@ inline void RefOne(TJGdata& jg, int32_t yn, int32_t no, const Ov& o) {
       jg.S_Wid(Pick(o.a5, e.lin.att.Wid));
       RefText(jg, e.txt, o);
       jg.S_Font(e.txt.fo);
-      RefBits(jg, e.att.Attr, [&] {
+      RefBits(jg, e.att.Attr | e.lin.att.Attr, [&] {
         jg.S_Dim(e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2,
                  e.txt.st);
       });
