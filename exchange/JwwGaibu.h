@@ -309,6 +309,12 @@ class TJGdata {
   LoadResult LastLoad;
   SaveResult LastSave;
 
+  // Entities the replays' writers wrote, and those they dropped as too small
+  // to draw (points that coincide, a radius of at most 1e-10) or as not
+  // finite. S_Init sets both to 0.
+  int32_t ReplayWrittenN = 0;
+  int32_t ReplayDroppedN = 0;
+
   // --- Container (setup, teardown, index) ---------------------------------
   TJGdata();            // Create: DataInit
   virtual ~TJGdata();   // Destroy: DataFree
@@ -326,6 +332,10 @@ class TJGdata {
   // read; LastLoad says what was found. All or nothing: a file that cannot be
   // read or decoded leaves the container as it was.
   bool OpenTempFile(const std::u16string& fn);
+  // As OpenTempFile, for an exchange file's bytes already in memory (read
+  // from a pipe, for instance): the same encodings, the same strict
+  // decoding, the same all-or-nothing outcome and LastLoad.
+  bool OpenTempBytes(std::string_view bytes);
   // Reads one line of an exchange file (public for tests and tools that
   // feed lines themselves).
   void ParseTempLine(std::u16string_view line);
@@ -491,6 +501,9 @@ class TJGdata {
   // Reading (exchange/Read*.cpp).
   void SplitFields(std::u16string_view line);
   void ReserveForLines(size_t lines);
+  // The common end of OpenTempFile and OpenTempBytes once every line was
+  // read: the answer's encoding, or nothing kept when an entity was lost.
+  bool FinishOpen();
   void ReadSettingRecord(int row);  // header, attribute, run, indicated point
   void ReadEntityRecord(int row);
   void ReadText(TJwwEntText& t, int32_t no);

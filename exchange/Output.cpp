@@ -197,6 +197,8 @@ void TJGdata::S_Init() try {
   w_SlCol = 0;
   w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
   w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
+  ReplayWrittenN = 0;
+  ReplayDroppedN = 0;
   w_Font = kDefaultFont;
 } catch (...) {
   // Only the font copy can fail; its record is forced anyway.
