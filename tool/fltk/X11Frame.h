@@ -10,6 +10,10 @@ class Fl_Window;
 // False when the window is not shown.
 bool FrameOrigin(const Fl_Window* win, int& left, int& top);
 
-// Opens the connection to the X server (exits with a message when there is
-// no display), so that fonts can be measured before the window is shown.
+// The program's exit status when there is no display to open.
+inline constexpr int kExitNoDisplay = 2;
+
+// Opens the connection to the X server, so that fonts can be measured before
+// the window is shown. Without a display it says so on the standard error
+// and exits with kExitNoDisplay; nothing has been read or written then.
 void OpenDisplay();
