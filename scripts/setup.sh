@@ -2,17 +2,25 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Usage: scripts/setup.sh            (everything)
 #        M428_SETUP_MINIMAL=1 ...    (compiler, CMake, GoogleTest only)
+#        M428_SETUP_RUN=1 ...        (what building and running the tool
+#                                     needs: compiler, CMake, FLTK, the fonts)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev)
-if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
-  packages+=(
-    libfltk1.3-dev fonts-ipafont-gothic          # the Linux window
-    xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
-    g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
-    clang libclang-rt-14-dev                     # fuzzing
-    hyperfine time libbenchmark-dev              # benchmarks
-  )
+packages=(g++ cmake ninja-build pkg-config)
+window=(libfltk1.3-dev fonts-ipafont-gothic)     # the Linux window
+if [ -n "${M428_SETUP_RUN:-}" ]; then
+  packages+=("${window[@]}")
+else
+  packages+=(libgtest-dev libgmock-dev)
+  if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
+    packages+=(
+      "${window[@]}"
+      xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
+      g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
+      clang libclang-rt-14-dev                     # fuzzing
+      hyperfine time libbenchmark-dev              # benchmarks
+    )
+  fi
 fi
 
 missing=()
