@@ -36,19 +36,69 @@ constexpr int kPanel1H = 130;
 constexpr int kLabelH = 16;
 
 // A push button that Enter presses while it has the focus, as Space does.
+// Tab and Shift+Tab move the focus to next(), so that the focus goes round
+// the window's buttons (the toolkit's own Tab stops at the last widget of a
+// group). The default button, and any push button while it has the focus,
+// wears a black frame around its bevel, as the native dialog buttons do.
 class PushButton : public Fl_Button {
  public:
-  PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
+  PushButton(int x, int y, int w, int h, bool isDefault = false)
+      : Fl_Button(x, y, w, h), default_(isDefault) {}
+  void next(Fl_Widget* w) { next_ = w; }
   int handle(int event) override {
     if (event == FL_KEYBOARD && Fl::focus() == this) {
       const int key = Fl::event_key();
-      if ((key == FL_Enter || key == FL_KP_Enter) &&
-          !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META))) {
+      const int mods = Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+      if ((key == FL_Enter || key == FL_KP_Enter) && !mods) {
         do_callback();
         return 1;
       }
+      if (key == FL_Tab && next_ && !(mods & ~FL_SHIFT)) {
+        next_->take_focus();
+        return 1;
+      }
+    }
+    if ((event == FL_FOCUS || event == FL_UNFOCUS) && parent()) {
+      // The frame moves between the buttons with the focus.
+      parent()->redraw();
     }
     return Fl_Button::handle(event);
+  }
+
+ protected:
+  void draw() override {
+    Fl_Widget* focus = Fl::focus();
+    const bool focusOnButton = focus && dynamic_cast<PushButton*>(focus) != nullptr;
+    const bool framed = focus == this || (default_ && !focusOnButton);
+    if (!framed) {
+      Fl_Button::draw();
+      return;
+    }
+    const int X = x() + 1, Y = y() + 1, W = w() - 2, H = h() - 2;
+    draw_box(value() ? (down_box() ? down_box() : fl_down(box())) : box(), X, Y, W, H,
+             value() ? selection_color() : color());
+    draw_label(X + Fl::box_dx(box()), Y + Fl::box_dy(box()), W - Fl::box_dw(box()),
+               H - Fl::box_dh(box()), align());
+    if (focus == this) draw_focus(box(), X, Y, W, H);
+    fl_color(FL_BLACK);
+    fl_rect(x(), y(), w(), h());
+  }
+
+ private:
+  Fl_Widget* next_ = nullptr;
+  bool default_ = false;
+};
+
+// A static text: its text starts at its left edge, as a native static
+// control's does (the toolkit's own labels start 3 pixels further in).
+class Label : public Fl_Box {
+ public:
+  Label(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+
+ protected:
+  void draw() override {
+    draw_box();
+    draw_label(x(), y(), w(), h(), align());
   }
 };
 
@@ -115,13 +165,13 @@ FormWindow::FormWindow(std::u16string exePath)
   panel1_->box(FL_THIN_UP_BOX);
   panel1_->color(kBackground);
   {
-    label1_ = new Fl_Box(8, 8, 241, kLabelH);
+    label1_ = new Label(8, 8, 241, kLabelH);
     StyleLabel(label1_, FL_ALIGN_LEFT);
     label1_->copy_label(U16ToUtf8(Texts::Label1).c_str());
-    label3_ = new Fl_Box(24, 32, 241, kLabelH);
+    label3_ = new Label(24, 32, 241, kLabelH);
     StyleLabel(label3_, FL_ALIGN_LEFT);
     label3_->copy_label(U16ToUtf8(Texts::Label3).c_str());
-    labelA1_ = new Fl_Box(8, 96, 91, kLabelH);
+    labelA1_ = new Label(8, 96, 91, kLabelH);
     StyleLabel(labelA1_, FL_ALIGN_LEFT);
     // The status line sits on the bottom edge of Panel1, inside its bevel,
     // across its whole width, its text centred.
@@ -135,12 +185,16 @@ FormWindow::FormWindow(std::u16string exePath)
   panel2_->box(FL_THIN_UP_BOX);
   panel2_->color(kBackground);
   {
-    button1_ = new PushButton(4, kPanel1H + 4, 85, 35);
+    auto* ok = new PushButton(4, kPanel1H + 4, 85, 35, true);
+    button1_ = ok;
     button1_->copy_label(U16ToUtf8(Texts::OkCaption).c_str());
     button1_->labelfont(kFont);
     button1_->labelsize(kFontSize);
     button1_->callback(OnButton1, this);
-    button2_ = new PushButton(100, kPanel1H + 4, 130, 35);
+    auto* cancel = new PushButton(100, kPanel1H + 4, 130, 35);
+    button2_ = cancel;
+    ok->next(cancel);
+    cancel->next(ok);
     button2_->copy_label(U16ToUtf8(Texts::CancelCaption).c_str());
     button2_->labelfont(kFont);
     button2_->labelsize(kFontSize);
@@ -170,6 +224,8 @@ int FormWindow::Run() {
   // The toolkit keeps a new window on the screen; the remembered place is
   // used as it stands, off-screen parts included.
   win_->position(wantLeft_, wantTop_);
+  // After the toolkit has written its own title properties.
+  SetLegacyWindowName(win_.get(), title_.c_str());
   button1_->take_focus();
   SetEscProbe(EscapeDown);
   const int rc = Fl::run();
@@ -227,7 +283,7 @@ void FormWindow::ShowMessage(const std::u16string& text) {
   label.labelfont(kFont);
   label.labelsize(kFontSize);
   label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-  PushButton ok((W - bw) / 2, H - 12 - bh, bw, bh);
+  PushButton ok((W - bw) / 2, H - 12 - bh, bw, bh, true);
   ok.label("OK");
   ok.labelfont(kFont);
   ok.labelsize(kFontSize);
@@ -239,6 +295,8 @@ void FormWindow::ShowMessage(const std::u16string& text) {
   // (the window's default close).
   box.position(win_->x() + (win_->w() - W) / 2, win_->y() + (win_->h() - H) / 2);
   box.show();
+  box.wait_for_expose();
+  SetLegacyWindowName(&box, title_.c_str());
   ok.take_focus();
   while (box.shown()) Fl::wait();
 }

@@ -3,6 +3,8 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
+#include <X11/Xutil.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,4 +48,21 @@ void OpenDisplay() {
     std::exit(kExitNoDisplay);
   }
   fl_open_display(d);
+}
+
+void SetLegacyWindowName(Fl_Window* win, const char* utf8) {
+  if (!win || !win->shown() || !fl_display || !utf8) return;
+  ::Window xid = fl_xid(win);
+  if (!xid) return;
+  // COMPOUND_TEXT: the X encoding that holds Japanese in the legacy
+  // properties (STRING is Latin-1 only). The toolkit writes the UTF-8 bytes
+  // there as STRING, which such window managers show as garbage.
+  char* list[] = {const_cast<char*>(utf8)};
+  XTextProperty prop{};
+  if (Xutf8TextListToTextProperty(fl_display, list, 1, XCompoundTextStyle, &prop) < Success) {
+    return;
+  }
+  XSetWMName(fl_display, xid, &prop);
+  XSetWMIconName(fl_display, xid, &prop);
+  XFree(prop.value);
 }

@@ -17,3 +17,8 @@ inline constexpr int kExitNoDisplay = 2;
 // the window is shown. Without a display it says so on the standard error
 // and exits with kExitNoDisplay; nothing has been read or written then.
 void OpenDisplay();
+
+// Writes a shown window's title into the legacy WM_NAME and WM_ICON_NAME
+// properties as COMPOUND_TEXT, so that window managers that read only those
+// show the Japanese title (the toolkit stores UTF-8 bytes there as Latin-1).
+void SetLegacyWindowName(Fl_Window* win, const char* utf8);
