@@ -7,7 +7,9 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config)
-window=(libfltk1.3-dev fonts-ipafont-gothic)     # the Linux window
+# The Linux window: FLTK, IPA Gothic for Japanese, fonts-wine's Tahoma for
+# Latin letters and digits.
+window=(libfltk1.3-dev fonts-ipafont-gothic fonts-wine)
 if [ -n "${M428_SETUP_RUN:-}" ]; then
   packages+=("${window[@]}")
 else

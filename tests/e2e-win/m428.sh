@@ -330,19 +330,21 @@ case_side_by_side() {
   convert "$work/linux.png" "$work/win.png" -background white -splice 0x0 +append \
     "$artifacts/m428-side-by-side.png"
   log "screenshot: $artifacts/m428-side-by-side.png (Linux left, Windows right)"
-  # Each label's band of rows in the client area, from its left edge.
-  local label band lx wx
-  for label in "Label1 2 8 200 24" "Label3 2 32 200 48" "LabelA1 2 96 200 112"; do
-    set -- $label
-    band="$2 $3 $4 $5"
+  # Each text's band of the client area (X0 Y0 X1 Y1): the three labels
+  # from their left edges, the button captions inside the bevels.
+  local item what band lx wx
+  for item in "Label1:2 8 200 24" "Label3:2 32 200 48" "LabelA1:2 96 200 112" \
+    "Button1's caption:10 140 84 164" "Button2's caption:106 140 225 164"; do
+    what=${item%%:*}
+    band=${item#*:}
     # shellcheck disable=SC2086
     lx=$(first_ink "$work/linux.png" $band)
     # shellcheck disable=SC2086
     wx=$(first_ink "$work/win.png" $band)
-    log "$1: first ink at x = $lx on Linux, $wx on Windows"
-    [ "$lx" != none ] && [ "$wx" != none ] || case_fail "$1: no ink found (Linux $lx, Windows $wx)"
+    log "$what: first ink at x = $lx on Linux, $wx on Windows"
+    [ "$lx" != none ] && [ "$wx" != none ] || case_fail "$what: no ink found (Linux $lx, Windows $wx)"
     [ $((lx - wx)) -le 1 ] && [ $((wx - lx)) -le 1 ] ||
-      case_fail "$1 starts at x = $lx on Linux, $wx on Windows: more than 1 pixel apart"
+      case_fail "$what starts at x = $lx on Linux, $wx on Windows: more than 1 pixel apart"
   done
 }
 
