@@ -268,6 +268,10 @@ int Run(const Args& args) {
 
   TJGdata jg;
   uintmax_t inBytes = 0;
+  // The progress line: asked for, a large input, a terminal to show it on.
+  const auto progress = [&] {
+    return args.verbose && inBytes >= kProgressFromBytes && StderrIsTerminal();
+  };
   if (fromStdin) {
     std::string bytes, why;
     if (!ReadStdin(bytes, why)) {
@@ -275,16 +279,18 @@ int Run(const Args& args) {
       return kExitBadInput;
     }
     inBytes = bytes.size();
-    const bool progress = args.verbose && inBytes >= kProgressFromBytes && StderrIsTerminal();
-    if (progress) gProgress.Show("reading standard input (" + std::to_string(inBytes) + " bytes)");
+    if (progress()) {
+      gProgress.Show("reading standard input (" + std::to_string(inBytes) + " bytes)");
+    }
     jg.OpenTempBytes(bytes);
   } else {
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(
         std::filesystem::path(std::u8string(args.file.begin(), args.file.end())), ec);
     inBytes = ec ? 0 : size;
-    const bool progress = args.verbose && inBytes >= kProgressFromBytes && StderrIsTerminal();
-    if (progress) gProgress.Show("reading " + args.file + " (" + std::to_string(inBytes) + " bytes)");
+    if (progress()) {
+      gProgress.Show("reading " + args.file + " (" + std::to_string(inBytes) + " bytes)");
+    }
     jg.OpenTempFile(Utf8ToU16(args.file));
   }
   gProgress.Wipe();
@@ -307,8 +313,7 @@ int Run(const Args& args) {
   }
 
   // The probe's calls show the progress while the answer is written.
-  const bool progress = args.verbose && inBytes >= kProgressFromBytes && StderrIsTerminal();
-  if (progress) {
+  if (progress()) {
     gProbeTotal = std::max<int64_t>(1, int64_t(jg.EntN) + lines);
     SetEscProbe(CountingProbe);
   }
