@@ -173,7 +173,10 @@ constexpr uintmax_t kProgressFromBytes = uintmax_t(4) << 20;
 class Progress {
  public:
   void Show(const std::string& text) {
-    std::string line = "\rline2solid: " + text;
+    // Appended piece by piece: "literal" + string draws a false -Wrestrict
+    // alarm from GCC 12.
+    std::string line = "\rline2solid: ";
+    line += text;
     const size_t shown = line.size();
     if (line.size() < width_) line.append(width_ - line.size(), ' ');
     width_ = shown;
@@ -183,7 +186,10 @@ class Progress {
   }
   void Wipe() {
     if (!active_) return;
-    std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), stderr);
+    std::string blank(width_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    std::fputs(blank.c_str(), stderr);
     std::fflush(stderr);
     active_ = false;
     width_ = 0;
