@@ -2,7 +2,7 @@
 # Sets up, builds and runs the tool on the bundled sample exchange file.
 # With a display: the window tool m428 in a scratch folder holding a copy of
 # the sample (press OK to convert, Cancel to leave the file as it was). Without
-# one: line2solid on a copy of the sample. Either way one line says what
+# one, or when the window cannot open: line2solid on a copy of the sample. Either way one line says what
 # happened, then the answer is printed, and the scratch folder is removed.
 #
 # It installs only what building and running the tool needs, and builds in
@@ -37,15 +37,25 @@ show_answer() {
   iconv -f CP932 -t UTF-8 "$work/JWC_TEMP.TXT" | tr -d '\r'
 }
 
+window=
 if [ -n "${DISPLAY:-}" ] && [ -x "$build/tool/m428" ]; then
   cp "$build/tool/m428" "$work/m428"
   echo "m428: the window is open (OK converts, Cancel leaves the file as it was)"
   status=0
   "$work/m428" || status=$?
-  if [ "$status" -ne 0 ]; then
+  rm -f "$work/m428" "$work/m428.dat"
+  if [ "$status" -eq 2 ]; then
+    # DISPLAY is set but names no display that answers (m428 said so).
+    echo "the window could not open: converting without it"
+  elif [ "$status" -ne 0 ]; then
     echo "m428 ended with status $status: the file is unchanged"
     exit "$status"
+  else
+    window=1
   fi
+fi
+
+if [ -n "$window" ]; then
   if cmp -s "$sample" "$work/JWC_TEMP.TXT"; then
     echo "cancelled: the file is unchanged"
     exit 0

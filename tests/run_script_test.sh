@@ -5,7 +5,7 @@
 # default generator. Three runs share one build (build-run/ of the copy):
 #   no display   line2solid converts a copy of the sample; the line before the
 #                answer says "converted 7 lines into line solids; the answer
-#                holds 22 entities"
+#                holds 22 entities"; the same when DISPLAY names no server
 #   Return       the window converts (Xvfb, xdotool); the same line
 #   Escape       the window cancels: "cancelled: the file is unchanged"
 # Each run must leave its temporary folder empty.
@@ -73,6 +73,26 @@ check_output "converted 7 lines into line solids; the answer holds 22 entities"
 check_clean
 [ -x "$clone/build-run/cli/line2solid" ] || fail "run.sh did not build in build-run/"
 echo "no display: $(grep -B1 -m1 '^--- the answer' "$work/out" | head -n1)"
+
+# --- DISPLAY naming no server: the window cannot open, line2solid converts ----------
+dead=
+for _ in $(seq 50); do
+  n=$((RANDOM % 30000 + 100))
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    dead=:$n
+    break
+  fi
+done
+if [ -n "$dead" ]; then
+  status=0
+  (cd "$clone" && DISPLAY=$dead TMPDIR="$tmp" scripts/run.sh) >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "run.sh with DISPLAY=$dead ended with status $status"
+  grep -q "^m428: cannot open the display (DISPLAY=$dead)" "$work/out" ||
+    fail "m428 did not say that it cannot open $dead"
+  check_output "converted 7 lines into line solids; the answer holds 22 entities"
+  check_clean
+  echo "DISPLAY=$dead: $(grep -B1 -m1 '^--- the answer' "$work/out" | head -n1)"
+fi
 
 # --- with a display: the window ------------------------------------------------------
 for tool in Xvfb xdotool; do
