@@ -2,8 +2,14 @@
 // batch work and tests. It does exactly what the window tool does when the
 // user confirms with OK: "hd", every held line turned into a two-point solid,
 // every held entity written back, the answer saved over the exchange file.
+// FILE "-" reads the exchange file from standard input and writes the answer
+// to standard output, so that the converter works in a pipe.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -13,6 +19,13 @@
 #include "platform/Platform.h"
 #include "tool/Unit1.h"
 #include "util/MyFunc.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #ifndef M428_VERSION
 #define M428_VERSION "unknown"
@@ -26,15 +39,21 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitSaveFailed = 3;
 
 constexpr const char* kUsage =
-    "Usage: line2solid [-o OUT] [FILE]\n"
+    "Usage: line2solid [-v] [-o OUT] [FILE]\n"
     "Turns every line of the exchange file FILE into a two-point line solid and\n"
     "writes the answer for the host over FILE, or to OUT.\n"
-    "FILE defaults to JWC_TEMP.TXT in the current folder. The answer keeps the\n"
-    "input's encoding: UTF-8 with its byte-order mark when FILE had one,\n"
-    "otherwise CP932.\n"
+    "FILE defaults to JWC_TEMP.TXT in the current folder; - reads the exchange\n"
+    "file from standard input and writes the answer to standard output (or to\n"
+    "OUT). The answer keeps the input's encoding: UTF-8 with its byte-order mark\n"
+    "when FILE had one, otherwise CP932.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT  write the answer to OUT instead of over FILE\n"
+    "                    (- writes it to standard output)\n"
+    "  -v, --verbose     print a summary on standard error: lines read, line\n"
+    "                    solids made, entities written and dropped as too small\n"
+    "                    to draw, the time taken; on a terminal, a large file's\n"
+    "                    progress too\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"
@@ -64,10 +83,24 @@ std::string Sentence(const std::string& reason) {
   return s;
 }
 
+// A sentence that starts a message, with its first word in lower case as the
+// program's messages have it ("Cannot save ..." -> "cannot save ..."). Only
+// an ordinary word is changed: a capital followed by lower-case letters.
+std::string LowerFirstWord(std::string s) {
+  if (s.size() >= 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'a' && s[1] <= 'z') {
+    s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  }
+  return s;
+}
+
+// "-" as FILE or OUT: standard input or standard output.
+constexpr std::string_view kStdStream = "-";
+
 struct Args {
   std::string file = "JWC_TEMP.TXT";
-  std::string out;  // empty: over file
+  std::string out;  // empty: over file (standard output when file is "-")
   bool haveFile = false;
+  bool verbose = false;
 };
 
 // Returns -1 to go on, otherwise the exit status.
@@ -85,6 +118,8 @@ int ParseArgs(const std::vector<std::string>& argv, Args& args) {
     } else if (options && a == "--version") {
       std::fputs("line2solid " M428_VERSION "\n", stdout);
       return kExitConverted;
+    } else if (options && (a == "-v" || a == "--verbose")) {
+      args.verbose = true;
     } else if (options && (a == "-o" || a == "--output")) {
       if (i + 1 >= argc) return BadArgs("option '" + std::string(a) + "' needs a file name");
       args.out = argv[++i];
@@ -94,7 +129,7 @@ int ParseArgs(const std::vector<std::string>& argv, Args& args) {
       if (args.out.empty()) return BadArgs("the output file name is empty");
     } else if (options && a.size() > 2 && a.starts_with("-o")) {
       args.out = std::string(a.substr(2));
-    } else if (options && a.starts_with("-")) {
+    } else if (options && a.starts_with("-") && a != kStdStream) {
       return BadArgs("unknown option '" + std::string(a) + "'");
     } else {
       if (args.haveFile) return BadArgs("more than one FILE given ('" + args.file + "', '" +
@@ -107,14 +142,176 @@ int ParseArgs(const std::vector<std::string>& argv, Args& args) {
   return -1;
 }
 
+// --- the summary and the progress line of -v ----------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+std::string Fixed3(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+// Inputs from this size on show their progress on a terminal: about a
+// tenth of a second's work and more.
+constexpr uintmax_t kProgressFromBytes = uintmax_t(4) << 20;
+
+// The progress line: one line on the terminal, rewritten in place and wiped
+// before anything else is printed.
+class Progress {
+ public:
+  void Show(const std::string& text) {
+    // Appended piece by piece: "literal" + string draws a false -Wrestrict
+    // alarm from GCC 12.
+    std::string line = "\rline2solid: ";
+    line += text;
+    const size_t shown = line.size();
+    if (line.size() < width_) line.append(width_ - line.size(), ' ');
+    width_ = shown;
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    active_ = true;
+  }
+  void Wipe() {
+    if (!active_) return;
+    std::string blank(width_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    std::fputs(blank.c_str(), stderr);
+    std::fflush(stderr);
+    active_ = false;
+    width_ = 0;
+  }
+
+ private:
+  size_t width_ = 0;
+  bool active_ = false;
+};
+
+Progress gProgress;
+// The replay asks the Escape probe every 100 entities. A converter has no key
+// to watch, so when the progress line is on the probe only counts those
+// calls to show how far the answer has got, and always answers "not
+// pressed".
+int64_t gProbeCalls = 0;
+int64_t gProbeTotal = 1;
+int gProbeShown = -1;
+bool CountingProbe() {
+  const int64_t done = std::min(++gProbeCalls * 100, gProbeTotal);
+  const int percent = static_cast<int>(done * 100 / gProbeTotal);
+  if (percent != gProbeShown) {
+    gProbeShown = percent;
+    gProgress.Show("writing the answer: " + std::to_string(percent) + "%");
+  }
+  return false;
+}
+
+// --- reading and writing ----------------------------------------------------------
+
+bool ReadStdin(std::string& bytes, std::string& why) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  char buf[65536];
+  for (;;) {
+    const size_t n = std::fread(buf, 1, sizeof buf, stdin);
+    bytes.append(buf, n);
+    if (bytes.size() > MaxLoadBytes) {
+      why = "the input is too large (more than " + std::to_string(MaxLoadBytes) + " bytes).";
+      return false;
+    }
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(stdin)) {
+    why = "reading it failed.";
+    return false;
+  }
+  return true;
+}
+
+// The answer held in the buffer, to standard output.
+bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
+  if (!BuildAnswer(jg) || jg.t_MemLost) {
+    why = "not enough memory to hold the answer.";
+    return false;
+  }
+  Replacements replaced;
+  const std::string bytes = jg.AnswerBytes(&replaced);
+  if (bytes.empty()) {
+    why = "not enough memory to encode the answer.";
+    return false;
+  }
+  if (jg.RefuseReplacement && replaced.count != 0) {
+    // Refused as a file's save is: nothing reaches standard output.
+    jg.LastSave = SaveResult{};
+    jg.LastSave.replaced = replaced.count;
+    jg.LastSave.firstReplaced = replaced.first;
+    jg.LastSave.firstReplacedLine = replaced.line;
+    why = "a character of a text has no code in the answer's encoding.";
+    return false;
+  }
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0) {
+    why = "writing failed.";
+    return false;
+  }
+  return true;
+}
+
 int Run(const Args& args) {
-  const std::u16string in = Utf8ToU16(args.file);
-  const std::u16string out = Utf8ToU16(args.out.empty() ? args.file : args.out);
-  const std::string outName = args.out.empty() ? args.file : args.out;
+  const Clock::time_point t0 = Clock::now();
+  const bool fromStdin = args.file == kStdStream;
+  const std::string inName = fromStdin ? std::string("standard input") : args.file;
+  const std::string outArg = args.out.empty() ? args.file : args.out;
+  const bool toStdout = outArg == kStdStream;
+  const std::string outName = toStdout ? std::string("standard output") : outArg;
+  const std::u16string out = Utf8ToU16(outArg);
 
   TJGdata jg;
-  if (!jg.OpenTempFile(in)) {
-    Err("cannot read " + args.file + ": " + Sentence(jg.LastLoad.reason) +
+  uintmax_t inBytes = 0;
+  // The progress line: asked for, a large input, a terminal to show it on.
+  const auto progress = [&] {
+    return args.verbose && inBytes >= kProgressFromBytes && StderrIsTerminal();
+  };
+  if (fromStdin) {
+    std::string bytes, why;
+    if (!ReadStdin(bytes, why)) {
+      Err("cannot read standard input: " + why + " Nothing was written.");
+      return kExitBadInput;
+    }
+    inBytes = bytes.size();
+    if (progress()) {
+      gProgress.Show("reading standard input (" + std::to_string(inBytes) + " bytes)");
+    }
+    jg.OpenTempBytes(bytes);
+  } else {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(
+        std::filesystem::path(std::u8string(args.file.begin(), args.file.end())), ec);
+    inBytes = ec ? 0 : size;
+    if (progress()) {
+      gProgress.Show("reading " + args.file + " (" + std::to_string(inBytes) + " bytes)");
+    }
+    jg.OpenTempFile(Utf8ToU16(args.file));
+  }
+  gProgress.Wipe();
+  if (!jg.LastLoad) {
+    Err("cannot read " + inName + ": " + Sentence(jg.LastLoad.reason) +
         " Nothing was written.");
     return kExitBadInput;
   }
@@ -122,20 +319,41 @@ int Run(const Args& args) {
   // The answer never changes a text: a character its encoding cannot hold
   // refuses the save instead of becoming "?".
   jg.RefuseReplacement = true;
-  if (jg.EntLineN == 0) {
+  const int32_t lines = jg.EntLineN;
+  const Clock::time_point t1 = Clock::now();
+  if (args.verbose) {
+    Err("read " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " among " +
+        std::to_string(jg.EntN) + " entities from " + inName + " (" +
+        EncodingName(jg.LastLoad.encoding) + ")");
+  }
+  if (lines == 0) {
     Err(U16ToUtf8(Texts::NoLines));
     return kExitNoLines;
   }
 
-  const bool existed = FileThere(out);
-  // The answer is written while it is made (no Escape probe here: nothing
-  // can abandon it), so that a whole drawing never sits in memory twice.
-  if (!SaveConvertedAnswer(jg, out)) {
+  // The probe's calls show the progress while the answer is written.
+  if (progress()) {
+    gProbeTotal = std::max<int64_t>(1, int64_t(jg.EntN) + lines);
+    SetEscProbe(CountingProbe);
+  }
+  bool saved = false;
+  std::string stdoutWhy;
+  const bool existed = !toStdout && FileThere(out);
+  if (toStdout) {
+    saved = WriteAnswerToStdout(jg, stdoutWhy);
+  } else {
+    // The answer is written while it is made, so that a whole drawing never
+    // sits in memory twice.
+    saved = SaveConvertedAnswer(jg, out);
+  }
+  SetEscProbe(nullptr);
+  gProgress.Wipe();
+  if (!saved) {
     if (jg.LastSave.replaced != 0) {
       const SaveResult& r = jg.LastSave;
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.firstReplaced));
-      Err("refused to save the answer for " + args.file + ": the character " + code +
+      Err("refused to write the answer for " + inName + ": the character " + code +
           " of a text (line " + std::to_string(r.firstReplacedLine) +
           " of the answer) has no code in " +
           (jg.MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)) +
@@ -144,13 +362,31 @@ int Run(const Args& args) {
           " Change that character, or hand the file over in UTF-8 with its byte-order mark.");
       return kExitSaveFailed;
     }
+    if (toStdout) {
+      Err("cannot write the answer to standard output: " + stdoutWhy);
+      return kExitSaveFailed;
+    }
     // The platform's reason usually names the file already.
     const std::string& reason = jg.LastSave.reason;
-    const std::string what = !reason.empty() && reason.find(outName) != std::string::npos
-                                 ? Sentence(reason)
+    const std::string what = !reason.empty() && reason.find(outArg) != std::string::npos
+                                 ? LowerFirstWord(Sentence(reason))
                                  : "cannot write " + outName + ": " + Sentence(reason);
     Err(what + (existed ? " The file keeps its previous bytes." : " Nothing was written."));
     return kExitSaveFailed;
+  }
+  if (args.verbose) {
+    const Clock::time_point t2 = Clock::now();
+    Err("made " + std::to_string(lines) + (lines == 1 ? " line solid" : " line solids"));
+    // Blocks have no record in the answer: say so, so that the counts add up.
+    const std::string blocks =
+        jg.EntBlkN == 0 ? std::string()
+                        : "; " + std::to_string(jg.EntBlkN) +
+                              (jg.EntBlkN == 1 ? " block is" : " blocks are") +
+                              " not carried back";
+    Err("wrote " + std::to_string(jg.ReplayWrittenN) + " entities to " + outName +
+        "; dropped " + std::to_string(jg.ReplayDroppedN) + " as too small to draw" + blocks);
+    Err("took " + Fixed3(Seconds(t0, t2)) + " s (reading " + Fixed3(Seconds(t0, t1)) +
+        " s, converting and writing " + Fixed3(Seconds(t1, t2)) + " s)");
   }
   return kExitConverted;
 }

@@ -316,6 +316,12 @@ class TJGdata {
   // default: the answer is saved with the replacement, and LastSave counts it.
   bool RefuseReplacement = false;
 
+  // Entities the replays' writers wrote, and those they dropped as too small
+  // to draw (points that coincide, a radius of at most 1e-10) or as not
+  // finite. S_Init sets both to 0.
+  int32_t ReplayWrittenN = 0;
+  int32_t ReplayDroppedN = 0;
+
   // --- Container (setup, teardown, index) ---------------------------------
   TJGdata();            // Create: DataInit
   virtual ~TJGdata();   // Destroy: DataFree
@@ -333,6 +339,10 @@ class TJGdata {
   // read; LastLoad says what was found. All or nothing: a file that cannot be
   // read or decoded leaves the container as it was.
   bool OpenTempFile(const std::u16string& fn);
+  // As OpenTempFile, for an exchange file's bytes already in memory (read
+  // from a pipe, for instance): the same encodings, the same strict
+  // decoding, the same all-or-nothing outcome and LastLoad.
+  bool OpenTempBytes(std::string_view bytes);
   // Reads one line of an exchange file (public for tests and tools that
   // feed lines themselves).
   void ParseTempLine(std::u16string_view line);
@@ -344,8 +354,10 @@ class TJGdata {
   // mark when MojiCode, else the ANSI code page. On failure fn keeps its
   // previous bytes; LastSave says why.
   bool SaveTempFile(const std::u16string& fn);
-  // The bytes SaveTempFile writes.
-  std::string AnswerBytes() const;
+  // The bytes SaveTempFile writes (with the replacement, whatever
+  // RefuseReplacement says); when replaced is given, the characters written
+  // as "?" are counted there.
+  std::string AnswerBytes(Replacements* replaced = nullptr) const;
 
   // --- Attribute records ---------------------------------------------------
   static int32_t GetColorDisp(int32_t col);
@@ -498,6 +510,9 @@ class TJGdata {
   // Reading (exchange/Read*.cpp).
   void SplitFields(std::u16string_view line);
   void ReserveForLines(size_t lines);
+  // The common end of OpenTempFile and OpenTempBytes once every line was
+  // read: the answer's encoding, or nothing kept when an entity was lost.
+  bool FinishOpen();
   void ReadSettingRecord(int row);  // header, attribute, run, indicated point
   void ReadEntityRecord(int row);
   void ReadText(TJwwEntText& t, int32_t no);

@@ -138,7 +138,7 @@ void TJGdata::StopJwwGaibu() {
   t_MemLost = false;
 }
 
-std::string TJGdata::AnswerBytes() const {
+std::string TJGdata::AnswerBytes(Replacements* replaced) const {
   try {
     std::string out;
     // About one byte a unit and two for each line end: mostly-ASCII answers
@@ -151,6 +151,7 @@ std::string TJGdata::AnswerBytes() const {
     AnswerPieces pieces(*this);
     while (pieces.Next(out, static_cast<size_t>(-1))) {
     }
+    if (replaced) *replaced = pieces.encoder().replaced();
     return out;
   } catch (...) {
     return std::string();
@@ -220,6 +221,8 @@ void TJGdata::S_Init() try {
   w_SlCol = 0;
   w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
   w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
+  ReplayWrittenN = 0;
+  ReplayDroppedN = 0;
   w_Font = kDefaultFont;
 } catch (...) {
   // Only the font copy can fail; its record is forced anyway.

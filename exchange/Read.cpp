@@ -203,6 +203,23 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
     }
     return false;
   }
+  return FinishOpen();
+}
+
+bool TJGdata::OpenTempBytes(std::string_view bytes) {
+  MojiCode = false;
+  readLost_ = false;
+  std::u16string text;
+  LastLoad = DecodeText(bytes, text);
+  if (!LastLoad) return false;
+  size_t lines = 1;
+  for (const char16_t c : text) lines += c == u'\n';
+  ReserveForLines(lines);
+  ForEachLine(text, [this](std::u16string_view line) { ParseTempLine(line); });
+  return FinishOpen();
+}
+
+bool TJGdata::FinishOpen() {
   MojiCode = LastLoad.encoding == TextEncoding::Utf8;
   if (!readLost_) return true;
   // A part of the selection could not be held. Answering with the rest would

@@ -63,9 +63,14 @@ void BitsThenRecord(TJGdata& jg, int32_t attr, F&& rec) {
   jg.S_Attr(attr);
   const int32_t bits = jg.t_MemN;
   rec();
-  if (jg.t_MemN == bits && bits > before) {
-    for (int32_t i = before; i < bits; ++i) jg.t_Mem[static_cast<size_t>(i)].clear();
-    jg.t_MemN = before;
+  if (jg.t_MemN == bits) {
+    ++jg.ReplayDroppedN;
+    if (bits > before) {
+      for (int32_t i = before; i < bits; ++i) jg.t_Mem[static_cast<size_t>(i)].clear();
+      jg.t_MemN = before;
+    }
+  } else {
+    ++jg.ReplayWrittenN;
   }
 }
 

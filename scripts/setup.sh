@@ -2,19 +2,29 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Usage: scripts/setup.sh            (everything)
 #        M428_SETUP_MINIMAL=1 ...    (compiler, CMake, GoogleTest only)
+#        M428_SETUP_RUN=1 ...        (what building and running the tool
+#                                     needs: compiler, CMake, FLTK, the fonts)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev)
-if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
-  packages+=(
-    libfltk1.3-dev fonts-ipafont-gothic          # the Linux window
-    xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
-    g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
-    zip unzip                                    # the Windows release zip, its tests
-    clang libclang-rt-14-dev                     # fuzzing
-    hyperfine time libbenchmark-dev              # benchmarks
-    python3 python3-venv python3-pytest python3-setuptools python3-wheel  # the Python package
-  )
+packages=(g++ cmake ninja-build pkg-config)
+# The Linux window: FLTK, IPA Gothic for Japanese, fonts-wine's Tahoma for
+# Latin letters and digits.
+window=(libfltk1.3-dev fonts-ipafont-gothic fonts-wine)
+if [ -n "${M428_SETUP_RUN:-}" ]; then
+  packages+=("${window[@]}")
+else
+  packages+=(libgtest-dev libgmock-dev)
+  if [ -z "${M428_SETUP_MINIMAL:-}" ]; then
+    packages+=(
+      "${window[@]}"
+      xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
+      g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
+      zip unzip                                    # the Windows release zip, its tests
+      clang libclang-rt-14-dev                     # fuzzing
+      hyperfine time libbenchmark-dev              # benchmarks
+      python3 python3-venv python3-pytest python3-setuptools python3-wheel  # the Python package
+    )
+  fi
 fi
 
 missing=()

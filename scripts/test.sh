@@ -20,7 +20,13 @@ scripts/setup.sh
 
 step "native build"
 build=${M428_BUILD_DIR:-$root/build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Ninja, unless the folder was configured with another generator before (the
+# README's library command uses CMake's default): CMake refuses to switch.
+generator=(-G Ninja)
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+  generator=()
+fi
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$jobs"
 done_stage
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the library into a scratch prefix, builds the example program
-# against it with find_package, and runs it on a copy of the sample.
+# Installs the package into a scratch prefix, checks that both programs are
+# in its bin/, builds the example program against the library with
+# find_package, and runs it on a copy of the sample.
 #   find_package_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1
@@ -9,6 +10,14 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/m428-pkg.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# Both programs go to bin/ and run from there.
+"$work/prefix/bin/line2solid" --version
+if [ -f "$build/tool/m428" ]; then
+  [ -x "$work/prefix/bin/m428" ] || { echo "m428 is not installed in bin/" >&2; exit 1; }
+  status=0
+  env -u DISPLAY "$work/prefix/bin/m428" 2>/dev/null || status=$?
+  [ "$status" -eq 2 ] || { echo "the installed m428 ended with $status without a display" >&2; exit 1; }
+fi
 cmake -S "$src/examples/add_circles" -B "$work/example" -G Ninja \
   -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/example" >/dev/null

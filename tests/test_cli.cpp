@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -100,12 +102,20 @@ struct RunResult {
 };
 
 // Runs line2solid in folder cwd. fileBlocks > 0 sets a file-size limit in
-// the shell's units first.
-RunResult RunCli(const fs::path& cwd, const std::vector<std::string>& args, int fileBlocks = 0) {
+// the shell's units first. stdinBytes, when given, is piped to its standard
+// input (through cat, so that it is a pipe and not a file).
+RunResult RunCli(const fs::path& cwd, const std::vector<std::string>& args, int fileBlocks = 0,
+                 const std::string* stdinBytes = nullptr) {
   TempDir capture;
   std::string cmd = "cd " + Quote(cwd.string()) + " && ";
   if (fileBlocks > 0) cmd += "ulimit -f " + std::to_string(fileBlocks) + " && ";
-  cmd += "exec " + Quote(kExe);
+  if (stdinBytes) {
+    WriteBytes(capture / "in", *stdinBytes);
+    cmd += "cat " + Quote((capture / "in").string()) + " | ";
+  } else {
+    cmd += "exec ";
+  }
+  cmd += Quote(kExe);
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote((capture / "out").string()) + " 2>" + Quote((capture / "err").string());
   RunResult r;
@@ -224,6 +234,8 @@ TEST(Line2Solid, RefusalsWriteNothingAndSayWhy) {
     EXPECT_EQ(Snapshot(dir.path()), before) << "nothing may be written";
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n') >= 1, true);
     EXPECT_TRUE(r.err.starts_with("line2solid: ")) << r.err;
+    const char first = r.err.size() > 12 ? r.err[12] : ' ';
+    EXPECT_FALSE(first >= 'A' && first <= 'Z') << "a lower-case word first: " << r.err;
     for (const auto& s : c.errHas) EXPECT_TRUE(Contains(r.err, s)) << r.err;
   }
 }
@@ -247,6 +259,7 @@ TEST(Line2Solid, OutputInAMissingFolderFailsWithStatus3) {
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_TRUE(Contains(r.err, "nowhere/out.txt")) << r.err;
   EXPECT_TRUE(Contains(r.err, "Nothing was written")) << r.err;
+  EXPECT_TRUE(r.err.starts_with("line2solid: cannot ")) << "a lower-case word first: " << r.err;
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
@@ -266,6 +279,138 @@ TEST(Line2Solid, FileSizeLimitKeepsTheExchangeFilesBytes) {
   EXPECT_EQ(Snapshot(dir.path()).size(), 1u) << "no temporary file stays behind";
 }
 
+// --- "-": standard input and standard output -----------------------------------------
+
+TEST(Line2Solid, DashReadsStandardInputAndWritesStandardOutput) {
+  REQUIRE_EXE();
+  const std::string utf8 = "\xEF\xBB\xBF" "0 0 1 1\r\n";
+  const std::string utf8Answer = "\xEF\xBB\xBF" "hd\r\nlg0\r\nly0\r\nlc1\r\nsl 0 0 1 1\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const std::string* in;       // piped in; nullptr: none
+    const std::string& stdoutIs;  // what standard output must hold
+    const char* answerFile;      // a file that must hold the answer; nullptr: none
+  };
+  const std::string none;
+  const std::vector<Case> cases = {
+      {"pipe to pipe", {"-"}, &kWorked, kWorkedAnswer, nullptr},
+      {"UTF-8 keeps its encoding", {"-"}, &utf8, utf8Answer, nullptr},
+      {"pipe to a file", {"-o", "answer.txt", "-"}, &kWorked, none, "answer.txt"},
+      {"-o - too", {"-o", "-", "-"}, &kWorked, kWorkedAnswer, nullptr},
+      {"a file to standard output", {"-o", "-", "in.txt"}, nullptr, kWorkedAnswer, nullptr},
+      {"a file named -", {"./-"}, nullptr, none, "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "in.txt", kWorked);
+    WriteBytes(dir / "-", kWorked);
+    const RunResult r = RunCli(dir.path(), c.args, 0, c.in);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.stdoutIs);
+    EXPECT_EQ(ReadBytes(dir / "in.txt"), kWorked) << "the input file is left alone";
+    if (c.answerFile) {
+      EXPECT_EQ(ReadBytes(dir / c.answerFile), kWorkedAnswer);
+    } else {
+      EXPECT_EQ(ReadBytes(dir / "-"), kWorked);
+      EXPECT_EQ(Snapshot(dir.path()).size(), 2u) << "nothing else is written";
+    }
+  }
+}
+
+TEST(Line2Solid, DashRefusalsWriteNothingOnStandardOutput) {
+  REQUIRE_EXE();
+  const std::string noLine = "ci 0 0 5\r\n";
+  const std::string bad = "0 0 1 1\r\n\x81\x20\r\n";
+  const RunResult a = RunCli(fs::temp_directory_path(), {"-"}, 0, &noLine);
+  EXPECT_EQ(a.status, 1) << a.err;
+  EXPECT_EQ(a.out, "");
+  EXPECT_TRUE(Contains(a.err, U16ToUtf8(Texts::NoLines))) << a.err;
+  const RunResult b = RunCli(fs::temp_directory_path(), {"-"}, 0, &bad);
+  EXPECT_EQ(b.status, 2) << b.err;
+  EXPECT_EQ(b.out, "");
+  EXPECT_TRUE(b.err.starts_with("line2solid: cannot read standard input: ")) << b.err;
+  EXPECT_TRUE(Contains(b.err, "byte offset 9")) << b.err;
+  // A UTF-16 text holding U+2000B, which CP932 cannot hold: the answer would
+  // change it, so nothing reaches standard output.
+  const std::string beyond = std::string("\xff\xfe") +
+                             std::string("c\0h\0 \0" "0\0 \0" "0\0 \0" "1\0 \0" "0\0 \0\"\0", 22) +
+                             std::string("\x40\xd8\x0b\xdc\r\0\n\0" "0\0 \0" "0\0 \0" "1\0 \0" "1\0", 20);
+  const RunResult c = RunCli(fs::temp_directory_path(), {"-"}, 0, &beyond);
+  EXPECT_EQ(c.status, 3) << c.err;
+  EXPECT_EQ(c.out, "");
+  EXPECT_TRUE(Contains(c.err, "U+2000B of a text")) << c.err;
+  EXPECT_TRUE(Contains(c.err, "Nothing was written.")) << c.err;
+}
+
+// --- -v: the summary ------------------------------------------------------------------
+
+TEST(Line2Solid, VerboseSummarySaysWhatWasReadMadeWrittenAndDropped) {
+  REQUIRE_EXE();
+  // Two lines, one of them a point; a circle of radius 0; a circle. The
+  // point-like solid and the empty circle are too small to draw.
+  const std::string host = "0 0 100 0\r\n1 1 1 1\r\nci 5 5 0\r\nci 50 50 10\r\n";
+  for (const char* flag : {"-v", "--verbose"}) {
+    SCOPED_TRACE(flag);
+    TempDir dir;
+    WriteBytes(dir / "in.txt", host);
+    const RunResult r = RunCli(dir.path(), {flag, "-o", "out.txt", "in.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::cout << "line2solid " << flag << " printed:\n" << r.err;  // the times, never asserted
+    EXPECT_TRUE(r.err.starts_with(
+        "line2solid: read 2 lines among 4 entities from in.txt (CP932)\n"
+        "line2solid: made 2 line solids\n"
+        "line2solid: wrote 2 entities to out.txt; dropped 2 as too small to draw\n"
+        "line2solid: took "))
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no progress line off a terminal";
+    EXPECT_EQ(ReadBytes(dir / "out.txt"),
+              "hd\r\nlg0\r\nly0\r\nlc1\r\nlt1\r\nci 50 50 10\r\nsl 0 0 100 0\r\n");
+  }
+}
+
+TEST(Line2Solid, VerboseShowsProgressOnATerminalOnly) {
+  REQUIRE_EXE();
+  if (std::system("command -v script >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "script (util-linux) is missing: no terminal to run on";
+  }
+  // About 6 MB: a large file, whose progress a terminal shows.
+  std::string host;
+  host.reserve(7 << 20);
+  for (int i = 0; i < 300000; ++i) {
+    host += std::to_string(i) + " 0 " + std::to_string(i) + " 99\r\n";
+  }
+  TempDir dir;
+  WriteBytes(dir / "big.txt", host);
+
+  // Standard error a file: the summary only.
+  const RunResult plain = RunCli(dir.path(), {"-v", "-o", "out.txt", "big.txt"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find('\r'), std::string::npos) << plain.err;
+  EXPECT_TRUE(Contains(plain.err, "made 300000 line solids")) << plain.err;
+
+  // Standard error a terminal: script gives the program one and copies what
+  // it prints (the terminal turns each LF into CR LF) to standard output.
+  const std::string cmd = "cd " + Quote(dir.path().string()) + " && script -qec " +
+                          Quote(Quote(kExe) + " -v -o out2.txt big.txt") + " /dev/null";
+  std::string tty;
+#ifndef _WIN32
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) tty.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << tty;
+#endif
+  EXPECT_TRUE(Contains(tty, "\rline2solid: reading big.txt (")) << tty;
+  EXPECT_TRUE(Contains(tty, "\rline2solid: writing the answer: 100%")) << tty;
+  EXPECT_TRUE(Contains(tty, "line2solid: made 300000 line solids")) << tty;
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), ReadBytes(dir / "out2.txt"));
+}
+
 // --- help and version ---------------------------------------------------------------
 
 TEST(Line2Solid, HelpAndVersion) {
@@ -274,7 +419,7 @@ TEST(Line2Solid, HelpAndVersion) {
   for (const char* opt : {"--help", "-h"}) {
     const RunResult h = RunCli(dir.path(), {opt});
     EXPECT_EQ(h.status, 0);
-    EXPECT_TRUE(h.out.starts_with("Usage: line2solid [-o OUT] [FILE]\n")) << h.out;
+    EXPECT_TRUE(h.out.starts_with("Usage: line2solid [-v] [-o OUT] [FILE]\n")) << h.out;
     EXPECT_TRUE(Contains(h.out, "Exit status")) << h.out;
   }
   const RunResult v = RunCli(dir.path(), {"--version"});

@@ -145,8 +145,29 @@ TEST_F(TempDir, ReadingInPiecesHoldsWhatTheWholeTextHolds) {
     want.MojiCode = utf8;
 
     EXPECT_EQ(got.LastLoad.bytes, bytes.size());
-    EXPECT_EQ(Summary(got), Summary(want));
+    const std::string wanted = Summary(want);  // Summary writes the answer: once only
+    EXPECT_EQ(Summary(got), wanted);
+
+    // The same bytes from memory (line2solid reading a pipe).
+    TJGdata fromMemory;
+    ASSERT_TRUE(fromMemory.OpenTempBytes(bytes));
+    EXPECT_EQ(fromMemory.LastLoad.bytes, bytes.size());
+    EXPECT_EQ(fromMemory.LastLoad.encoding, got.LastLoad.encoding);
+    EXPECT_EQ(Summary(fromMemory), wanted);
   }
+}
+
+TEST(OpenTempBytes, RefusesWhatOpenTempFileRefusesAndKeepsNothing) {
+  TJGdata jg;
+  ASSERT_TRUE(jg.OpenTempBytes("0 0 1 1\r\n"));
+  EXPECT_EQ(jg.EntLineN, 1);
+  // A second file that does not decode: refused, the container unchanged.
+  EXPECT_FALSE(jg.OpenTempBytes("0 0 2 2\r\n\x81\x20\r\n"));
+  EXPECT_EQ(jg.LastLoad.status, LoadResult::DecodeFailed);
+  EXPECT_EQ(jg.LastLoad.errorOffset, 9u);
+  EXPECT_EQ(jg.EntLineN, 1);
+  ASSERT_TRUE(jg.OpenTempBytes("\xEF\xBB\xBF" "0 0 1 1\r\n"));
+  EXPECT_TRUE(jg.MojiCode);
 }
 
 // A held drawing with some damage a program may do to the public arrays:
@@ -206,6 +227,15 @@ TEST_F(TempDir, StreamedAnswerIsTheAnswerOfBuildAnswerAndSaveTempFile) {
     EXPECT_EQ(got.LastSave.ok, want.LastSave.ok);
     EXPECT_EQ(gotProbes, wantProbes);
     ASSERT_EQ(Read("got.txt"), Read("want.txt"));
+    // Both replays count alike; a complete answer holds exactly the
+    // entities counted as written.
+    EXPECT_EQ(got.ReplayWrittenN, want.ReplayWrittenN);
+    EXPECT_EQ(got.ReplayDroppedN, want.ReplayDroppedN);
+    if (built && wantOk) {
+      TJGdata back;
+      ASSERT_TRUE(back.OpenTempFile(Path("want.txt")));
+      EXPECT_EQ(back.EntN, want.ReplayWrittenN);
+    }
   }
 }
 

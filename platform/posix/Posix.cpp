@@ -190,7 +190,14 @@ bool NativePath(const std::u16string& path, std::string& out) {
   return true;
 }
 
-std::string Quoted(const std::u16string& path) { return "\"" + PathToUtf8(path) + "\""; }
+std::string Quoted(const std::u16string& path) {
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) about
+  // the inlined copy in "\"" + text + "\"".
+  std::string q = "\"";
+  q += PathToUtf8(path);
+  q += '"';
+  return q;
+}
 
 }  // namespace
 

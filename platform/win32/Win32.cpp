@@ -56,7 +56,14 @@ std::string ErrorText(DWORD e) {
   return text.empty() ? std::string(code) : text + " (" + code + ")";
 }
 
-std::string Quoted(const std::u16string& path) { return "\"" + PathToUtf8(path) + "\""; }
+std::string Quoted(const std::u16string& path) {
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) about
+  // the inlined copy in "\"" + text + "\"".
+  std::string q = "\"";
+  q += PathToUtf8(path);
+  q += '"';
+  return q;
+}
 
 // What the code page is, read once.
 struct CodePage {

@@ -11,6 +11,7 @@
 #   accel_n      the accelerator N cancels as Escape does
 #   alt_f4       closing the window with Alt+F4 cancels as well
 #   tab_enter    Tab moves the focus to Cancel, and Enter then presses Cancel
+#   tab_tab_enter  a second Tab brings the focus back to OK: Enter converts
 #   no_file      no exchange file: OK shows the message, dismissing it ends
 #                the tool, nothing is created; a screenshot is kept
 #   position     an m428.dat holding 120 and -30 opens the window there,
@@ -24,9 +25,12 @@
 #                answer's code page cannot hold: OK shows a message naming
 #                the character, the exchange file keeps its bytes; a
 #                screenshot is kept
+#   side_by_side the Linux window (--m428) beside this one: the first column
+#                of ink of each label within 1 pixel of the same label's
+#                here; both screenshots side by side in the artefacts
 #
 # Usage: m428.sh [--build-win DIR] [--line2solid LINUX_LINE2SOLID]
-#                [--artifacts DIR] [CASE ...]
+#                [--m428 LINUX_M428] [--artifacts DIR] [CASE ...]
 # Defaults: build-win and build/cli/line2solid in the source tree, the
 # artefacts in BUILD_WIN/artifacts, every case. Exit status 77 (skip) when
 # Wine, Xvfb or xdotool is missing; M428_E2E_KEEP=1 keeps the scratch folder.
@@ -36,21 +40,25 @@ source "$(dirname "$0")/lib.sh"
 
 build_win=$repo_root/build-win
 linux=$repo_root/build/cli/line2solid
+linux_m428=
 artifacts=
 cases=()
 while [ $# -gt 0 ]; do
   case $1 in
     --build-win) build_win=$2; shift 2 ;;
     --line2solid) linux=$2; shift 2 ;;
+    --m428) linux_m428=$2; shift 2 ;;
     --artifacts) artifacts=$2; shift 2 ;;
     -*) fail "unknown option $1" ;;
     *) cases+=("$1"); shift ;;
   esac
 done
 [ -n "$artifacts" ] || artifacts=$build_win/artifacts
-[ ${#cases[@]} -gt 0 ] ||
-  cases=(enter accel_y escape accel_n alt_f4 tab_enter no_file position jp_folder refused
-    text_kept)
+if [ ${#cases[@]} -eq 0 ]; then
+  cases=(enter accel_y escape accel_n alt_f4 tab_enter tab_tab_enter no_file position jp_folder
+    refused text_kept)
+  [ -z "$linux_m428" ] || cases+=(side_by_side)
+fi
 
 need_tools wine wineboot wineserver Xvfb xdotool import convert iconv
 exe=$build_win/tool/m428.exe
@@ -210,7 +218,8 @@ confirm_case() {  # KEY [SCREENSHOT]
     screenshot "$2"
     log "screenshot: $2"
   fi
-  send_keys "$1"
+  # shellcheck disable=SC2086  # KEY may be several keys
+  send_keys $1
   wait_tool_end
   expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.expected" "the answer"
   expect_dat 50 50
@@ -232,6 +241,7 @@ case_escape() { cancel_case Escape; }
 case_accel_n() { cancel_case n; }
 case_alt_f4() { cancel_case alt+F4; }
 case_tab_enter() { cancel_case Tab Return; }
+case_tab_tab_enter() { confirm_case "Tab Tab Return"; }
 
 case_no_file() {
   new_app "$work/$case_name"
@@ -320,6 +330,70 @@ case_text_kept() {
     >>"$app/JWC_TEMP.TXT"
   # The position is remembered after a confirmation, saved or not.
   message_case "$artifacts/m428-win-text-kept.png" m428.exe JWC_TEMP.TXT m428.dat
+}
+
+# The first column of ink of a band of a client-area screenshot: the
+# smallest x in [X0, X1) of the rows [Y0, Y1) whose pixel is dark (the sum of
+# its channels below 384: text, never the background or a bevel's light
+# edge); "none" when the band holds no ink.
+first_ink() {  # PNG X0 Y0 X1 Y1
+  convert "$1" -crop "$(($4 - $2))x$(($5 - $3))+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[,: ()]+' -v x0="$2" 'NR > 1 && $4 + $5 + $6 < 384 {
+        if (min == "" || $1 < min) min = $1
+      } END { print (min == "" ? "none" : min + x0) }'
+}
+
+case_side_by_side() {
+  [ -x "$linux_m428" ] || case_fail "no Linux m428 (--m428 LINUX_M428)"
+  # The Linux window: its client area as the X server shows it.
+  local lapp=$work/$case_name-linux lwin= _ pid status
+  mkdir -p "$lapp"
+  cp "$linux_m428" "$lapp/m428"
+  cp "$sample_ansi" "$lapp/JWC_TEMP.TXT"
+  (cd "$lapp" && exec ./m428) >"$work/$case_name-linux.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    lwin=$(xdotool search --onlyvisible --class '^m428$' 2>/dev/null | head -n1 || true)
+    [ -n "$lwin" ] && break
+    sleep 0.1
+  done
+  [ -n "$lwin" ] || case_fail "no Linux window: $(cat "$work/$case_name-linux.log")"
+  sleep 0.7
+  import -window "$lwin" "$work/linux.png"
+  timeout 10 xdotool windowfocus --sync "$lwin" || case_fail "could not focus the Linux window"
+  xdotool key --clearmodifiers Escape
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || case_fail "the Linux m428 ended with status $status"
+
+  # The Windows window at (50, 50): its client area starts at (53, 72).
+  new_app "$work/$case_name"
+  cp "$sample_ansi" "$app/JWC_TEMP.TXT"
+  start_tool
+  wait_background "333 142" || case_fail "the window at (50, 50) is not painted after 10 s"
+  convert "$work/screen.png" -crop 291x171+53+72 +repage "$work/win.png"
+  send_keys Escape
+  wait_tool_end
+
+  convert "$work/linux.png" "$work/win.png" -background white -splice 0x0 +append \
+    "$artifacts/m428-side-by-side.png"
+  log "screenshot: $artifacts/m428-side-by-side.png (Linux left, Windows right)"
+  # Each text's band of the client area (X0 Y0 X1 Y1): the three labels
+  # from their left edges, the button captions inside the bevels.
+  local item what band lx wx
+  for item in "Label1:2 8 200 24" "Label3:2 32 200 48" "LabelA1:2 96 200 112" \
+    "Button1's caption:10 140 84 164" "Button2's caption:106 140 225 164"; do
+    what=${item%%:*}
+    band=${item#*:}
+    # shellcheck disable=SC2086
+    lx=$(first_ink "$work/linux.png" $band)
+    # shellcheck disable=SC2086
+    wx=$(first_ink "$work/win.png" $band)
+    log "$what: first ink at x = $lx on Linux, $wx on Windows"
+    [ "$lx" != none ] && [ "$wx" != none ] || case_fail "$what: no ink found (Linux $lx, Windows $wx)"
+    [ $((lx - wx)) -le 1 ] && [ $((wx - lx)) -le 1 ] ||
+      case_fail "$what starts at x = $lx on Linux, $wx on Windows: more than 1 pixel apart"
+  done
 }
 
 passed=0

@@ -21,6 +21,11 @@
 #             answer's code page (CP932) cannot hold: OK shows a message
 #             naming the character and the file, the exchange file keeps its
 #             bytes; a screenshot of the message is kept
+#   tab       Tab moves the focus to Cancel: Enter then cancels
+#   tab_tab   a second Tab brings it back to OK (the focus goes round the
+#             buttons, as on Windows): Enter then converts
+# Every scenario also checks the window's size and its title, in the UTF-8
+# property and, as COMPOUND_TEXT, in the legacy WM_NAME.
 # Exit status 77 (skip) when Xvfb or xdotool is missing.
 set -euo pipefail
 
@@ -185,22 +190,33 @@ if command -v xprop >/dev/null 2>&1; then
   # still writing would then fail on the closed pipe (pipefail).
   grep -q 'minimum size: 291 by 171' <<<"$hints" || fail "not a fixed size: $hints"
   grep -q 'maximum size: 291 by 171' <<<"$hints" || fail "not a fixed size: $hints"
+  # Window managers that read only WM_NAME: Japanese needs COMPOUND_TEXT.
+  wm_name=$(xprop -id "$main" WM_NAME)
+  [ "$wm_name" = "WM_NAME(COMPOUND_TEXT) = \"$title\"" ] || fail "legacy title: $wm_name"
 fi
 
 case $scenario in
-  enter | accel_y)
+  enter | accel_y | tab_tab)
     [ "$scenario" = enter ] && screenshot m428-window.png "$main"
     key=Return
     [ "$scenario" = accel_y ] && key=y
+    if [ "$scenario" = tab_tab ]; then
+      press "$main" Tab
+      press "$main" Tab
+    fi
     press "$main" "$key"
     wait_exit
     cmp "$expected" "$app/JWC_TEMP.TXT" || fail "the answer differs from $expected"
     cmp <(dat_bytes 50 50) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
     folder_holds JWC_TEMP.TXT m428 m428.dat
     ;;
-  escape | accel_n)
+  escape | accel_n | tab)
     key=Escape
     [ "$scenario" = accel_n ] && key=n
+    if [ "$scenario" = tab ]; then
+      press "$main" Tab
+      key=Return
+    fi
     press "$main" "$key"
     wait_exit
     cmp "$fixture" "$app/JWC_TEMP.TXT" || fail "Cancel changed the exchange file"
@@ -210,6 +226,10 @@ case $scenario in
     press "$main" Return
     box=$(wait_windows 2 --name 'm428' | grep -v "^$main\$" | head -n1)
     [ "$(xdotool getwindowname "$box")" = "$title" ] || fail "the message box's caption is not the title"
+    if command -v xprop >/dev/null 2>&1; then
+      wm_name=$(xprop -id "$box" WM_NAME)
+      [ "$wm_name" = "WM_NAME(COMPOUND_TEXT) = \"$title\"" ] || fail "message box's legacy title: $wm_name"
+    fi
     sleep 0.3  # let it paint
     screenshot m428-message.png root 420x300+0+0
     press "$box" Return

@@ -10,8 +10,11 @@
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -22,10 +25,92 @@
 
 namespace {
 
-// FLTK 1.3 draws each label in one font, without per-glyph fallback, so the
-// font must hold the Japanese glyphs itself.
+// FLTK 1.3 draws each text in one font, without per-glyph fallback. The
+// Japanese glyphs come from IPA Gothic; printable ASCII (Latin letters,
+// digits, punctuation) from the proportional Tahoma face when it is found,
+// as the Windows window's Tahoma with its linked Japanese font looks. The
+// window's own texts are drawn run by run (DrawMixed); without the Latin
+// face everything is drawn in IPA Gothic.
 constexpr Fl_Font kFont = FL_FREE_FONT;
+constexpr Fl_Font kLatinFont = FL_FREE_FONT + 1;
 constexpr Fl_Fontsize kFontSize = 13;
+bool gHaveLatin = false;
+
+// Debian's fonts-wine package: a Tahoma face of the same metrics.
+constexpr const char* kLatinFontFile = "/usr/share/wine/fonts/tahoma.ttf";
+
+bool IsLatin(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// Calls fn(run, font) for each run of text that one face draws, and
+// reports in underline the byte index in the shown text of the character
+// that "&" marks (-1: none; "&&" shows one "&"), as Windows captions do.
+template <class Fn>
+void ForEachRun(const std::string& text, Fn&& fn, int* underline = nullptr) {
+  std::string shown;
+  int mark = -1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && underline) {
+      if (i + 1 < text.size() && text[i + 1] != '&' && mark < 0) {
+        mark = static_cast<int>(shown.size());
+        continue;
+      }
+      if (i + 1 < text.size()) ++i;  // "&&"
+    }
+    shown += text[i];
+  }
+  if (underline) *underline = mark;
+  size_t start = 0;
+  while (start < shown.size()) {
+    const bool latin = gHaveLatin && IsLatin(static_cast<unsigned char>(shown[start]));
+    size_t end = start + 1;
+    while (end < shown.size() &&
+           (gHaveLatin && IsLatin(static_cast<unsigned char>(shown[end]))) == latin) {
+      ++end;
+    }
+    fn(start, shown.substr(start, end - start), latin ? kLatinFont : kFont);
+    start = end;
+  }
+}
+
+int MixedWidth(const std::string& text, bool accelerators) {
+  double w = 0;
+  int mark = -1;
+  ForEachRun(
+      text,
+      [&](size_t, const std::string& run, Fl_Font font) {
+        fl_font(font, kFontSize);
+        w += fl_width(run.c_str(), static_cast<int>(run.size()));
+      },
+      accelerators ? &mark : nullptr);
+  return static_cast<int>(w + 0.5);
+}
+
+// Draws text with its left end at x, vertically centred in [y, y + h) as
+// the toolkit centres a line of IPA Gothic; "&" marks are drawn as
+// underlines when accelerators is set.
+void DrawMixed(const std::string& text, int x, int y, int h, bool accelerators) {
+  fl_font(kFont, kFontSize);
+  const int baseline = y + (h - fl_height()) / 2 + fl_height() - fl_descent();
+  double pen = x;
+  int mark = -1;
+  ForEachRun(
+      text,
+      [&](size_t at, const std::string& run, Fl_Font font) {
+        fl_font(font, kFontSize);
+        const int left = static_cast<int>(pen + 0.5);
+        fl_draw(run.c_str(), static_cast<int>(run.size()), left, baseline);
+        if (mark >= 0 && static_cast<size_t>(mark) >= at &&
+            static_cast<size_t>(mark) < at + run.size()) {
+          const int off = static_cast<int>(fl_width(run.c_str(), mark - static_cast<int>(at)));
+          const int len = fl_utf8len(run[static_cast<size_t>(mark) - at]);
+          const int cw = static_cast<int>(
+              fl_width(run.c_str() + (mark - static_cast<int>(at)), std::max(len, 1)));
+          fl_xyline(left + off, baseline + 1, left + off + cw - 1);
+        }
+        pen += fl_width(run.c_str(), static_cast<int>(run.size()));
+      },
+      accelerators ? &mark : nullptr);
+}
 
 // Red 192, green 220, blue 192.
 const Fl_Color kBackground = fl_rgb_color(192, 220, 192);
@@ -36,19 +121,75 @@ constexpr int kPanel1H = 130;
 constexpr int kLabelH = 16;
 
 // A push button that Enter presses while it has the focus, as Space does.
+// Tab and Shift+Tab move the focus to next(), so that the focus goes round
+// the window's buttons (the toolkit's own Tab stops at the last widget of a
+// group). The default button, and any push button while it has the focus,
+// wears a black frame around its bevel, as the native dialog buttons do.
 class PushButton : public Fl_Button {
  public:
-  PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
+  PushButton(int x, int y, int w, int h, bool isDefault = false)
+      : Fl_Button(x, y, w, h), default_(isDefault) {}
+  void next(Fl_Widget* w) { next_ = w; }
   int handle(int event) override {
     if (event == FL_KEYBOARD && Fl::focus() == this) {
       const int key = Fl::event_key();
-      if ((key == FL_Enter || key == FL_KP_Enter) &&
-          !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META))) {
+      const int mods = Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+      if ((key == FL_Enter || key == FL_KP_Enter) && !mods) {
         do_callback();
         return 1;
       }
+      if (key == FL_Tab && next_ && !(mods & ~FL_SHIFT)) {
+        next_->take_focus();
+        return 1;
+      }
+    }
+    if ((event == FL_FOCUS || event == FL_UNFOCUS) && parent()) {
+      // The frame moves between the buttons with the focus.
+      parent()->redraw();
     }
     return Fl_Button::handle(event);
+  }
+
+ protected:
+  void draw() override {
+    Fl_Widget* focus = Fl::focus();
+    const bool focusOnButton = focus && dynamic_cast<PushButton*>(focus) != nullptr;
+    const bool framed = focus == this || (default_ && !focusOnButton);
+    const int inset = framed ? 1 : 0;
+    const int X = x() + inset, Y = y() + inset, W = w() - 2 * inset, H = h() - 2 * inset;
+    draw_box(value() ? (down_box() ? down_box() : fl_down(box())) : box(), X, Y, W, H,
+             value() ? selection_color() : color());
+    // The caption centred, pressed one pixel down and right while down.
+    const std::string text = label() ? label() : "";
+    const int shift = value() ? 1 : 0;
+    fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+    DrawMixed(text, X + (W - MixedWidth(text, true)) / 2 + shift, Y + shift, H, true);
+    if (focus == this) draw_focus(box(), X, Y, W, H);
+    if (framed) {
+      fl_color(FL_BLACK);
+      fl_rect(x(), y(), w(), h());
+    }
+  }
+
+ private:
+  Fl_Widget* next_ = nullptr;
+  bool default_ = false;
+};
+
+// A static text: its text starts at its left edge, as a native static
+// control's does (the toolkit's own labels start 3 pixels further in).
+class Label : public Fl_Box {
+ public:
+  Label(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+
+ protected:
+  void draw() override {
+    draw_box();
+    const std::string text = label() ? label() : "";
+    const int width = MixedWidth(text, false);
+    const int left = (align() & FL_ALIGN_LEFT) ? x() : x() + (w() - width) / 2;
+    fl_color(labelcolor());
+    DrawMixed(text, left, y(), h(), false);
   }
 };
 
@@ -65,12 +206,7 @@ void StyleLabel(Fl_Widget* w, Fl_Align align) {
 
 // The width a label needs for its text: labels grow to their text, as the
 // layout's labels do, but never below their laid-out width.
-int TextWidth(const char* text) {
-  fl_font(kFont, kFontSize);
-  int w = 0, h = 0;
-  fl_measure(text, w, h, 0);
-  return w + 2;
-}
+int TextWidth(const char* text) { return MixedWidth(text, false) + 2; }
 
 void FitLabel(Fl_Widget* w, int minWidth) {
   const char* text = w->label() ? w->label() : "";
@@ -85,6 +221,25 @@ void SetUpFonts() {
   // Fontconfig name of the IPA Gothic family (Debian: fonts-ipafont-gothic);
   // the leading blank selects the regular style.
   Fl::set_font(kFont, " IPAGothic");
+  // The Latin face: registered with fontconfig for this process when the
+  // file is there and no Tahoma is installed already; used only when
+  // fontconfig then really has it (it would otherwise substitute another).
+  FcConfig* config = FcConfigGetCurrent();
+  auto haveTahoma = [config] {
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("Tahoma"));
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(config, pat, os);
+    const bool found = set && set->nfont > 0;
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    return found;
+  };
+  if (!haveTahoma()) {
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kLatinFontFile));
+  }
+  gHaveLatin = haveTahoma();
+  if (gHaveLatin) Fl::set_font(kLatinFont, " Tahoma");
 }
 
 // The top-level window: forwards the keys no widget took.
@@ -115,17 +270,17 @@ FormWindow::FormWindow(std::u16string exePath)
   panel1_->box(FL_THIN_UP_BOX);
   panel1_->color(kBackground);
   {
-    label1_ = new Fl_Box(8, 8, 241, kLabelH);
+    label1_ = new Label(8, 8, 241, kLabelH);
     StyleLabel(label1_, FL_ALIGN_LEFT);
     label1_->copy_label(U16ToUtf8(Texts::Label1).c_str());
-    label3_ = new Fl_Box(24, 32, 241, kLabelH);
+    label3_ = new Label(24, 32, 241, kLabelH);
     StyleLabel(label3_, FL_ALIGN_LEFT);
     label3_->copy_label(U16ToUtf8(Texts::Label3).c_str());
-    labelA1_ = new Fl_Box(8, 96, 91, kLabelH);
+    labelA1_ = new Label(8, 96, 91, kLabelH);
     StyleLabel(labelA1_, FL_ALIGN_LEFT);
     // The status line sits on the bottom edge of Panel1, inside its bevel,
     // across its whole width, its text centred.
-    labelM_ = new Fl_Box(1, kPanel1H - 1 - kLabelH, kClientW - 2, kLabelH);
+    labelM_ = new Label(1, kPanel1H - 1 - kLabelH, kClientW - 2, kLabelH);
     StyleLabel(labelM_, FL_ALIGN_CENTER);
   }
   panel1_->end();
@@ -135,12 +290,16 @@ FormWindow::FormWindow(std::u16string exePath)
   panel2_->box(FL_THIN_UP_BOX);
   panel2_->color(kBackground);
   {
-    button1_ = new PushButton(4, kPanel1H + 4, 85, 35);
+    auto* ok = new PushButton(4, kPanel1H + 4, 85, 35, true);
+    button1_ = ok;
     button1_->copy_label(U16ToUtf8(Texts::OkCaption).c_str());
     button1_->labelfont(kFont);
     button1_->labelsize(kFontSize);
     button1_->callback(OnButton1, this);
-    button2_ = new PushButton(100, kPanel1H + 4, 130, 35);
+    auto* cancel = new PushButton(100, kPanel1H + 4, 130, 35);
+    button2_ = cancel;
+    ok->next(cancel);
+    cancel->next(ok);
     button2_->copy_label(U16ToUtf8(Texts::CancelCaption).c_str());
     button2_->labelfont(kFont);
     button2_->labelsize(kFontSize);
@@ -170,6 +329,8 @@ int FormWindow::Run() {
   // The toolkit keeps a new window on the screen; the remembered place is
   // used as it stands, off-screen parts included.
   win_->position(wantLeft_, wantTop_);
+  // After the toolkit has written its own title properties.
+  SetLegacyWindowName(win_.get(), title_.c_str());
   button1_->take_focus();
   SetEscProbe(EscapeDown);
   const int rc = Fl::run();
@@ -227,7 +388,7 @@ void FormWindow::ShowMessage(const std::u16string& text) {
   label.labelfont(kFont);
   label.labelsize(kFontSize);
   label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-  PushButton ok((W - bw) / 2, H - 12 - bh, bw, bh);
+  PushButton ok((W - bw) / 2, H - 12 - bh, bw, bh, true);
   ok.label("OK");
   ok.labelfont(kFont);
   ok.labelsize(kFontSize);
@@ -239,6 +400,8 @@ void FormWindow::ShowMessage(const std::u16string& text) {
   // (the window's default close).
   box.position(win_->x() + (win_->w() - W) / 2, win_->y() + (win_->h() - H) / 2);
   box.show();
+  box.wait_for_expose();
+  SetLegacyWindowName(&box, title_.c_str());
   ok.take_focus();
   while (box.shown()) Fl::wait();
 }

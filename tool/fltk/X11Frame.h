@@ -10,6 +10,15 @@ class Fl_Window;
 // False when the window is not shown.
 bool FrameOrigin(const Fl_Window* win, int& left, int& top);
 
-// Opens the connection to the X server (exits with a message when there is
-// no display), so that fonts can be measured before the window is shown.
+// The program's exit status when there is no display to open.
+inline constexpr int kExitNoDisplay = 2;
+
+// Opens the connection to the X server, so that fonts can be measured before
+// the window is shown. Without a display it says so on the standard error
+// and exits with kExitNoDisplay; nothing has been read or written then.
 void OpenDisplay();
+
+// Writes a shown window's title into the legacy WM_NAME and WM_ICON_NAME
+// properties as COMPOUND_TEXT, so that window managers that read only those
+// show the Japanese title (the toolkit stores UTF-8 bytes there as Latin-1).
+void SetLegacyWindowName(Fl_Window* win, const char* utf8);
