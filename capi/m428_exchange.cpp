@@ -49,7 +49,7 @@ static_assert(sizeof(m428_solid_ring) == 96);
 static_assert(sizeof(m428_mojisyu) == 32);
 static_assert(sizeof(m428_ipoint) == 24);
 static_assert(sizeof(m428_load_result) == 536);
-static_assert(sizeof(m428_save_result) == 520);
+static_assert(sizeof(m428_save_result) == 536);
 static_assert(std::is_standard_layout_v<m428_header>);
 
 // Runs body, turning an exception into a status.
@@ -106,6 +106,9 @@ void FillSave(const SaveResult& r, m428_save_result* out) {
   if (!out) return;
   std::memset(out, 0, sizeof *out);
   out->ok = r.ok ? 1 : 0;
+  out->first_replaced = static_cast<uint32_t>(r.firstReplaced);
+  out->replaced = r.replaced;
+  out->first_replaced_line = r.firstReplacedLine;
   CopyReason(r.reason, out->reason);
 }
 
@@ -243,7 +246,9 @@ void m428_destroy(m428_exchange* ex) { delete ex; }
 m428_status m428_clear(m428_exchange* ex) {
   M428_HANDLE(ex);
   return Guard([&] {
-    ex->jg = std::make_unique<TJGdata>();
+    auto fresh = std::make_unique<TJGdata>();
+    fresh->RefuseReplacement = ex->jg->RefuseReplacement;  // a setting of the handle
+    ex->jg = std::move(fresh);
     return M428_OK;
   });
 }
@@ -267,6 +272,7 @@ m428_status m428_open(m428_exchange* ex, const char* path, size_t path_len,
     // place only when it was read: all or nothing, and a second file
     // replaces the first instead of adding to it.
     auto fresh = std::make_unique<TJGdata>();
+    fresh->RefuseReplacement = ex->jg->RefuseReplacement;  // a setting of the handle
     const bool ok = fresh->OpenTempFile(p);
     FillLoad(fresh->LastLoad, result);
     if (!ok) {
@@ -880,6 +886,12 @@ m428_status m428_save(m428_exchange* ex, const char* path, size_t path_len,
                       m428_save_result* result) {
   return SaveWith(ex, path, path_len, result,
                   [&](const std::u16string& p) { return ex->jg->SaveTempFile(p); });
+}
+
+m428_status m428_set_refuse_replacement(m428_exchange* ex, int32_t refuse) {
+  M428_HANDLE(ex);
+  ex->jg->RefuseReplacement = refuse != 0;
+  return M428_OK;
 }
 
 m428_status m428_s_ent_all_save(m428_exchange* ex, const char* path, size_t path_len,

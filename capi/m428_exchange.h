@@ -154,7 +154,11 @@ typedef struct m428_load_result {
 
 typedef struct m428_save_result {
   int32_t ok;           /* 1 saved, 0 not (the target keeps its previous bytes) */
-  int32_t reserved;
+  uint32_t first_replaced; /* the first character of the answer that its encoding
+                            cannot hold (a code point), 0 when there is none */
+  uint64_t replaced;    /* how many such characters: written as "?", or, with
+                           m428_set_refuse_replacement, the reason it was not saved */
+  uint64_t first_replaced_line; /* the answer's line of the first one, from 1 */
   char reason[512];     /* one sentence for a user, UTF-8, NUL-terminated */
 } m428_save_result;
 
@@ -562,6 +566,14 @@ M428_API m428_status m428_answer_bytes(const m428_exchange *ex, char *buf, size_
  * why. */
 M428_API m428_status m428_save(m428_exchange *ex, const char *path, size_t path_len,
                                m428_save_result *result);
+/* With refuse set (not 0), m428_save, m428_s_ent_all_save and
+ * m428_save_lines_to_solids refuse an answer in which a character of a text
+ * has no code in the answer's encoding and would be written as "?": nothing
+ * is saved, the file keeps its bytes, M428_E_SAVE, and the result names the
+ * character. Off by default (the character is written as "?" and counted in
+ * the result's replaced). A setting of the handle: m428_open and m428_clear
+ * keep it. */
+M428_API m428_status m428_set_refuse_replacement(m428_exchange *ex, int32_t refuse);
 /* m428_s_ent_all followed by m428_save, the answer written to the file
  * while it is made (for very large answers). */
 M428_API m428_status m428_s_ent_all_save(m428_exchange *ex, const char *path, size_t path_len,

@@ -97,6 +97,11 @@ class LoadResult:
 class SaveResult:
     ok: bool
     reason: str
+    # Characters of the answer that its encoding cannot hold: how many, the
+    # first one (a code point) and its line of the answer (from 1).
+    replaced: int = 0
+    first_replaced: int = 0
+    first_replaced_line: int = 0
 
     def __bool__(self) -> bool:
         return self.ok
@@ -209,6 +214,7 @@ class Exchange:
         if not h:
             raise MemoryError("m428_create")
         self._h: Optional[int] = h
+        self._refuse_replacement = False
         self.load_result: Optional[LoadResult] = None
         self.save_result: Optional[SaveResult] = None
 
@@ -614,11 +620,24 @@ class Exchange:
 
     # --- saving --------------------------------------------------------------------
     def _saved(self, path: PathLike, status: int, r: "_n.SaveResultC") -> SaveResult:
-        self.save_result = SaveResult(bool(r.ok), r.reason.decode("utf-8", "replace"))
+        self.save_result = SaveResult(bool(r.ok), r.reason.decode("utf-8", "replace"),
+                                      r.replaced, r.first_replaced, r.first_replaced_line)
         if status == _n.E_SAVE:
             raise SaveError(os.fspath(path), self.save_result)
         _check(status, "save")
         return self.save_result
+
+    @property
+    def refuse_replacement(self) -> bool:
+        """When True, saving refuses an answer in which a character of a text
+        would be written as "?" (SaveError, the file keeps its bytes)."""
+        return self._refuse_replacement
+
+    @refuse_replacement.setter
+    def refuse_replacement(self, refuse: bool) -> None:
+        _check(_n.lib.m428_set_refuse_replacement(self._handle, 1 if refuse else 0),
+               "set_refuse_replacement")
+        self._refuse_replacement = bool(refuse)
 
     def save(self, path: PathLike) -> SaveResult:
         """Writes the answer atomically over path; SaveError when it fails

@@ -168,7 +168,8 @@ class LoadResultC(Structure):
 
 
 class SaveResultC(Structure):
-    _fields_ = [("ok", c_int32), ("reserved", c_int32), ("reason", c_char * 512)]
+    _fields_ = [("ok", c_int32), ("first_replaced", c_uint32), ("replaced", c_uint64),
+                ("first_replaced_line", c_uint64), ("reason", c_char * 512)]
 
 
 class Counts(Structure):
@@ -324,6 +325,7 @@ _proto("m428_s_ent_allp", _i, _H, _i, _i, _i, _i, _i, _i, _i, _i)
 _proto("m428_answer_lines", _i, _H)
 _proto("m428_answer_bytes", _i, _H, c_void_p, _z, _P(c_size_t))
 _proto("m428_save", _i, _H, _s, _z, _P(SaveResultC))
+_proto("m428_set_refuse_replacement", _i, _H, _i)
 _proto("m428_s_ent_all_save", _i, _H, _s, _z, _i, _i, _i, _i, _i, _i, _i, _i,
        _P(SaveResultC))
 _proto("m428_lines_to_solids", _i, _H)

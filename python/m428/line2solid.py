@@ -60,6 +60,9 @@ def main(argv: Optional[List[str]] = None) -> int:
         print(f"line2solid: {e}. Nothing was written.", file=sys.stderr)
         return EXIT_BAD_INPUT
     with ex:
+        # The answer never changes a text: a character its encoding cannot
+        # hold refuses the save instead of becoming "?".
+        ex.refuse_replacement = True
         ex.s_init()
         if ex.count(Kind.LINE) == 0:
             print(f"line2solid: {NO_LINES}", file=sys.stderr)
@@ -68,7 +71,14 @@ def main(argv: Optional[List[str]] = None) -> int:
         try:
             ex.save(out)
         except SaveError as e:
-            print(f"line2solid: {e}. The file keeps its previous bytes.", file=sys.stderr)
+            r = e.result
+            if r.replaced:
+                print(f"line2solid: refused to write the answer for {args.file}: the character "
+                      f"U+{r.first_replaced:04X} of a text (line {r.first_replaced_line} of the "
+                      f"answer) has no code in the answer's encoding and would become \"?\".",
+                      file=sys.stderr)
+            else:
+                print(f"line2solid: {e}. The file keeps its previous bytes.", file=sys.stderr)
             return EXIT_SAVE_FAILED
     return EXIT_CONVERTED
 

@@ -453,6 +453,29 @@ static void test_files(const char *sample, const char *expected_path, const char
     check_answer(ex, utf8_answer, sizeof utf8_answer - 1);
   }
 
+  /* A text the ANSI answer cannot hold (U+2000B): written as "?" and counted,
+     or, with the refusal set (kept across m428_open), not saved at all. */
+  {
+    static const char beyond[] = "\xF0\xA0\x80\x8B";
+    path_in(path, sizeof path, scratch, "beyond.txt");
+    CHECK(m428_open(ex, sample, M428_NUL_TERMINATED, NULL) == M428_OK);
+    CHECK(m428_s_init(ex) == M428_OK);
+    CHECK(m428_s_text(ex, 0, 0, 0, 1, 0, beyond, 4) == M428_OK);
+    CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
+    CHECK(sr.ok == 1 && sr.replaced == 1 && sr.first_replaced == 0x2000B &&
+          sr.first_replaced_line == 1);
+    CHECK(write_file(path, "keep", 4));
+    CHECK(m428_set_refuse_replacement(ex, 1) == M428_OK);
+    CHECK(m428_open(ex, sample, M428_NUL_TERMINATED, NULL) == M428_OK);
+    CHECK(m428_s_init(ex) == M428_OK);
+    CHECK(m428_s_text(ex, 0, 0, 0, 1, 0, beyond, 4) == M428_OK);
+    CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_E_SAVE);
+    CHECK(sr.ok == 0 && sr.replaced == 1 && sr.first_replaced == 0x2000B);
+    got = read_file(path, &n_got);
+    CHECK(got && n_got == 4 && memcmp(got, "keep", 4) == 0);
+    free(got);
+  }
+
   m428_destroy(ex);
   free(expected);
 }
