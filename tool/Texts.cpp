@@ -64,7 +64,7 @@ std::u16string FileNotRead(const std::u16string& path, const LoadResult& why) {
     case LoadResult::DecodeFailed:
       reason = u"ファイルの " + Number(why.errorOffset + 1) + u" バイト目が、\n文字コード " +
                Ascii(EncodingName(why.encoding)) + u" の文字として読めません。";
-      todo = u"CADから、もう一度このプログラムを実行してください。\n"
+      todo = u"CADから、もう一度実行してください。\n"
              u"繰り返し起きるときは、選択した図形の文字に\n読めない文字がないか確かめてください。";
       break;
     case LoadResult::OpenFailed:

@@ -157,3 +157,59 @@ check_code_page() {
     tr -d '\r' | awk '$1 == "ACP" { print $3 }') || true
   [ "$acp" = 932 ] || fail "the Wine prefix has ANSI code page '$acp', not 932"
 }
+
+# --- driving m428.exe's window ---------------------------------------------------------
+# For the window tests: the caller sets title (the window's caption), app
+# (the tool's folder), case_name and tool_pid, and defines case_fail.
+
+# Number of visible windows whose title starts with the tool's title: the
+# main window, and the message box, which carries the same title.
+window_count() {
+  xdotool search --onlyvisible --name "^$title" 2>/dev/null | wc -l
+}
+
+# Starts m428.exe in its folder and waits until its window is on the screen.
+start_tool() {
+  (cd "$app" && exec env "${wine_env[@]}" wine ./m428.exe) >"$work/$case_name.log" 2>&1 &
+  tool_pid=$!
+  local _
+  for _ in $(seq 300); do
+    [ "$(window_count)" -ge 1 ] && break
+    kill -0 "$tool_pid" 2>/dev/null || case_fail "m428.exe ended before its window appeared"
+    sleep 0.1
+  done
+  [ "$(window_count)" -ge 1 ] || case_fail "no window after 30 s"
+  sleep 1  # the first painting
+}
+
+# Keys go to the window under the pointer: the Wine desktop (640 x 480 at the
+# screen's origin), at a spot that no window of the tool covers.
+send_keys() {
+  xdotool mousemove 620 460
+  sleep 0.2
+  xdotool key --delay 150 "$@"
+}
+
+# Waits until m428.exe has ended; fails when it is still running after 30 s
+# or ended with a status other than 0.
+wait_tool_end() {
+  local _ status=0
+  for _ in $(seq 300); do
+    kill -0 "$tool_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$tool_pid" 2>/dev/null && case_fail "m428.exe still runs 30 s after the key"
+  wait "$tool_pid" || status=$?
+  tool_pid=
+  [ "$status" -eq 0 ] || case_fail "m428.exe ended with status $status"
+}
+
+expect_same_file() {  # ACTUAL EXPECTED WHAT
+  cmp -s "$1" "$2" || {
+    echo "--- expected ($3):"
+    od -c "$2" | head -20
+    echo "--- found:"
+    od -c "$1" | head -20
+    case_fail "$3 differs"
+  }
+}

@@ -79,53 +79,6 @@ unpack() {
   [ -f "$app/m428.exe" ] || case_fail "the zip has no m428-$version/m428.exe"
 }
 
-window_count() {
-  xdotool search --onlyvisible --name "^$title" 2>/dev/null | wc -l
-}
-
-start_tool() {
-  (cd "$app" && exec env "${wine_env[@]}" wine ./m428.exe) >"$work/$case_name.log" 2>&1 &
-  tool_pid=$!
-  local _
-  for _ in $(seq 300); do
-    [ "$(window_count)" -ge 1 ] && break
-    kill -0 "$tool_pid" 2>/dev/null || case_fail "m428.exe ended before its window appeared"
-    sleep 0.1
-  done
-  [ "$(window_count)" -ge 1 ] || case_fail "no window after 30 s"
-  sleep 1  # the first painting
-}
-
-# Keys go to the window under the pointer: a spot of the Wine desktop
-# (640 x 480 at the screen's origin) that the tool's window does not cover.
-send_key() {
-  xdotool mousemove 620 460
-  sleep 0.2
-  xdotool key --delay 150 "$1"
-}
-
-wait_tool_end() {
-  local _ status=0
-  for _ in $(seq 300); do
-    kill -0 "$tool_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$tool_pid" 2>/dev/null && case_fail "m428.exe still runs 30 s after the key"
-  wait "$tool_pid" || status=$?
-  tool_pid=
-  [ "$status" -eq 0 ] || case_fail "m428.exe ended with status $status"
-}
-
-expect_same_file() {  # ACTUAL EXPECTED WHAT
-  cmp -s "$1" "$2" || {
-    echo "--- expected ($3):"
-    od -c "$2" | head -20
-    echo "--- found:"
-    od -c "$1" | head -20
-    case_fail "$3 differs"
-  }
-}
-
 # The version resource's FILEVERSION and FileVersion of a program.
 resource_version() {
   x86_64-w64-mingw32-windres -i "$1" -J coff -O rc 2>/dev/null |
@@ -177,7 +130,7 @@ case_enter() {
   import -window root "$work/screen.png"
   convert "$work/screen.png" -crop 330x230+35+35 +repage "$artifacts/m428-win-zip.png"
   log "screenshot: $artifacts/m428-win-zip.png"
-  send_key Return
+  send_keys Return
   wait_tool_end
   expect_same_file "$app/JWC_TEMP.TXT" "$work/enter.expected" "the answer"
   [ -f "$app/m428.dat" ] || case_fail "no m428.dat after a confirmed conversion"
@@ -187,7 +140,7 @@ case_escape() {
   unpack "$work/デスクトップ/線 ソリッド"
   cp "$sample" "$app/JWC_TEMP.TXT"
   start_tool
-  send_key Escape
+  send_keys Escape
   wait_tool_end
   expect_same_file "$app/JWC_TEMP.TXT" "$sample" "the exchange file after Escape"
   [ ! -e "$app/m428.dat" ] || case_fail "Escape wrote m428.dat"
