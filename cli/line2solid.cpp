@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -300,10 +299,7 @@ int Run(const Args& args) {
     }
     jg.OpenTempBytes(bytes);
   } else {
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(
-        std::filesystem::path(std::u8string(args.file.begin(), args.file.end())), ec);
-    inBytes = ec ? 0 : size;
+    if (!FileSize(Utf8ToU16(args.file), inBytes)) inBytes = 0;
     if (progress()) {
       gProgress.Show("reading " + args.file + " (" + std::to_string(inBytes) + " bytes)");
     }

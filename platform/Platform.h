@@ -144,6 +144,9 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
 // True when a file (not a folder) exists at name, following links; false for
 // an empty name.
 bool FileThere(const std::u16string& name);
+// The size in bytes of the regular file at name (what FileThere finds);
+// false when there is none.
+bool FileSize(const std::u16string& name, uintmax_t& size);
 // Deletes the file; true when it was deleted. Never throws.
 bool FileRemove(const std::u16string& name);
 

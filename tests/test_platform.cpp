@@ -603,8 +603,8 @@ TEST_F(LoadTextFileTest, UnreadableFileFailsToOpen) {
 
 using FileServices = PlatformFiles;
 
-TEST_F(FileServices, FileThere) {
-  Write(Path(u"file.txt"), "x");
+TEST_F(FileServices, FileThereAndItsSize) {
+  Write(Path(u"file.txt"), "xyz");
   fs::create_directory(dir_ / u"folder");
   struct Case {
     const char* name;
@@ -630,6 +630,11 @@ TEST_F(FileServices, FileThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FileThere(c.path), c.there);
+    uintmax_t size = 99;
+    EXPECT_EQ(FileSize(c.path, size), c.there);
+    if (c.there) {
+      EXPECT_EQ(size, 3u);
+    }
   }
 }
 

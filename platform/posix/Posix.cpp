@@ -298,6 +298,14 @@ bool FileThere(const std::u16string& name) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool FileSize(const std::u16string& name, uintmax_t& size) {
+  std::string p;
+  struct stat st;
+  if (!NativePath(name, p) || ::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = static_cast<uintmax_t>(st.st_size);
+  return true;
+}
+
 bool FileRemove(const std::u16string& name) {
   std::string p;
   if (!NativePath(name, p)) return false;

@@ -260,6 +260,14 @@ bool FileThere(const std::u16string& name) {
   return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool FileSize(const std::u16string& name, uintmax_t& size) {
+  if (!FileThere(name)) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(W(name), GetFileExInfoStandard, &data)) return false;
+  size = (uintmax_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
+
 bool FileRemove(const std::u16string& name) {
   if (!Usable(name)) return false;
   return DeleteFileW(W(name)) != 0;
