@@ -191,6 +191,9 @@ struct TJwwMojisyu {
 };
 
 // ---------------------------------------------------------------------------
+// A row of the reader's dispatch table, named in exchange/RecordRow.h.
+enum class RecordRow : uint8_t;
+
 class TJGdata {
  private:
   // Attribute state. While the file is read: the reading attributes the next
@@ -513,8 +516,15 @@ class TJGdata {
   // The common end of OpenTempFile and OpenTempBytes once every line was
   // read: the answer's encoding, or nothing kept when an entity was lost.
   bool FinishOpen();
-  void ReadSettingRecord(int row);  // header, attribute, run, indicated point
-  void ReadEntityRecord(int row);
+  // The record readers by row (exchange/RecordRow.h): the setting rows by
+  // their kind (header, attribute, curve run, indicated point), the entity
+  // rows in ReadEntities.cpp.
+  void ReadSettingRecord(RecordRow row);
+  void ReadHeaderRecord(RecordRow row);
+  void ReadAttributeRecord(RecordRow row);
+  void ReadRunRecord(RecordRow row);
+  void ReadIndPointRecord(RecordRow row);
+  void ReadEntityRecord(RecordRow row);
   void ReadText(TJwwEntText& t, int32_t no);
   void ReadSolidSl(int nFields);
 
