@@ -528,30 +528,29 @@ class TJGdata {
   void ReadText(TJwwEntText& t, int32_t no);
   void ReadSolidSl(int nFields);
 
-  // Replay (exchange/Replay.cpp).
-  void S_EntLine(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
-  void S_EntLineP(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
-                  int32_t p, int32_t& tracker);
-  void S_EntCirc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
-  void S_EntArc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
-  void S_EntText(int32_t no, int32_t a1, int32_t a2, int32_t a6, int32_t a7);
-  void S_EntPnt(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5);
-  void S_EntMark(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5);
-  void S_EntDim(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
-                int32_t a6, int32_t a7);
-  void S_EntSld2(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5);
-  void S_EntSld3(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntSld4(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntSldC(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntSldE(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5);
-  void S_EntSldO(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntSldG(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntHead(const TJwwEntAttr& att, int32_t a1, int32_t a2);
-  void S_EntSolidColour(const TJwwEntAttr& att, int32_t color, int32_t a3, int32_t a8);
-  void S_EntTextSettings(const TJwwEntText& t, int32_t a6, int32_t a7);
+  // Replay (exchange/Replay.cpp). Overrides holds the eight overrides of a
+  // replay (a1 .. a8), built once from its arguments.
+  struct Overrides;
+  void S_EntLine(int32_t no, const Overrides& o);
+  void S_EntLineP(int32_t no, const Overrides& o, int32_t p, int32_t& tracker);
+  void S_EntCirc(int32_t no, const Overrides& o);
+  void S_EntArc(int32_t no, const Overrides& o);
+  void S_EntText(int32_t no, const Overrides& o);
+  void S_EntPnt(int32_t no, const Overrides& o);
+  void S_EntMark(int32_t no, const Overrides& o);
+  void S_EntDim(int32_t no, const Overrides& o);
+  void S_EntSld2(int32_t no, const Overrides& o);
+  void S_EntSld3(int32_t no, const Overrides& o);
+  void S_EntSld4(int32_t no, const Overrides& o);
+  void S_EntSldC(int32_t no, const Overrides& o);
+  void S_EntSldE(int32_t no, const Overrides& o);
+  void S_EntSldO(int32_t no, const Overrides& o);
+  void S_EntSldG(int32_t no, const Overrides& o);
+  void S_EntHead(const TJwwEntAttr& att, const Overrides& o);
+  void S_EntSolidColour(const TJwwEntAttr& att, int32_t color, const Overrides& o);
+  void S_EntTextSettings(const TJwwEntText& t, const Overrides& o);
   // Writes one held entity of any kind but lines (shared by both replays).
-  void S_EntOne(int32_t yn, int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
-                int32_t a5, int32_t a6, int32_t a7, int32_t a8);
+  void S_EntOne(int32_t yn, int32_t no, const Overrides& o);
 
   int32_t GetColNo(int32_t col) const;
   int32_t GetLtpNo(int32_t ltp) const;
