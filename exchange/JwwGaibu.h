@@ -199,28 +199,29 @@ class TJGdata {
   // Attribute state. While the file is read: the reading attributes the next
   // entity takes. Entities added in code take them too. After S_Init: the
   // last value written for each attribute record (repeat suppression).
-  bool w_FlgLGrp = true, w_FlgLay = true, w_FlgCol = true, w_FlgLtp = true,
-       w_FlgWid = true, w_FlgMjs = true, w_FlgMbs = true, w_FlgFont = true,
-       w_FlgPCol = true, w_FlgSCol = true;
+  // Their initial values are set in one place, ResetWrittenAttrs
+  // (exchange/Container.cpp), which the constructor runs through DataInit.
+  bool w_FlgLGrp, w_FlgLay, w_FlgCol, w_FlgLtp, w_FlgWid, w_FlgMjs, w_FlgMbs, w_FlgFont,
+      w_FlgPCol, w_FlgSCol;
   int32_t w_IPNo = 0;
-  int32_t w_LGrp = 0;
-  int32_t w_Lay = 0;
-  int32_t w_Col = 1;
-  int32_t w_Ltp = 1;
-  int32_t w_Wid = 0;
-  int32_t w_Mjs = 1;
-  double w_MjsW = 2.0;
-  double w_MjsH = 2.0;
-  double w_MjsD = 0.0;
-  int32_t w_MjsC = 1;
-  int32_t w_Mbs = 0;
+  int32_t w_LGrp;
+  int32_t w_Lay;
+  int32_t w_Col;
+  int32_t w_Ltp;
+  int32_t w_Wid;
+  int32_t w_Mjs;
+  double w_MjsW;
+  double w_MjsH;
+  double w_MjsD;
+  int32_t w_MjsC;
+  int32_t w_Mbs;
   std::u16string w_Font;
   int32_t w_Attr = 0;
   int32_t w_CrvNo = 0;
   bool w_CrvFl = false;
   bool w_DimFl = false;
-  int32_t w_PtCol = 1;
-  int32_t w_SlCol = 0;
+  int32_t w_PtCol;
+  int32_t w_SlCol;
 
  public:
   // Header values the host reports.
@@ -516,6 +517,14 @@ class TJGdata {
   // The common end of OpenTempFile and OpenTempBytes once every line was
   // read: the answer's encoding, or nothing kept when an entity was lost.
   bool FinishOpen();
+  // The written attributes' initial values (DataInit and S_Init).
+  void ResetWrittenAttrs();
+  // A new text's cc digit, text type, sizes and colour from the values in
+  // force (the reader, the adders and dimensions share it).
+  void SetTextType(TJwwEntText& t) const;
+  // A text type outside 0..10 replaced by the host's current one (S_Mjs and
+  // A_Mjs share it).
+  void TextTypeFallback(int32_t& mjs, double& mw, double& mh, double& md, int32_t& col) const;
   // The record readers by row (exchange/RecordRow.h): the setting rows by
   // their kind (header, attribute, curve run, indicated point), the entity
   // rows in ReadEntities.cpp.

@@ -7,19 +7,10 @@
 
 #include "exchange/JwwGaibu.h"
 #include "exchange/RecordRow.h"
+#include "exchange/Rules.h"
 #include "util/MyFunc.h"
 
 namespace {
-
-// Text keywords in the order of their code (TJwwEntText::no).
-constexpr std::u16string_view kTextKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
-                                                 u"cp", u"ct", u"ck", u"cz", u"c2"};
-
-int32_t TextCode(std::u16string_view kw) {
-  for (int32_t i = 0; i < 10; ++i)
-    if (kTextKeywords[i] == kw) return i;
-  return 0;
-}
 
 struct Pt {
   double x, y;
@@ -39,20 +30,7 @@ bool Same(const Pt& a, const Pt& b) {
 // first double quote of the line).
 void TJGdata::ReadText(TJwwEntText& t, int32_t no) {
   t.no = no;
-  t.cc = w_Mbs;
-  t.cn = w_Mjs;
-  if (t.cn >= 1 && t.cn <= 10) {
-    const TJwwMojisyu& m = Mojisyu[static_cast<size_t>(t.cn)];
-    t.mw = m.mw;
-    t.mh = m.mh;
-    t.md = m.md;
-    t.att.Col = m.mc;
-  } else {
-    t.mw = w_MjsW;
-    t.mh = w_MjsH;
-    t.md = w_MjsD;
-    t.att.Col = w_MjsC;
-  }
+  SetTextType(t);
   t.x1 = StrToFloatZero(Fld(1));
   t.y1 = StrToFloatZero(Fld(2));
   t.x2 = StrToFloatZero(Fld(3));
@@ -172,7 +150,7 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
       break;
     }
     case RecordRow::Text: {  // text; "cs" while a dimension is assembled completes it
-      const int32_t no = TextCode(Fld(0));
+      const int32_t no = jww_rules::TextCode(Fld(0));
       if (w_DimFl && no == 2) {
         TJwwEntDim& d = AppendEntity(ekDim, EntDim, EntDimN);
         d.lin.att = EntSunLine.att;
