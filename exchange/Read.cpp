@@ -223,6 +223,7 @@ bool TJGdata::FinishOpen() {
   // make the host drop what is missing, so nothing read is kept.
   DataInit();
   LastLoad.status = LoadResult::ReadFailed;
+  LastLoad.cause = LoadResult::Cause::NoMemory;
   LastLoad.reason = "Not enough memory to hold the entities of the file.";
   return false;
 }

@@ -39,6 +39,14 @@ struct LoadResult {
     TooLarge,      // larger than the loader accepts (see MaxLoadBytes)
   };
   Status status = NotFound;
+  // ReadFailed: why the reading stopped, for callers that tell the user what
+  // to do (the reason's wording is for reading, not for testing).
+  enum class Cause : unsigned char {
+    Io,        // the system reported an error
+    Changed,   // the file changed while it was read
+    NoMemory,  // not enough memory to hold what was read
+  };
+  Cause cause = Cause::Io;
   TextEncoding encoding = TextEncoding::Ansi;
   size_t bytes = 0;        // size of the file
   size_t errorOffset = 0;  // DecodeFailed: byte offset of the first bad byte

@@ -127,6 +127,7 @@ void TForm1::FormShow() {
     try {
       LoadResult why;
       why.status = LoadResult::ReadFailed;
+      why.cause = LoadResult::Cause::NoMemory;
       why.reason = "out of memory";
       notRead_ = Texts::FileNotRead(file, why);
     } catch (...) {
