@@ -325,6 +325,9 @@ class TJGdata {
   // finite. S_Init sets both to 0.
   int32_t ReplayWrittenN = 0;
   int32_t ReplayDroppedN = 0;
+  // The last replay (S_EntAll, S_EntAllp, S_EntAllSave) was stopped with
+  // Escape: nothing it collected was kept.
+  bool ReplayStopped = false;
 
   // --- Container (setup, teardown, index) ---------------------------------
   TJGdata();            // Create: DataInit
@@ -560,6 +563,10 @@ class TJGdata {
   void S_EntTextSettings(const TJwwEntText& t, const Overrides& o);
   // Writes one held entity of any kind but lines (shared by both replays).
   void S_EntOne(int32_t yn, int32_t no, const Overrides& o);
+  // The one walk of S_EntAll and S_EntAllSave over the index: each step
+  // writes its next part into the output buffer (Replay.cpp).
+  struct ReplayWalk;
+  bool ReplayStep(ReplayWalk& w);
 
   int32_t GetColNo(int32_t col) const;
   int32_t GetLtpNo(int32_t ltp) const;

@@ -173,15 +173,16 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
     std::string piece;
     piece.reserve(jww_answer::kPiece + 1024);
     const bool refuse = RefuseReplacement;
-    LastSave = SaveFileAtomicInPieces(fn, [&]() -> std::string_view {
+    LastSave = SaveFileAtomicInPieces(fn, [&]() -> SavePiece {
       piece.clear();
       pieces.Next(piece, jww_answer::kPiece);
-      if (refuse && pieces.encoder().replaced().count != 0) throw jww_answer::Abandon{};
-      return piece;
+      if (refuse && pieces.encoder().replaced().count != 0) return SavePiece::Stop();
+      return SavePiece(piece);
     });
     pieces.encoder().Report(LastSave);
     if (refuse && LastSave.replaced != 0) {
       LastSave.ok = false;
+      LastSave.refused = true;
       LastSave.reason = jww_answer::ReplacedReason(pieces.encoder().replaced(), MojiCode);
     }
   } catch (...) {

@@ -333,24 +333,56 @@ void TJGdata::ReserveOutput(int32_t n) {
   }
 }
 
+// The state of one walk over the index (S_EntAll, S_EntAllSave).
+struct TJGdata::ReplayWalk {
+  const Overrides& o;
+  int32_t n;  // index entries to write
+  int32_t i = 0;
+  enum class Stage { Open, Entities, Done } stage = Stage::Open;
+  bool stopped = false;  // the user pressed Escape
+};
+
+// Writes the next part of a replay into the output buffer: the "bz" record
+// when the file had one, one index entry, or, after the last entry or an
+// Escape, the closing records that return the host to its current layer
+// group and layer. An Escape first empties the buffer: nothing collected so
+// far is kept. False once the closing records are written.
+bool TJGdata::ReplayStep(ReplayWalk& w) {
+  switch (w.stage) {
+    case ReplayWalk::Stage::Open:
+      w.stage = ReplayWalk::Stage::Entities;
+      if (Zusun) SendMem(u"bz");
+      return true;
+    case ReplayWalk::Stage::Entities:
+      if (w.i < w.n) {
+        if (w.i % kEscStride == 0 && EscPressed()) {
+          w.stopped = true;
+          StopJwwGaibu();
+        } else {
+          const TJwwEntNo e = EntNo[static_cast<size_t>(w.i++)];
+          S_EntOne(e.yn, e.no, w.o);
+          return true;
+        }
+      }
+      S_LGrp(CurLGrp);
+      S_Lay(CurLay);
+      w.stage = ReplayWalk::Stage::Done;
+      return false;
+    case ReplayWalk::Stage::Done:
+      break;
+  }
+  return false;
+}
+
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                        int32_t a7, int32_t a8) {
   const Overrides o{a1, a2, a3, a4, a5, a6, a7, a8};
-  if (Zusun) SendMem(u"bz");
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
   ReserveOutput(n);
-  for (int32_t i = 0; i < n; ++i) {
-    if (i % kEscStride == 0 && EscPressed()) {
-      // The user abandoned the answer: nothing collected so far is kept.
-      StopJwwGaibu();
-      break;
-    }
-    const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
-    S_EntOne(e.yn, e.no, o);
+  ReplayWalk walk{o, n};
+  while (ReplayStep(walk)) {
   }
-  // Return the host to its current layer group and layer.
-  S_LGrp(CurLGrp);
-  S_Lay(CurLay);
+  ReplayStopped = walk.stopped;
 }
 
 void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
@@ -414,6 +446,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   }
 
   if (aborted) StopJwwGaibu();
+  ReplayStopped = aborted;
   S_LGrp(CurLGrp);
   S_Lay(CurLay);
 }
@@ -421,89 +454,66 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
 bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3,
                            int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
   const Overrides o{a1, a2, a3, a4, a5, a6, a7, a8};
-  // Lines held before they go to the file: a batch is handed over between two
+  // Lines held before they go to the file: a batch is encoded between two
   // entities once it is this long, and the buffer starts again from empty.
   constexpr int32_t kBatch = 1000;
-  struct Abandon {};  // thrown through the saver: the file keeps its bytes
 
-  jww_answer::Encoder encoder(MojiCode);
-  std::string piece;
-  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
-  int32_t i = 0;
-  enum class Step { Start, Entities, Close, Done } step = Step::Start;
-  bool aborted = false;
-
-  const bool refuse = RefuseReplacement;
-  bool refused = false;
-  auto encode = [&] {
-    const size_t count =
-        t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
-    for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], piece);
-    if (refuse && encoder.replaced().count != 0) {
-      refused = true;
-      throw Abandon{};
-    }
-  };
-  auto next = [&]() -> std::string_view {
-    piece.clear();
-    while (piece.size() < jww_answer::kPiece && step != Step::Done) {
-      switch (step) {
-        case Step::Start:
-          piece.reserve(jww_answer::kPiece + 4096);
-          if (Zusun) SendMem(u"bz");
-          step = Step::Entities;
-          break;
-        case Step::Entities: {
-          if (i >= n) {
-            step = Step::Close;
-            break;
-          }
-          if (i % kEscStride == 0 && EscPressed()) {
-            // As S_EntAll: nothing collected so far is kept.
-            aborted = true;
-            StopJwwGaibu();
-            S_LGrp(CurLGrp);
-            S_Lay(CurLay);
-            throw Abandon{};
-          }
-          const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
-          S_EntOne(e.yn, e.no, o);
-          ++i;
-          if (t_MemLost) throw Abandon{};
-          if (t_MemN >= kBatch) {
-            encode();
-            t_MemN = 0;
-          }
-          break;
-        }
-        case Step::Close:
-          // Return the host to its current layer group and layer.
-          S_LGrp(CurLGrp);
-          S_Lay(CurLay);
-          if (t_MemLost) throw Abandon{};
-          encode();  // the last batch stays in the buffer
-          if (encoder.lines() == 0) encoder.PutQuit(piece);
-          step = Step::Done;
-          break;
-        case Step::Done:
-          break;
-      }
-    }
-    return piece;
-  };
-
+  ReplayStopped = false;
   if (t_MemLost) {
     // The answer is incomplete already: it is refused, as SaveTempFile does.
     return SaveTempFile(fn);
   }
+
+  jww_answer::Encoder encoder(MojiCode);
+  std::string piece;
+  piece.reserve(jww_answer::kPiece + 4096);
+  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
+  ReplayWalk walk{o, n};
+  bool done = false;
+
+  const bool refuse = RefuseReplacement;
+  bool refused = false;
+  // Encodes the buffer's lines onto the piece; false when a character the
+  // encoding cannot hold refuses the answer.
+  auto encode = [&] {
+    const size_t count =
+        t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
+    for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], piece);
+    refused = refuse && encoder.replaced().count != 0;
+    return !refused;
+  };
+  // The saver's next piece: the replay walks on until a piece is full. A
+  // stop leaves the file as it was: after an Escape, a refusal, or a line
+  // lost for lack of memory.
+  auto next = [&]() -> SavePiece {
+    piece.clear();
+    while (piece.size() < jww_answer::kPiece && !done) {
+      if (!ReplayStep(walk)) {
+        done = true;
+        if (walk.stopped || t_MemLost) return SavePiece::Stop();
+        if (!encode()) return SavePiece::Stop();  // the last batch stays in the buffer
+        if (encoder.lines() == 0) encoder.PutQuit(piece);
+        break;
+      }
+      if (t_MemLost) return SavePiece::Stop();
+      if (t_MemN >= kBatch) {
+        if (!encode()) return SavePiece::Stop();
+        t_MemN = 0;
+      }
+    }
+    return SavePiece(piece);
+  };
+
   LastSave = SaveFileAtomicInPieces(fn, next);
+  ReplayStopped = walk.stopped;
   encoder.Report(LastSave);
   if (refused) {
     LastSave.ok = false;
+    LastSave.refused = true;
     LastSave.reason = jww_answer::ReplacedReason(encoder.replaced(), MojiCode);
     return false;
   }
-  if (aborted || t_MemLost) {
+  if (walk.stopped || t_MemLost) {
     // The file was left as it was; what the buffer now holds is the answer
     // (after an abort: the closing records), or it is refused as incomplete.
     return SaveTempFile(fn);

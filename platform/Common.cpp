@@ -722,7 +722,7 @@ void SetEscProbe(EscProbe probe) { g_escProbe.store(probe, std::memory_order_rel
 
 SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
   bool given = false;
-  return SaveFileAtomicInPieces(path, [&]() -> std::string_view {
+  return SaveFileAtomicInPieces(path, [&]() -> SavePiece {
     if (given) return {};
     given = true;
     return bytes;

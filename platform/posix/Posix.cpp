@@ -455,7 +455,7 @@ void RemoveLeftovers(const std::string& dir, const std::string& name) {
 }  // namespace
 
 SaveResult SaveFileAtomicInPieces(const std::u16string& path,
-                                  const std::function<std::string_view()>& next) {
+                                  const std::function<SavePiece()>& next) {
   SaveResult r;
   std::string target;
   if (!NativePath(path, target)) {
@@ -533,7 +533,9 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   for (;;) {
     std::string_view bytes;
     try {
-      bytes = next();
+      const SavePiece got = next();
+      if (got.stop) return abandon("the content was stopped before its end", ECANCELED);
+      bytes = got.bytes;
     } catch (...) {
       return abandon("preparing the content failed", ENOMEM);
     }

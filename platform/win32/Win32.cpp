@@ -447,7 +447,7 @@ std::u16string ResolveLink(const std::u16string& path) {
 }  // namespace
 
 SaveResult SaveFileAtomicInPieces(const std::u16string& path,
-                                  const std::function<std::string_view()>& next) {
+                                  const std::function<SavePiece()>& next) {
   SaveResult r;
   if (!Usable(path)) {
     r.reason = path.empty() ? "Cannot save: no file name was given."
@@ -509,7 +509,9 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   for (;;) {
     std::string_view bytes;
     try {
-      bytes = next();
+      const SavePiece got = next();
+      if (got.stop) return abandon("the content was stopped before its end", ERROR_CANCELLED);
+      bytes = got.bytes;
     } catch (...) {
       return abandon("preparing the content failed", ERROR_NOT_ENOUGH_MEMORY);
     }
