@@ -246,14 +246,14 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
 
 void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3,
                        double ay3, double ax4, double ay4) {
-  // The first pair of coinciding corners decides: three corners remain, or
-  // the solid folds onto a diagonal and nothing is added.
-  if (Coincide(ax1, ay1, ax2, ay2)) return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
-  if (Coincide(ax1, ay1, ax3, ay3)) return;
-  if (Coincide(ax1, ay1, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
-  if (Coincide(ax2, ay2, ax3, ay3)) return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
-  if (Coincide(ax2, ay2, ax4, ay4)) return;
-  if (Coincide(ax3, ay3, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  // Coinciding corners leave three corners, or nothing.
+  switch (FoldedCorner(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4)) {
+    case -1: return;
+    case 2: return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
+    case 3: return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
+    case 4: return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+    default: break;
+  }
   TJwwEntSld4& e = AppendEntity(ekSolid4, EntSld4, EntSld4N);
   e.Color = w_SlCol;
   e.x1 = ax1;

@@ -218,14 +218,14 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3,
                        double x4, double y4) try {
   if (!Finite({x1, y1, x2, y2, x3, y3, x4, y4})) return;
-  // Corners that coincide reduce the solid to three corners, or to nothing
-  // when opposite corners meet; the first test that holds decides.
-  if (Coincide(x2, y2, x1, y1)) return S_Solid3(x1, y1, x3, y3, x4, y4);
-  if (Coincide(x3, y3, x1, y1)) return;
-  if (Coincide(x4, y4, x1, y1)) return S_Solid3(x1, y1, x2, y2, x3, y3);
-  if (Coincide(x3, y3, x2, y2)) return S_Solid3(x1, y1, x2, y2, x4, y4);
-  if (Coincide(x4, y4, x2, y2)) return;
-  if (Coincide(x4, y4, x3, y3)) return S_Solid3(x1, y1, x2, y2, x3, y3);
+  // Coinciding corners leave three corners, or nothing.
+  switch (FoldedCorner(x1, y1, x2, y2, x3, y3, x4, y4)) {
+    case -1: return;
+    case 2: return S_Solid3(x1, y1, x3, y3, x4, y4);
+    case 3: return S_Solid3(x1, y1, x2, y2, x4, y4);
+    case 4: return S_Solid3(x1, y1, x2, y2, x3, y3);
+    default: break;
+  }
   std::u16string& s = Line(u"sl");
   for (double v : {x1, y1, x2, y2, x3, y3, x4, y4}) Field(s, v);
   StoreLine();

@@ -41,6 +41,21 @@ inline bool RingDegenerate(double r, double h, double ri) {
          NearZero(h);
 }
 
+// A four-corner solid whose corners coincide: the corner to leave out (2, 3
+// or 4) so that three remain, 0 when none coincide, -1 when opposite corners
+// meet and the solid folds onto a diagonal (nothing remains). The first pair
+// of coinciding corners decides.
+inline int FoldedCorner(double x1, double y1, double x2, double y2, double x3, double y3,
+                        double x4, double y4) {
+  if (Coincide(x1, y1, x2, y2)) return 2;
+  if (Coincide(x1, y1, x3, y3)) return -1;
+  if (Coincide(x1, y1, x4, y4)) return 4;
+  if (Coincide(x2, y2, x3, y3)) return 3;
+  if (Coincide(x2, y2, x4, y4)) return -1;
+  if (Coincide(x3, y3, x4, y4)) return 4;
+  return 0;
+}
+
 // The codes of the arc solids ("sc" and "se") that the host understands.
 inline bool SolidCCodeOk(int32_t cod) { return cod == 0 || cod == 5 || cod == 100 || cod == -1; }
 inline bool SolidECodeOk(int32_t cod) { return cod == 0 || cod == 100; }
