@@ -63,5 +63,6 @@ constexpr RecordRow kFirstAttributeRow = RecordRow::LGrpName;
 constexpr RecordRow kFirstRunRow = RecordRow::RunBegin;
 constexpr RecordRow kFirstIndPointRow = RecordRow::IndPoint;
 
-static_assert(static_cast<int>(RecordRow::Circle) == 29 && static_cast<int>(RecordRow::Ignored) == 43,
+static_assert(static_cast<int>(RecordRow::Circle) == 29 &&
+                  static_cast<int>(RecordRow::Ignored) == 43,
               "the rows keep their numbers 1..43");
