@@ -255,6 +255,7 @@ bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
   if (jg.RefuseReplacement && replaced.count != 0) {
     // Refused as a file's save is: nothing reaches standard output.
     jg.LastSave = SaveResult{};
+    jg.LastSave.refused = true;
     jg.LastSave.replaced = replaced.count;
     jg.LastSave.firstReplaced = replaced.first;
     jg.LastSave.firstReplacedLine = replaced.line;
@@ -345,7 +346,7 @@ int Run(const Args& args) {
   SetEscProbe(nullptr);
   gProgress.Wipe();
   if (!saved) {
-    if (jg.LastSave.replaced != 0) {
+    if (jg.LastSave.status() == SaveResult::Status::Refused) {
       const SaveResult& r = jg.LastSave;
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.firstReplaced));

@@ -15,40 +15,10 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/Rules.h"
 #include "util/MyFunc.h"
 
-namespace {
-
-// Tolerance of the geometry tests, in extended precision. It lies just below
-// the Double nearest to 1e-10, so a Double argument of exactly 1e-10 counts
-// as larger than the tolerance.
-constexpr long double kEps = 1e-10L;
-
-using LD = long double;
-
-// Both coordinate differences below the tolerance.
-bool Coincide(double x1, double y1, double x2, double y2) {
-  return std::fabs(static_cast<LD>(x2) - static_cast<LD>(x1)) < kEps &&
-         std::fabs(static_cast<LD>(y2) - static_cast<LD>(y1)) < kEps;
-}
-
-// A length or radius that counts as zero (negative ones included).
-bool NotPositive(double v) { return static_cast<LD>(v) <= kEps; }
-
-// An absolute value that counts as zero.
-bool NearZero(double v) { return std::fabs(static_cast<LD>(v)) <= kEps; }
-
-bool ArcSolidCodeOk(int32_t cod) { return cod == 0 || cod == 5 || cod == 100 || cod == -1; }
-
-// Ring solids: outer and inner radius above zero, the inner one below the
-// outer one, and a flatness ratio that is not zero.
-bool RingOk(double ar, double ah, double ari) {
-  if (NotPositive(ar) || NotPositive(ari)) return false;
-  if (!(static_cast<LD>(ari) < static_cast<LD>(ar) - kEps)) return false;
-  return !NearZero(ah);
-}
-
-}  // namespace
+using namespace jww_rules;
 
 // ---------------------------------------------------------------------------
 // Attribute setters.
@@ -85,15 +55,7 @@ void TJGdata::A_Wid(int32_t wid) {
 
 void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
   if (mode == 1) col = GetColNo(col);
-  if (mjs < 0 || mjs > 10) {
-    mjs = CurMjs;
-    if (CurMjs == 0) {
-      mw = CurMjsW;
-      mh = CurMjsH;
-      md = CurMjsD;
-      col = CurMjsC;
-    }
-  }
+  TextTypeFallback(mjs, mw, mh, md, col);
   // The size and colour are kept for every type; only type 0 uses them.
   w_MjsW = mw;
   w_MjsH = mh;
@@ -135,10 +97,7 @@ void TJGdata::A_SCol(int32_t col) {
 }
 
 void TJGdata::A_SColRGB(int32_t r, int32_t g, int32_t b) {
-  if (r < 0 || r > 255) r = 0;
-  if (g < 0 || g > 255) g = 0;
-  if (b < 0 || b > 255) b = 0;
-  w_SlCol = MakeRGB(r, g, b);
+  w_SlCol = SolidRGB(r, g, b);
   w_FlgSCol = true;
   aSCol = w_SlCol;
 }
@@ -216,20 +175,7 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
   std::u16string text(am);
   TJwwEntText& e = AppendEntity(ekText, EntText, EntTextN);
   e.no = ano;
-  e.cc = w_Mbs;
-  e.cn = w_Mjs;
-  if (e.cn >= 1 && e.cn <= 10) {
-    const TJwwMojisyu& m = Mojisyu[static_cast<size_t>(e.cn)];
-    e.mw = m.mw;
-    e.mh = m.mh;
-    e.md = m.md;
-    e.att.Col = m.mc;
-  } else {
-    e.mw = w_MjsW;
-    e.mh = w_MjsH;
-    e.md = w_MjsD;
-    e.att.Col = w_MjsC;
-  }
+  SetTextType(e);
   e.x1 = ax1;
   e.y1 = ay1;
   e.x2 = ax2;
@@ -263,20 +209,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   TJwwEntText& t = e.txt;
   SetEntAttr(t.att);
   t.no = 2;
-  t.cc = w_Mbs;
-  t.cn = w_Mjs;
-  if (t.cn >= 1 && t.cn <= 10) {
-    const TJwwMojisyu& ms = Mojisyu[static_cast<size_t>(t.cn)];
-    t.mw = ms.mw;
-    t.mh = ms.mh;
-    t.md = ms.md;
-    t.att.Col = ms.mc;
-  } else {
-    t.mw = w_MjsW;
-    t.mh = w_MjsH;
-    t.md = w_MjsD;
-    t.att.Col = w_MjsC;
-  }
+  SetTextType(t);
   t.x1 = tx1;
   t.y1 = ty1;
   t.x2 = tx2;
@@ -313,14 +246,14 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
 
 void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3,
                        double ay3, double ax4, double ay4) {
-  // The first pair of coinciding corners decides: three corners remain, or
-  // the solid folds onto a diagonal and nothing is added.
-  if (Coincide(ax1, ay1, ax2, ay2)) return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
-  if (Coincide(ax1, ay1, ax3, ay3)) return;
-  if (Coincide(ax1, ay1, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
-  if (Coincide(ax2, ay2, ax3, ay3)) return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
-  if (Coincide(ax2, ay2, ax4, ay4)) return;
-  if (Coincide(ax3, ay3, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  // Coinciding corners leave three corners, or nothing.
+  switch (FoldedCorner(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4)) {
+    case -1: return;
+    case 2: return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
+    case 3: return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
+    case 4: return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+    default: break;
+  }
   TJwwEntSld4& e = AppendEntity(ekSolid4, EntSld4, EntSld4N);
   e.Color = w_SlCol;
   e.x1 = ax1;
@@ -352,7 +285,7 @@ void FillArcSolid(T& e, int32_t color, double ax, double ay, double ar, double a
 
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
-  if (NotPositive(ar) || NearZero(ah) || !ArcSolidCodeOk(acod)) return;
+  if (NotPositive(ar) || NearZero(ah) || !SolidCCodeOk(acod)) return;
   TJwwEntSldC& e = AppendEntity(ekSolidC, EntSldC, EntSldCN);
   FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   e.fl = acod;
@@ -360,7 +293,7 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
 
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
-  if (NotPositive(ar) || NearZero(ah) || !(acod == 0 || acod == 100)) return;
+  if (NotPositive(ar) || NearZero(ah) || !SolidECodeOk(acod)) return;
   TJwwEntSldC& e = AppendEntity(ekSolidE, EntSldE, EntSldEN);
   FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   e.fl = acod;
@@ -368,7 +301,7 @@ void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
 
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
-  if (!RingOk(ar, ah, ari)) return;
+  if (RingDegenerate(ar, ah, ari)) return;
   TJwwEntSldD& e = AppendEntity(ekSolidO, EntSldO, EntSldON);
   FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   e.ri = ari;
@@ -376,7 +309,7 @@ void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, d
 
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
-  if (!RingOk(ar, ah, ari)) return;
+  if (RingDegenerate(ar, ah, ari)) return;
   TJwwEntSldD& e = AppendEntity(ekSolidG, EntSldG, EntSldGN);
   FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   e.ri = ari;

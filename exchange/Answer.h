@@ -89,9 +89,6 @@ class Encoder {
   Replacements replaced_;
 };
 
-// Thrown through the saver to abandon the save: the file keeps its bytes.
-struct Abandon {};
-
 // The reason given when an answer is refused for a character it cannot hold.
 std::string ReplacedReason(const Replacements& r, bool utf8);
 

@@ -9,10 +9,12 @@ TJGdata::TJGdata() { DataInit(); }
 
 TJGdata::~TJGdata() { DataFree(); }
 
-void TJGdata::DataInit() {
+// The initial written attributes, of a fresh object and of a new answer
+// (S_Init): every record forced, the values the host starts from. The font
+// is set by the callers, the reading-only fields by DataInit.
+void TJGdata::ResetWrittenAttrs() {
   w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
   w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
-  w_IPNo = 0;
   w_LGrp = 0;
   w_Lay = 0;
   w_Col = 1;
@@ -24,13 +26,18 @@ void TJGdata::DataInit() {
   w_MjsD = 0.0;
   w_MjsC = 1;
   w_Mbs = 0;
+  w_PtCol = 1;
+  w_SlCol = 0;
+}
+
+void TJGdata::DataInit() {
+  ResetWrittenAttrs();
+  w_IPNo = 0;
   w_Font = kDefaultFont;
   w_Attr = 0;
   w_CrvNo = 0;
   w_CrvFl = false;
   w_DimFl = false;
-  w_PtCol = 1;
-  w_SlCol = 0;
 
   MojiCode = false;
   Jikukaku = 0.0;
@@ -160,6 +167,39 @@ void TJGdata::SetEntAttr(TJwwEntAttr& at) const {
   at.Ltp = w_Ltp;
   at.Wid = w_Wid;
   at.Attr = w_Attr;
+}
+
+// A new text takes the cc digit and text type in force; a type 1..10 gives
+// its sizes and colour from the type table, any other the type-0 values.
+void TJGdata::SetTextType(TJwwEntText& t) const {
+  t.cc = w_Mbs;
+  t.cn = w_Mjs;
+  if (t.cn >= 1 && t.cn <= 10) {
+    const TJwwMojisyu& m = Mojisyu[static_cast<size_t>(t.cn)];
+    t.mw = m.mw;
+    t.mh = m.mh;
+    t.md = m.md;
+    t.att.Col = m.mc;
+  } else {
+    t.mw = w_MjsW;
+    t.mh = w_MjsH;
+    t.md = w_MjsD;
+    t.att.Col = w_MjsC;
+  }
+}
+
+// A text type outside 0..10 stands for the host's current type, and when
+// that is type 0 for its current sizes and colour too.
+void TJGdata::TextTypeFallback(int32_t& mjs, double& mw, double& mh, double& md,
+                               int32_t& col) const {
+  if (mjs >= 0 && mjs <= 10) return;
+  mjs = CurMjs;
+  if (CurMjs == 0) {
+    mw = CurMjsW;
+    mh = CurMjsH;
+    md = CurMjsD;
+    col = CurMjsC;
+  }
 }
 
 void TJGdata::CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) { a1 = a2; }

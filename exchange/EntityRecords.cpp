@@ -19,15 +19,12 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/Rules.h"
 #include "util/MyFunc.h"
 
-namespace {
+using namespace jww_rules;
 
-// Tolerance of the degenerate-entity tests, in extended precision; the
-// differences and absolute values compared with it are formed in the same
-// precision. 1e-10L lies below the Double nearest to 1e-10, so a radius of
-// exactly that Double still counts as a circle.
-constexpr long double kEps = 1e-10L;
+namespace {
 
 bool Finite(std::initializer_list<double> values) {
   for (double v : values) {
@@ -35,18 +32,6 @@ bool Finite(std::initializer_list<double> values) {
   }
   return true;
 }
-
-// Both coordinate differences below the tolerance.
-bool Coincide(double x1, double y1, double x2, double y2) {
-  return std::fabs(static_cast<long double>(x2) - static_cast<long double>(x1)) < kEps &&
-         std::fabs(static_cast<long double>(y2) - static_cast<long double>(y1)) < kEps;
-}
-
-// |v| <= tolerance.
-bool NearZero(double v) { return std::fabs(static_cast<long double>(v)) <= kEps; }
-
-// v <= tolerance (a radius that is zero or negative).
-bool NotPositive(double v) { return static_cast<long double>(v) <= kEps; }
 
 // One field: a blank, then the number.
 void Field(std::u16string& s, double v) {
@@ -68,27 +53,8 @@ void BareLine(std::u16string& s, double x1, double y1, double x2, double y2) {
   Field(s, y2);
 }
 
-// Keyword of a text record by the text's kind number; anything outside 1..9
-// is a plain text ("ch").
-std::u16string_view TextKeyword(int32_t no) {
-  static constexpr std::u16string_view kKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
-                                                      u"cp", u"ct", u"ck", u"cz", u"c2"};
-  return (no >= 1 && no <= 9) ? kKeywords[no] : kKeywords[0];
-}
-
 // True when the text holds nothing but blanks and control characters.
 bool BlankText(std::u16string_view m) { return StripSpaces(m).empty(); }
-
-// The arc-solid codes the host understands.
-bool ValidSolidCCode(int32_t cod) { return cod == 0 || cod == 5 || cod == 100 || cod == -1; }
-bool ValidSolidECode(int32_t cod) { return cod == 0 || cod == 100; }
-
-// The ring solids: a real ring with an inner radius above zero and below the
-// outer one, and a non-flat ellipse.
-bool RingDegenerate(double r, double h, double ri) {
-  return NotPositive(r) || NotPositive(ri) ||
-         static_cast<long double>(ri) >= static_cast<long double>(r) - kEps || NearZero(h);
-}
 
 }  // namespace
 
@@ -252,14 +218,14 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3,
                        double x4, double y4) try {
   if (!Finite({x1, y1, x2, y2, x3, y3, x4, y4})) return;
-  // Corners that coincide reduce the solid to three corners, or to nothing
-  // when opposite corners meet; the first test that holds decides.
-  if (Coincide(x2, y2, x1, y1)) return S_Solid3(x1, y1, x3, y3, x4, y4);
-  if (Coincide(x3, y3, x1, y1)) return;
-  if (Coincide(x4, y4, x1, y1)) return S_Solid3(x1, y1, x2, y2, x3, y3);
-  if (Coincide(x3, y3, x2, y2)) return S_Solid3(x1, y1, x2, y2, x4, y4);
-  if (Coincide(x4, y4, x2, y2)) return;
-  if (Coincide(x4, y4, x3, y3)) return S_Solid3(x1, y1, x2, y2, x3, y3);
+  // Coinciding corners leave three corners, or nothing.
+  switch (FoldedCorner(x1, y1, x2, y2, x3, y3, x4, y4)) {
+    case -1: return;
+    case 2: return S_Solid3(x1, y1, x3, y3, x4, y4);
+    case 3: return S_Solid3(x1, y1, x2, y2, x4, y4);
+    case 4: return S_Solid3(x1, y1, x2, y2, x3, y3);
+    default: break;
+  }
   std::u16string& s = Line(u"sl");
   for (double v : {x1, y1, x2, y2, x3, y3, x4, y4}) Field(s, v);
   StoreLine();
@@ -281,7 +247,7 @@ void ArcSolid(std::u16string& s, double x, double y, double r, double h, double 
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa,
                        double da, int32_t cod) try {
   if (!Finite({x, y, r, h, ka, sa, da})) return;
-  if (NotPositive(r) || NearZero(h) || !ValidSolidCCode(cod)) return;
+  if (NotPositive(r) || NearZero(h) || !SolidCCodeOk(cod)) return;
   ArcSolid(Line(u"sc"), x, y, r, h, ka, sa, da, cod);
   StoreLine();
 } catch (...) {
@@ -291,7 +257,7 @@ void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double
 void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa,
                        double da, int32_t cod) try {
   if (!Finite({x, y, r, h, ka, sa, da})) return;
-  if (NotPositive(r) || NearZero(h) || !ValidSolidECode(cod)) return;
+  if (NotPositive(r) || NearZero(h) || !SolidECodeOk(cod)) return;
   ArcSolid(Line(u"se"), x, y, r, h, ka, sa, da, cod);
   StoreLine();
 } catch (...) {

@@ -191,33 +191,37 @@ struct TJwwMojisyu {
 };
 
 // ---------------------------------------------------------------------------
+// A row of the reader's dispatch table, named in exchange/RecordRow.h.
+enum class RecordRow : uint8_t;
+
 class TJGdata {
  private:
   // Attribute state. While the file is read: the reading attributes the next
   // entity takes. Entities added in code take them too. After S_Init: the
   // last value written for each attribute record (repeat suppression).
-  bool w_FlgLGrp = true, w_FlgLay = true, w_FlgCol = true, w_FlgLtp = true,
-       w_FlgWid = true, w_FlgMjs = true, w_FlgMbs = true, w_FlgFont = true,
-       w_FlgPCol = true, w_FlgSCol = true;
+  // Their initial values are set in one place, ResetWrittenAttrs
+  // (exchange/Container.cpp), which the constructor runs through DataInit.
+  bool w_FlgLGrp, w_FlgLay, w_FlgCol, w_FlgLtp, w_FlgWid, w_FlgMjs, w_FlgMbs, w_FlgFont,
+      w_FlgPCol, w_FlgSCol;
   int32_t w_IPNo = 0;
-  int32_t w_LGrp = 0;
-  int32_t w_Lay = 0;
-  int32_t w_Col = 1;
-  int32_t w_Ltp = 1;
-  int32_t w_Wid = 0;
-  int32_t w_Mjs = 1;
-  double w_MjsW = 2.0;
-  double w_MjsH = 2.0;
-  double w_MjsD = 0.0;
-  int32_t w_MjsC = 1;
-  int32_t w_Mbs = 0;
+  int32_t w_LGrp;
+  int32_t w_Lay;
+  int32_t w_Col;
+  int32_t w_Ltp;
+  int32_t w_Wid;
+  int32_t w_Mjs;
+  double w_MjsW;
+  double w_MjsH;
+  double w_MjsD;
+  int32_t w_MjsC;
+  int32_t w_Mbs;
   std::u16string w_Font;
   int32_t w_Attr = 0;
   int32_t w_CrvNo = 0;
   bool w_CrvFl = false;
   bool w_DimFl = false;
-  int32_t w_PtCol = 1;
-  int32_t w_SlCol = 0;
+  int32_t w_PtCol;
+  int32_t w_SlCol;
 
  public:
   // Header values the host reports.
@@ -321,6 +325,9 @@ class TJGdata {
   // finite. S_Init sets both to 0.
   int32_t ReplayWrittenN = 0;
   int32_t ReplayDroppedN = 0;
+  // The last replay (S_EntAll, S_EntAllp, S_EntAllSave) was stopped with
+  // Escape: nothing it collected was kept.
+  bool ReplayStopped = false;
 
   // --- Container (setup, teardown, index) ---------------------------------
   TJGdata();            // Create: DataInit
@@ -513,35 +520,53 @@ class TJGdata {
   // The common end of OpenTempFile and OpenTempBytes once every line was
   // read: the answer's encoding, or nothing kept when an entity was lost.
   bool FinishOpen();
-  void ReadSettingRecord(int row);  // header, attribute, run, indicated point
-  void ReadEntityRecord(int row);
+  // The written attributes' initial values (DataInit and S_Init).
+  void ResetWrittenAttrs();
+  // A new text's cc digit, text type, sizes and colour from the values in
+  // force (the reader, the adders and dimensions share it).
+  void SetTextType(TJwwEntText& t) const;
+  // A text type outside 0..10 replaced by the host's current one (S_Mjs and
+  // A_Mjs share it).
+  void TextTypeFallback(int32_t& mjs, double& mw, double& mh, double& md, int32_t& col) const;
+  // The record readers by row (exchange/RecordRow.h): the setting rows by
+  // their kind (header, attribute, curve run, indicated point), the entity
+  // rows in ReadEntities.cpp.
+  void ReadSettingRecord(RecordRow row);
+  void ReadHeaderRecord(RecordRow row);
+  void ReadAttributeRecord(RecordRow row);
+  void ReadRunRecord(RecordRow row);
+  void ReadIndPointRecord(RecordRow row);
+  void ReadEntityRecord(RecordRow row);
   void ReadText(TJwwEntText& t, int32_t no);
   void ReadSolidSl(int nFields);
 
-  // Replay (exchange/Replay.cpp).
-  void S_EntLine(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
-  void S_EntLineP(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
-                  int32_t p, int32_t& tracker);
-  void S_EntCirc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
-  void S_EntArc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
-  void S_EntText(int32_t no, int32_t a1, int32_t a2, int32_t a6, int32_t a7);
-  void S_EntPnt(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5);
-  void S_EntMark(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5);
-  void S_EntDim(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
-                int32_t a6, int32_t a7);
-  void S_EntSld2(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5);
-  void S_EntSld3(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntSld4(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntSldC(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntSldE(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5);
-  void S_EntSldO(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntSldG(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8);
-  void S_EntHead(const TJwwEntAttr& att, int32_t a1, int32_t a2);
-  void S_EntSolidColour(const TJwwEntAttr& att, int32_t color, int32_t a3, int32_t a8);
-  void S_EntTextSettings(const TJwwEntText& t, int32_t a6, int32_t a7);
+  // Replay (exchange/Replay.cpp). Overrides holds the eight overrides of a
+  // replay (a1 .. a8), built once from its arguments.
+  struct Overrides;
+  void S_EntLine(int32_t no, const Overrides& o);
+  void S_EntLineP(int32_t no, const Overrides& o, int32_t p, int32_t& tracker);
+  void S_EntCirc(int32_t no, const Overrides& o);
+  void S_EntArc(int32_t no, const Overrides& o);
+  void S_EntText(int32_t no, const Overrides& o);
+  void S_EntPnt(int32_t no, const Overrides& o);
+  void S_EntMark(int32_t no, const Overrides& o);
+  void S_EntDim(int32_t no, const Overrides& o);
+  void S_EntSld2(int32_t no, const Overrides& o);
+  void S_EntSld3(int32_t no, const Overrides& o);
+  void S_EntSld4(int32_t no, const Overrides& o);
+  void S_EntSldC(int32_t no, const Overrides& o);
+  void S_EntSldE(int32_t no, const Overrides& o);
+  void S_EntSldO(int32_t no, const Overrides& o);
+  void S_EntSldG(int32_t no, const Overrides& o);
+  void S_EntHead(const TJwwEntAttr& att, const Overrides& o);
+  void S_EntSolidColour(const TJwwEntAttr& att, int32_t color, const Overrides& o);
+  void S_EntTextSettings(const TJwwEntText& t, const Overrides& o);
   // Writes one held entity of any kind but lines (shared by both replays).
-  void S_EntOne(int32_t yn, int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
-                int32_t a5, int32_t a6, int32_t a7, int32_t a8);
+  void S_EntOne(int32_t yn, int32_t no, const Overrides& o);
+  // The one walk of S_EntAll and S_EntAllSave over the index: each step
+  // writes its next part into the output buffer (Replay.cpp).
+  struct ReplayWalk;
+  bool ReplayStep(ReplayWalk& w);
 
   int32_t GetColNo(int32_t col) const;
   int32_t GetLtpNo(int32_t ltp) const;

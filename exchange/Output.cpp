@@ -18,6 +18,7 @@
 
 #include "exchange/Answer.h"
 #include "exchange/JwwGaibu.h"
+#include "exchange/Rules.h"
 #include "platform/Platform.h"
 #include "util/MyFunc.h"
 
@@ -172,15 +173,16 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
     std::string piece;
     piece.reserve(jww_answer::kPiece + 1024);
     const bool refuse = RefuseReplacement;
-    LastSave = SaveFileAtomicInPieces(fn, [&]() -> std::string_view {
+    LastSave = SaveFileAtomicInPieces(fn, [&]() -> SavePiece {
       piece.clear();
       pieces.Next(piece, jww_answer::kPiece);
-      if (refuse && pieces.encoder().replaced().count != 0) throw jww_answer::Abandon{};
-      return piece;
+      if (refuse && pieces.encoder().replaced().count != 0) return SavePiece::Stop();
+      return SavePiece(piece);
     });
     pieces.encoder().Report(LastSave);
     if (refuse && LastSave.replaced != 0) {
       LastSave.ok = false;
+      LastSave.refused = true;
       LastSave.reason = jww_answer::ReplacedReason(pieces.encoder().replaced(), MojiCode);
     }
   } catch (...) {
@@ -206,21 +208,7 @@ std::string ReplacedReason(const Replacements& r, bool utf8) {
 // --- Written attributes --------------------------------------------------------
 
 void TJGdata::S_Init() try {
-  w_LGrp = 0;
-  w_Lay = 0;
-  w_Col = 1;
-  w_Ltp = 1;
-  w_Wid = 0;
-  w_Mjs = 1;
-  w_MjsW = 2.0;
-  w_MjsH = 2.0;
-  w_MjsD = 0.0;
-  w_MjsC = 1;
-  w_Mbs = 0;
-  w_PtCol = 1;
-  w_SlCol = 0;
-  w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = true;
-  w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol = true;
+  ResetWrittenAttrs();
   ReplayWrittenN = 0;
   ReplayDroppedN = 0;
   w_Font = kDefaultFont;
@@ -316,15 +304,7 @@ void TJGdata::S_Wid(int32_t wid) try {
 void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
                     int32_t mode) try {
   if (mode == 1) col = GetColNo(col);
-  if (mjs < 0 || mjs > 10) {
-    mjs = CurMjs;
-    if (CurMjs == 0) {
-      mw = CurMjsW;
-      mh = CurMjsH;
-      md = CurMjsD;
-      col = CurMjsC;
-    }
-  }
+  TextTypeFallback(mjs, mw, mh, md, col);
   const bool sizeDiffers =
       mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
   if (!w_FlgMjs && mjs == w_Mjs && !sizeDiffers) return;
@@ -407,12 +387,9 @@ void TJGdata::S_SCol(int32_t col) try {
 }
 
 void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
-  if (r < 0 || r > 255) r = 0;
-  if (g < 0 || g > 255) g = 0;
-  if (b < 0 || b > 255) b = 0;
   // The same record as S_SCol, so the same rule: it sets the colour to 10
   // as well, which the cache must know.
-  S_SCol(r + g * 256 + b * 65536);
+  S_SCol(jww_rules::SolidRGB(r, g, b));
 }
 
 void TJGdata::S_Attr(int32_t att) {

@@ -4,11 +4,13 @@
 #include <string_view>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/RecordRow.h"
 #include "util/MyFunc.h"
 
 namespace {
 
 using sv = std::u16string_view;
+using R = RecordRow;
 
 // How a dispatch row tests field 0.
 enum class Test : uint8_t {
@@ -22,75 +24,70 @@ constexpr int kAnyN = 1 << 30;
 // both hold decides what a line is. A row with several keywords appears once
 // per keyword, with the same row number.
 struct DispatchRow {
-  int row;
+  RecordRow row;
   Test test;
   sv kw;
   int minN;
   int maxN;
 };
 
-// Row numbers shared with ReadEntities.cpp through the call of
-// ReadEntityRecord: 29 circle ... 41 solid G, 42 bare line.
+// The rows are named in exchange/RecordRow.h, shared with ReadEntities.cpp.
 constexpr DispatchRow kRows[] = {
-    {1, Test::StartsWith, u"file=", 1, kAnyN},
-    {2, Test::Is, u"hk", 2, kAnyN},
-    {3, Test::Is, u"hs", 17, kAnyN},
-    {4, Test::Is, u"hzs", 3, kAnyN},
-    {5, Test::Is, u"hcw", 11, kAnyN},
-    {6, Test::Is, u"hch", 11, kAnyN},
-    {7, Test::Is, u"hcd", 11, kAnyN},
-    {8, Test::Is, u"hcc", 11, kAnyN},
-    {9, Test::Is, u"bz", 1, kAnyN},
-    {10, Test::Is, u"hn", 5, kAnyN},
-    {11, Test::Is, u"hrgb", 9, kAnyN},
-    {12, Test::StartsWith, u"lgn", 1, kAnyN},
-    {13, Test::StartsWith, u"lyn", 1, kAnyN},
-    {14, Test::StartsWith, u"lg", 1, kAnyN},
-    {15, Test::StartsWith, u"ly", 1, kAnyN},
-    {16, Test::StartsWith, u"lc", 1, kAnyN},
-    {17, Test::StartsWith, u"lt", 1, kAnyN},
-    {18, Test::StartsWith, u"lw", 1, kAnyN},
-    {19, Test::StartsWith, u"cn$", 1, kAnyN},
-    {20, Test::StartsWith, u"cn", 1, kAnyN},
-    {21, Test::StartsWith, u"cc", 1, kAnyN},
-    {22, Test::Is, u"z1", 1, kAnyN},
-    {22, Test::Is, u"z2", 1, kAnyN},
-    {22, Test::Is, u"z3", 1, kAnyN},
-    {22, Test::Is, u"z4", 1, kAnyN},
-    {22, Test::Is, u"z5", 1, kAnyN},
-    {23, Test::StartsWith, u"pn", 1, kAnyN},
-    {24, Test::Is, u"pl", 1, kAnyN},
-    {25, Test::Is, u"msg", 1, kAnyN},
-    {26, Test::Is, u"#", 1, kAnyN},
-    {27, Test::StartsWith, u"hp", 3, kAnyN},
-    {28, Test::StartsWith, u"hhp", 1, kAnyN},
-    {29, Test::Is, u"ci", 4, 4},
-    {30, Test::Is, u"ci", 8, kAnyN},
-    {31, Test::Is, u"ch", 6, kAnyN},
-    {31, Test::Is, u"cv", 6, kAnyN},
-    {31, Test::Is, u"cs", 6, kAnyN},
-    {31, Test::Is, u"cr", 6, kAnyN},
-    {31, Test::Is, u"co", 6, kAnyN},
-    {31, Test::Is, u"cp", 6, kAnyN},
-    {31, Test::Is, u"ct", 6, kAnyN},
-    {31, Test::Is, u"ck", 6, kAnyN},
-    {31, Test::Is, u"cz", 6, kAnyN},
-    {31, Test::Is, u"c2", 6, kAnyN},
-    {32, Test::Is, u"pt", 3, 3},
-    {33, Test::Is, u"pt", 6, kAnyN},
-    {34, Test::Is, u"BL", 4, kAnyN},
-    {35, Test::Is, u"sl", 5, 5},
-    {36, Test::Is, u"sl", 7, 7},
-    {37, Test::Is, u"sl", 9, kAnyN},
-    {38, Test::Is, u"sc", 9, kAnyN},
-    {39, Test::Is, u"se", 9, kAnyN},
-    {40, Test::Is, u"so", 9, kAnyN},
-    {41, Test::Is, u"sg", 9, kAnyN},
+    {R::File, Test::StartsWith, u"file=", 1, kAnyN},
+    {R::Jikukaku, Test::Is, u"hk", 2, kAnyN},
+    {R::LGrpScales, Test::Is, u"hs", 17, kAnyN},
+    {R::DrawingSize, Test::Is, u"hzs", 3, kAnyN},
+    {R::TextWidths, Test::Is, u"hcw", 11, kAnyN},
+    {R::TextHeights, Test::Is, u"hch", 11, kAnyN},
+    {R::TextSpacings, Test::Is, u"hcd", 11, kAnyN},
+    {R::TextColours, Test::Is, u"hcc", 11, kAnyN},
+    {R::Zusun, Test::Is, u"bz", 1, kAnyN},
+    {R::Area, Test::Is, u"hn", 5, kAnyN},
+    {R::RgbTable, Test::Is, u"hrgb", 9, kAnyN},
+    {R::LGrpName, Test::StartsWith, u"lgn", 1, kAnyN},
+    {R::LayName, Test::StartsWith, u"lyn", 1, kAnyN},
+    {R::LGrp, Test::StartsWith, u"lg", 1, kAnyN},
+    {R::Lay, Test::StartsWith, u"ly", 1, kAnyN},
+    {R::Colour, Test::StartsWith, u"lc", 1, kAnyN},
+    {R::LineType, Test::StartsWith, u"lt", 1, kAnyN},
+    {R::Width, Test::StartsWith, u"lw", 1, kAnyN},
+    {R::Font, Test::StartsWith, u"cn$", 1, kAnyN},
+    {R::TextType, Test::StartsWith, u"cn", 1, kAnyN},
+    {R::TextCc, Test::StartsWith, u"cc", 1, kAnyN},
+    {R::AttrBit, Test::Is, u"z1", 1, kAnyN},
+    {R::AttrBit, Test::Is, u"z2", 1, kAnyN},
+    {R::AttrBit, Test::Is, u"z3", 1, kAnyN},
+    {R::AttrBit, Test::Is, u"z4", 1, kAnyN},
+    {R::AttrBit, Test::Is, u"z5", 1, kAnyN},
+    {R::PointColour, Test::StartsWith, u"pn", 1, kAnyN},
+    {R::RunBegin, Test::Is, u"pl", 1, kAnyN},
+    {R::DimBegin, Test::Is, u"msg", 1, kAnyN},
+    {R::RunEnd, Test::Is, u"#", 1, kAnyN},
+    {R::IndPoint, Test::StartsWith, u"hp", 3, kAnyN},
+    {R::NextIndPoint, Test::StartsWith, u"hhp", 1, kAnyN},
+    {R::Circle, Test::Is, u"ci", 4, 4},
+    {R::Arc, Test::Is, u"ci", 8, kAnyN},
+    {R::Text, Test::Is, u"ch", 6, kAnyN},
+    {R::Text, Test::Is, u"cv", 6, kAnyN},
+    {R::Text, Test::Is, u"cs", 6, kAnyN},
+    {R::Text, Test::Is, u"cr", 6, kAnyN},
+    {R::Text, Test::Is, u"co", 6, kAnyN},
+    {R::Text, Test::Is, u"cp", 6, kAnyN},
+    {R::Text, Test::Is, u"ct", 6, kAnyN},
+    {R::Text, Test::Is, u"ck", 6, kAnyN},
+    {R::Text, Test::Is, u"cz", 6, kAnyN},
+    {R::Text, Test::Is, u"c2", 6, kAnyN},
+    {R::Point, Test::Is, u"pt", 3, 3},
+    {R::Mark, Test::Is, u"pt", 6, kAnyN},
+    {R::Block, Test::Is, u"BL", 4, kAnyN},
+    {R::SolidSl2, Test::Is, u"sl", 5, 5},
+    {R::SolidSl3, Test::Is, u"sl", 7, 7},
+    {R::SolidSl4, Test::Is, u"sl", 9, kAnyN},
+    {R::SolidC, Test::Is, u"sc", 9, kAnyN},
+    {R::SolidE, Test::Is, u"se", 9, kAnyN},
+    {R::SolidO, Test::Is, u"so", 9, kAnyN},
+    {R::SolidG, Test::Is, u"sg", 9, kAnyN},
 };
-
-constexpr int kRowBareLine = 42;
-constexpr int kRowIgnored = 43;
-constexpr int kFirstEntityRow = 29;
 
 constexpr size_t kRowN = sizeof kRows / sizeof kRows[0];
 
@@ -114,7 +111,7 @@ constexpr RowsByFirstUnit MakeRowsByFirstUnit() {
 constexpr RowsByFirstUnit kRowsByFirstUnit = MakeRowsByFirstUnit();
 
 // The row that reads a line whose field 0 is kw and which has n fields.
-int FindRow(sv kw, int n) {
+RecordRow FindRow(sv kw, int n) {
   // Every keyword begins with a letter or "#"; a line whose first field
   // begins otherwise (a number) can only be a bare line record.
   const char16_t c0 = kw.empty() ? u'\0' : kw[0];
@@ -126,7 +123,7 @@ int FindRow(sv kw, int n) {
       if (hit && n >= r.minN && n <= r.maxN) return r.row;
     }
   }
-  return n == 4 ? kRowBareLine : kRowIgnored;
+  return n == 4 ? R::BareLine : R::Ignored;
 }
 
 // A layer group or layer digit: the third character of field 0 read as one
@@ -226,6 +223,7 @@ bool TJGdata::FinishOpen() {
   // make the host drop what is missing, so nothing read is kept.
   DataInit();
   LastLoad.status = LoadResult::ReadFailed;
+  LastLoad.cause = LoadResult::Cause::NoMemory;
   LastLoad.reason = "Not enough memory to hold the entities of the file.";
   return false;
 }
@@ -286,8 +284,8 @@ void TJGdata::ParseTempLine(std::u16string_view line) {
     return;
   }
   if (fldN_ == 1 && fld_[0].empty()) return;  // empty line or blanks only
-  const int row = FindRow(fld_[0], fldN_);
-  if (row == kRowIgnored) return;
+  const RecordRow row = FindRow(fld_[0], fldN_);
+  if (row == R::Ignored) return;
   if (row < kFirstEntityRow) {
     try {
       ReadSettingRecord(row);
@@ -308,70 +306,97 @@ void TJGdata::ParseTempLine(std::u16string_view line) {
   }
 }
 
-// Rows 1 to 28: header values, attributes, curve runs and dimensions,
-// indicated points.
-void TJGdata::ReadSettingRecord(int row) {
+// The rows before the first entity row: header values, attributes, curve
+// runs and dimensions, indicated points.
+void TJGdata::ReadSettingRecord(RecordRow row) {
+  if (row < kFirstAttributeRow) {
+    ReadHeaderRecord(row);
+  } else if (row < kFirstRunRow) {
+    ReadAttributeRecord(row);
+  } else if (row < kFirstIndPointRow) {
+    ReadRunRecord(row);
+  } else {
+    ReadIndPointRecord(row);
+  }
+}
+
+// Header records: drawing-wide values.
+void TJGdata::ReadHeaderRecord(RecordRow row) {
   const std::u16string_view f0 = Fld(0);
   const int n = fldN_;
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
   auto integer = [this](int k) { return StrToIntZero(Fld(k)); };
 
   switch (row) {
-    case 1:  // file=path
+    case R::File:  // file=path
       ZumenFile.assign(After(f0, 5));
       break;
-    case 2:  // hk a
+    case R::Jikukaku:  // hk a
       Jikukaku = real(1);
       break;
-    case 3:  // hs s0 .. s15
+    case R::LGrpScales:  // hs s0 .. s15
       for (int g = 0; g < 16; ++g) LGrpScale[static_cast<size_t>(g)] = real(g + 1);
       break;
-    case 4:  // hzs x y
+    case R::DrawingSize:  // hzs x y
       ZumenXsize = real(1);
       ZumenYsize = real(2);
       break;
-    case 5:  // hcw w1 .. w10
+    case R::TextWidths:  // hcw w1 .. w10
       for (int k = 1; k <= 10; ++k) Mojisyu[static_cast<size_t>(k)].mw = real(k);
       break;
-    case 6:
+    case R::TextHeights:
       for (int k = 1; k <= 10; ++k) Mojisyu[static_cast<size_t>(k)].mh = real(k);
       break;
-    case 7:
+    case R::TextSpacings:
       for (int k = 1; k <= 10; ++k) Mojisyu[static_cast<size_t>(k)].md = real(k);
       break;
-    case 8:
+    case R::TextColours:
       for (int k = 1; k <= 10; ++k) Mojisyu[static_cast<size_t>(k)].mc = integer(k);
       break;
-    case 9:  // bz
+    case R::Zusun:  // bz
       Zusun = true;
       break;
-    case 10:  // hn x1 y1 x2 y2
+    case R::Area:  // hn x1 y1 x2 y2
       AreaX1 = real(1);
       AreaY1 = real(2);
       AreaX2 = real(3);
       AreaY2 = real(4);
       break;
-    case 11: {  // hrgb v1 v2 ...: values beyond the table's 356 are ignored
+    case R::RgbTable: {  // hrgb v1 v2 ...: values beyond the table's 356 are ignored
       const int last = n - 1 < 356 ? n - 1 : 356;
       for (int k = 1; k <= last; ++k) RGB[static_cast<size_t>(k)] = integer(k);
       break;
     }
-    case 12:    // lgn name ...
-    case 13: {  // lyn name ...
+    default:
+      break;
+  }
+}
+
+// Attribute records: the layer, colour, line, text and point values that
+// the following entities take, and the layer names and states.
+void TJGdata::ReadAttributeRecord(RecordRow row) {
+  const std::u16string_view f0 = Fld(0);
+  const int n = fldN_;
+  auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
+  auto integer = [this](int k) { return StrToIntZero(Fld(k)); };
+
+  switch (row) {
+    case R::LGrpName:    // lgn name ...
+    case R::LayName: {  // lyn name ...
       std::u16string name(After(f0, 3));
       for (int k = 1; k < n; ++k) {
         name += u' ';
         name.append(Fld(k));
       }
       if (!InLayerRange(w_LGrp)) break;
-      if (row == 12) {
+      if (row == R::LGrpName) {
         LGrpName[static_cast<size_t>(w_LGrp)] = std::move(name);
       } else if (InLayerRange(w_Lay)) {
         LayName[static_cast<size_t>(w_LGrp * 16 + w_Lay)] = std::move(name);
       }
       break;
     }
-    case 14: {  // lg<hex digit> [status]
+    case R::LGrp: {  // lg<hex digit> [status]
       const int32_t d = LayerDigit(f0);
       if (w_FlgLGrp) {
         CurLGrp = d;
@@ -382,7 +407,7 @@ void TJGdata::ReadSettingRecord(int row) {
       w_CrvFl = false;
       break;
     }
-    case 15: {  // ly<hex digit> [status]
+    case R::Lay: {  // ly<hex digit> [status]
       const int32_t d = LayerDigit(f0);
       if (w_FlgLay) {
         CurLay = d;
@@ -395,7 +420,7 @@ void TJGdata::ReadSettingRecord(int row) {
       w_CrvFl = false;
       break;
     }
-    case 16: {  // lc<n> [packed RGB of the solid colour when n is 10]
+    case R::Colour: {  // lc<n> [packed RGB of the solid colour when n is 10]
       const int32_t c = StrToIntZero(After(f0, 2));
       if (w_FlgCol) {
         CurCol = c;
@@ -406,7 +431,7 @@ void TJGdata::ReadSettingRecord(int row) {
       w_CrvFl = false;
       break;
     }
-    case 17: {  // lt<n>
+    case R::LineType: {  // lt<n>
       const int32_t t = StrToIntZero(After(f0, 2));
       if (w_FlgLtp) {
         CurLtp = t;
@@ -416,7 +441,7 @@ void TJGdata::ReadSettingRecord(int row) {
       w_CrvFl = false;
       break;
     }
-    case 18: {  // lw<n>
+    case R::Width: {  // lw<n>
       const int32_t w = StrToIntZero(After(f0, 2));
       if (w_FlgWid) {
         CurWid = w;
@@ -427,14 +452,14 @@ void TJGdata::ReadSettingRecord(int row) {
       WidF = true;
       break;
     }
-    case 19: {  // cn$font (a name with blanks comes as cn"$name)
+    case R::Font: {  // cn$font (a name with blanks comes as cn"$name)
       const std::u16string_view f = After(f0, 3);
       if (CurFont.empty()) CurFont.assign(f);
       w_Font.assign(f);
       w_CrvFl = false;
       break;
     }
-    case 20: {  // cn<t> [w h d c]
+    case R::TextType: {  // cn<t> [w h d c]
       const int32_t t = StrToIntZero(After(f0, 2));
       const bool sizes = t == 0 && n >= 5;
       if (w_FlgMjs) {
@@ -457,33 +482,52 @@ void TJGdata::ReadSettingRecord(int row) {
       w_CrvFl = false;
       break;
     }
-    case 21: {  // cc<digit>
+    case R::TextCc: {  // cc<digit>
       const int32_t d = StrToIntZero(f0.size() > 2 ? f0.substr(2, 1) : std::u16string_view());
       w_Mbs = d < 0 || d > 8 ? 0 : d;
       w_CrvFl = false;
       break;
     }
-    case 22:  // z1 .. z5: attribute bits 1, 2, 4, 8, 16
+    case R::AttrBit:  // z1 .. z5: attribute bits 1, 2, 4, 8, 16
       w_Attr |= 1 << (f0[1] - u'1');
       break;
-    case 23:  // pn<n>
+    case R::PointColour:  // pn<n>
       w_PtCol = StrToIntZero(After(f0, 2));
       w_CrvFl = false;
       break;
-    case 24:  // pl: a curve run begins
+    default:
+      break;
+  }
+}
+
+// Curve-run and dimension records.
+void TJGdata::ReadRunRecord(RecordRow row) {
+  switch (row) {
+    case R::RunBegin:  // pl: a curve run begins
       ++w_CrvNo;
       w_CrvFl = true;
       w_DimFl = false;
       break;
-    case 25:  // msg: a dimension begins
+    case R::DimBegin:  // msg: a dimension begins
       w_DimFl = true;
       w_CrvFl = false;
       break;
-    case 26:  // #: ends a curve run and a dimension
+    case R::RunEnd:  // #: ends a curve run and a dimension
       w_CrvFl = false;
       w_DimFl = false;
       break;
-    case 27: {  // hp<n>[suffix] x y
+    default:
+      break;
+  }
+}
+
+// Indicated-point records.
+void TJGdata::ReadIndPointRecord(RecordRow row) {
+  const std::u16string_view f0 = Fld(0);
+  auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
+
+  switch (row) {
+    case R::IndPoint: {  // hp<n>[suffix] x y
       std::u16string_view num = After(f0, 2);
       int32_t sta = 0;
       static constexpr std::u16string_view kSuffix[] = {u"-", u"ln", u"ci", u"ch"};
@@ -504,7 +548,7 @@ void TJGdata::ReadSettingRecord(int row) {
       ++IPointN;
       break;
     }
-    case 28: {  // hhp<n>[suffix]: the next entity's indicated point
+    case R::NextIndPoint: {  // hhp<n>[suffix]: the next entity's indicated point
       size_t count = f0.size();
       static constexpr std::u16string_view kSuffix[] = {u"ln", u"ci", u"ch"};
       for (const std::u16string_view s : kSuffix) {

@@ -6,19 +6,11 @@
 #include <string_view>
 
 #include "exchange/JwwGaibu.h"
+#include "exchange/RecordRow.h"
+#include "exchange/Rules.h"
 #include "util/MyFunc.h"
 
 namespace {
-
-// Text keywords in the order of their code (TJwwEntText::no).
-constexpr std::u16string_view kTextKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
-                                                 u"cp", u"ct", u"ck", u"cz", u"c2"};
-
-int32_t TextCode(std::u16string_view kw) {
-  for (int32_t i = 0; i < 10; ++i)
-    if (kTextKeywords[i] == kw) return i;
-  return 0;
-}
 
 struct Pt {
   double x, y;
@@ -38,20 +30,7 @@ bool Same(const Pt& a, const Pt& b) {
 // first double quote of the line).
 void TJGdata::ReadText(TJwwEntText& t, int32_t no) {
   t.no = no;
-  t.cc = w_Mbs;
-  t.cn = w_Mjs;
-  if (t.cn >= 1 && t.cn <= 10) {
-    const TJwwMojisyu& m = Mojisyu[static_cast<size_t>(t.cn)];
-    t.mw = m.mw;
-    t.mh = m.mh;
-    t.md = m.md;
-    t.att.Col = m.mc;
-  } else {
-    t.mw = w_MjsW;
-    t.mh = w_MjsH;
-    t.md = w_MjsD;
-    t.att.Col = w_MjsC;
-  }
+  SetTextType(t);
   t.x1 = StrToFloatZero(Fld(1));
   t.y1 = StrToFloatZero(Fld(2));
   t.x2 = StrToFloatZero(Fld(3));
@@ -124,11 +103,11 @@ void TJGdata::ReadSolidSl(int nFields) {
   }
 }
 
-// Rows 29 to 42 of the dispatch.
-void TJGdata::ReadEntityRecord(int row) {
+// The entity rows of the dispatch, from kFirstEntityRow to the bare line.
+void TJGdata::ReadEntityRecord(RecordRow row) {
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
 
-  if (row == 42) {
+  if (row == RecordRow::BareLine) {
     // Bare line record x1 y1 x2 y2: a line, or inside a dimension its line.
     // Curve-run and dimension state stay as they are.
     if (w_DimFl) {
@@ -152,14 +131,14 @@ void TJGdata::ReadEntityRecord(int row) {
   }
 
   switch (row) {
-    case 29: {  // ci cx cy r
+    case RecordRow::Circle: {  // ci cx cy r
       TJwwEntCircle& e = AppendEntity(ekCircle, EntCirc, EntCircN);
       e.cx = real(1);
       e.cy = real(2);
       e.cr = real(3);
       break;
     }
-    case 30: {  // ci cx cy r sa ea he ka
+    case RecordRow::Arc: {  // ci cx cy r sa ea he ka
       TJwwEntArc& e = AppendEntity(ekArc, EntArc, EntArcN);
       e.cx = real(1);
       e.cy = real(2);
@@ -170,8 +149,8 @@ void TJGdata::ReadEntityRecord(int row) {
       e.ka = real(7);
       break;
     }
-    case 31: {  // text; "cs" while a dimension is assembled completes it
-      const int32_t no = TextCode(Fld(0));
+    case RecordRow::Text: {  // text; "cs" while a dimension is assembled completes it
+      const int32_t no = jww_rules::TextCode(Fld(0));
       if (w_DimFl && no == 2) {
         TJwwEntDim& d = AppendEntity(ekDim, EntDim, EntDimN);
         d.lin.att = EntSunLine.att;
@@ -188,14 +167,14 @@ void TJGdata::ReadEntityRecord(int row) {
       }
       break;
     }
-    case 32: {  // pt x y
+    case RecordRow::Point: {  // pt x y
       TJwwEntPnt& e = AppendEntity(ekPoint, EntPnt, EntPntN);
       e.px = real(1);
       e.py = real(2);
       e.att.Col = w_PtCol;
       break;
     }
-    case 33: {  // pt x y bai ang cod
+    case RecordRow::Mark: {  // pt x y bai ang cod
       TJwwEntMark& e = AppendEntity(ekMark, EntMark, EntMarkN);
       e.px = real(1);
       e.py = real(2);
@@ -205,21 +184,21 @@ void TJGdata::ReadEntityRecord(int row) {
       e.cod = StrToIntZero(Fld(5));
       break;
     }
-    case 34: {  // BL x y name
+    case RecordRow::Block: {  // BL x y name
       TJwwEntBlk& e = AppendEntity(ekBlock, EntBlk, EntBlkN);
       e.px = real(1);
       e.py = real(2);
       e.nam.assign(Fld(3));
       break;
     }
-    case 35:
-    case 36:
-    case 37:
+    case RecordRow::SolidSl2:
+    case RecordRow::SolidSl3:
+    case RecordRow::SolidSl4:
       ReadSolidSl(fldN_);
       break;
-    case 38:    // sc cx cy r he ka sa da fl
-    case 39: {  // se, the same fields
-      TJwwEntSldC& e = row == 38 ? AppendEntity(ekSolidC, EntSldC, EntSldCN)
+    case RecordRow::SolidC:    // sc cx cy r he ka sa da fl
+    case RecordRow::SolidE: {  // se, the same fields
+      TJwwEntSldC& e = row == RecordRow::SolidC ? AppendEntity(ekSolidC, EntSldC, EntSldCN)
                                  : AppendEntity(ekSolidE, EntSldE, EntSldEN);
       e.Color = w_SlCol;
       e.cx = real(1);
@@ -232,9 +211,9 @@ void TJGdata::ReadEntityRecord(int row) {
       e.fl = StrToIntZero(Fld(8));
       break;
     }
-    case 40:    // so cx cy r he ka sa da ri
-    case 41: {  // sg, the same fields
-      TJwwEntSldD& e = row == 40 ? AppendEntity(ekSolidO, EntSldO, EntSldON)
+    case RecordRow::SolidO:    // so cx cy r he ka sa da ri
+    case RecordRow::SolidG: {  // sg, the same fields
+      TJwwEntSldD& e = row == RecordRow::SolidO ? AppendEntity(ekSolidO, EntSldO, EntSldON)
                                  : AppendEntity(ekSolidG, EntSldG, EntSldGN);
       e.Color = w_SlCol;
       e.cx = real(1);

@@ -76,61 +76,67 @@ void BitsThenRecord(TJGdata& jg, int32_t attr, F&& rec) {
 
 }  // namespace
 
+// The overrides of one replay: a layer group and layer (taken when in
+// 0..15), then colour, line type, width, text colour and cc digit (kKeep
+// keeps the entity's own), and the packed RGB of an overriding solid colour.
+struct TJGdata::Overrides {
+  int32_t lgrp, lay, col, ltp, wid, textCol, cc, solidRgb;
+};
+
 // ---------------------------------------------------------------------------
 // Shared steps of the per-kind writers.
 
-void TJGdata::S_EntHead(const TJwwEntAttr& att, int32_t a1, int32_t a2) {
-  S_LGrp(InLayerRange(a1) ? a1 : att.LGrp);
-  S_Lay(InLayerRange(a2) ? a2 : att.Lay);
+void TJGdata::S_EntHead(const TJwwEntAttr& att, const Overrides& o) {
+  S_LGrp(InLayerRange(o.lgrp) ? o.lgrp : att.LGrp);
+  S_Lay(InLayerRange(o.lay) ? o.lay : att.Lay);
 }
 
-void TJGdata::S_EntSolidColour(const TJwwEntAttr& att, int32_t color, int32_t a3, int32_t a8) {
-  if (a3 == kKeep) {
+void TJGdata::S_EntSolidColour(const TJwwEntAttr& att, int32_t color, const Overrides& o) {
+  if (o.col == kKeep) {
     // Colour 10 means the solid's own packed RGB value.
     if (att.Col == 10) {
       S_SCol(color);
     } else {
       S_Col(att.Col, 0);
     }
-  } else if (a3 == 10) {
-    S_SCol(a8);
+  } else if (o.col == 10) {
+    S_SCol(o.solidRgb);
   } else {
-    S_Col(a3, 0);
+    S_Col(o.col, 0);
   }
 }
 
-void TJGdata::S_EntTextSettings(const TJwwEntText& t, int32_t a6, int32_t a7) {
-  if (a6 == kKeep) {
+void TJGdata::S_EntTextSettings(const TJwwEntText& t, const Overrides& o) {
+  if (o.textCol == kKeep) {
     S_Mjs(t.cn, t.mw, t.mh, t.md, t.att.Col, 0);
   } else {
     // An overridden text colour needs a text of explicit size: type 0 with
     // the text's own width, height and D value.
-    S_Mjs(0, t.mw, t.mh, t.md, a6, 0);
+    S_Mjs(0, t.mw, t.mh, t.md, o.textCol, 0);
   }
-  S_Mbs(Pick(a7, t.cc));
+  S_Mbs(Pick(o.cc, t.cc));
 }
 
 // ---------------------------------------------------------------------------
 // Per-kind writers.
 
-void TJGdata::S_EntLine(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5) {
+void TJGdata::S_EntLine(int32_t no, const Overrides& o) {
   const TJwwEntLine* e = Held(EntLine, EntLineN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_Col(Pick(a3, e->att.Col), 0);
-  S_Ltp(Pick(a4, e->att.Ltp), 0);
-  S_Wid(Pick(a5, e->att.Wid));
+  S_EntHead(e->att, o);
+  S_Col(Pick(o.col, e->att.Col), 0);
+  S_Ltp(Pick(o.ltp, e->att.Ltp), 0);
+  S_Wid(Pick(o.wid, e->att.Wid));
   BitsThenRecord(*this, e->att.Attr, [&] { S_Line(e->x1, e->y1, e->x2, e->y2); });
 }
 
-void TJGdata::S_EntLineP(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
-                         int32_t p, int32_t& tracker) {
+void TJGdata::S_EntLineP(int32_t no, const Overrides& o, int32_t p, int32_t& tracker) {
   const TJwwEntLine* e = Held(EntLine, EntLineN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_Col(Pick(a3, e->att.Col), 0);
-  S_Ltp(Pick(a4, e->att.Ltp), 0);
-  S_Wid(Pick(a5, e->att.Wid));
+  S_EntHead(e->att, o);
+  S_Col(Pick(o.col, e->att.Col), 0);
+  S_Ltp(Pick(o.ltp, e->att.Ltp), 0);
+  S_Wid(Pick(o.wid, e->att.Wid));
   if (e->CrvNo > 0 && e->CrvNo != tracker) {
     S_PLineStart();
     tracker = e->CrvNo;
@@ -153,65 +159,64 @@ void TJGdata::S_EntLineP(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t
   }
 }
 
-void TJGdata::S_EntCirc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5) {
+void TJGdata::S_EntCirc(int32_t no, const Overrides& o) {
   const TJwwEntCircle* e = Held(EntCirc, EntCircN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_Col(Pick(a3, e->att.Col), 0);
-  S_Ltp(Pick(a4, e->att.Ltp), 0);
-  S_Wid(Pick(a5, e->att.Wid));
+  S_EntHead(e->att, o);
+  S_Col(Pick(o.col, e->att.Col), 0);
+  S_Ltp(Pick(o.ltp, e->att.Ltp), 0);
+  S_Wid(Pick(o.wid, e->att.Wid));
   BitsThenRecord(*this, e->att.Attr, [&] { S_Circle(e->cx, e->cy, e->cr); });
 }
 
-void TJGdata::S_EntArc(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5) {
+void TJGdata::S_EntArc(int32_t no, const Overrides& o) {
   const TJwwEntArc* e = Held(EntArc, EntArcN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_Col(Pick(a3, e->att.Col), 0);
-  S_Ltp(Pick(a4, e->att.Ltp), 0);
-  S_Wid(Pick(a5, e->att.Wid));
+  S_EntHead(e->att, o);
+  S_Col(Pick(o.col, e->att.Col), 0);
+  S_Ltp(Pick(o.ltp, e->att.Ltp), 0);
+  S_Wid(Pick(o.wid, e->att.Wid));
   BitsThenRecord(*this, e->att.Attr,
                  [&] { S_Arc(e->cx, e->cy, e->cr, e->sa, e->ea, e->he, e->ka); });
 }
 
-void TJGdata::S_EntText(int32_t no, int32_t a1, int32_t a2, int32_t a6, int32_t a7) {
+void TJGdata::S_EntText(int32_t no, const Overrides& o) {
   const TJwwEntText* e = Held(EntText, EntTextN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_EntTextSettings(*e, a6, a7);
+  S_EntHead(e->att, o);
+  S_EntTextSettings(*e, o);
   S_Font(e->fo);
   BitsThenRecord(*this, e->att.Attr, [&] { S_Text(e->no, e->x1, e->y1, e->x2, e->y2, e->st); });
 }
 
-void TJGdata::S_EntPnt(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5) {
+void TJGdata::S_EntPnt(int32_t no, const Overrides& o) {
   const TJwwEntPnt* e = Held(EntPnt, EntPntN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_PCol(Pick(a3, e->att.Col), 0);
-  S_Wid(Pick(a5, e->att.Wid));
+  S_EntHead(e->att, o);
+  S_PCol(Pick(o.col, e->att.Col), 0);
+  S_Wid(Pick(o.wid, e->att.Wid));
   BitsThenRecord(*this, e->att.Attr, [&] { S_Ten(e->px, e->py); });
 }
 
-void TJGdata::S_EntMark(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a5) {
+void TJGdata::S_EntMark(int32_t no, const Overrides& o) {
   const TJwwEntMark* e = Held(EntMark, EntMarkN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_PCol(Pick(a3, e->att.Col), 0);
-  S_Wid(Pick(a5, e->att.Wid));
+  S_EntHead(e->att, o);
+  S_PCol(Pick(o.col, e->att.Col), 0);
+  S_Wid(Pick(o.wid, e->att.Wid));
   BitsThenRecord(*this, e->att.Attr, [&] { S_Mark(e->px, e->py, e->bai, e->ang, e->cod); });
 }
 
-void TJGdata::S_EntDim(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
-                       int32_t a6, int32_t a7) {
+void TJGdata::S_EntDim(int32_t no, const Overrides& o) {
   const TJwwEntDim* e = Held(EntDim, EntDimN, no);
   if (!e) return;
   // Layer group and layer from the dimension itself, colour, line type and
   // width from its line, text settings from its text.
-  S_EntHead(e->att, a1, a2);
-  S_Col(Pick(a3, e->lin.att.Col), 0);
-  S_Ltp(Pick(a4, e->lin.att.Ltp), 0);
-  S_Wid(Pick(a5, e->lin.att.Wid));
-  S_EntTextSettings(e->txt, a6, a7);
+  S_EntHead(e->att, o);
+  S_Col(Pick(o.col, e->lin.att.Col), 0);
+  S_Ltp(Pick(o.ltp, e->lin.att.Ltp), 0);
+  S_Wid(Pick(o.wid, e->lin.att.Wid));
+  S_EntTextSettings(e->txt, o);
   S_Font(e->txt.fo);
   // The bits stand before "msg", where the host's own dimensions carry them
   // and where the reader gives them to the dimension's line: the bits the
@@ -223,86 +228,85 @@ void TJGdata::S_EntDim(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a
   });
 }
 
-void TJGdata::S_EntSld2(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5) {
+void TJGdata::S_EntSld2(int32_t no, const Overrides& o) {
   const TJwwEntSld2* e = Held(EntSld2, EntSld2N, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_EntSolidColour(e->att, e->Color, a3, a8);
-  S_Wid(Pick(a5, e->att.Wid));
+  S_EntHead(e->att, o);
+  S_EntSolidColour(e->att, e->Color, o);
+  S_Wid(Pick(o.wid, e->att.Wid));
   BitsThenRecord(*this, e->att.Attr, [&] { S_Solid2(e->x1, e->y1, e->x2, e->y2); });
 }
 
-void TJGdata::S_EntSld3(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+void TJGdata::S_EntSld3(int32_t no, const Overrides& o) {
   const TJwwEntSld3* e = Held(EntSld3, EntSld3N, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_EntSolidColour(e->att, e->Color, a3, a8);
+  S_EntHead(e->att, o);
+  S_EntSolidColour(e->att, e->Color, o);
   BitsThenRecord(*this, e->att.Attr, [&] { S_Solid3(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3); });
 }
 
-void TJGdata::S_EntSld4(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+void TJGdata::S_EntSld4(int32_t no, const Overrides& o) {
   const TJwwEntSld4* e = Held(EntSld4, EntSld4N, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_EntSolidColour(e->att, e->Color, a3, a8);
+  S_EntHead(e->att, o);
+  S_EntSolidColour(e->att, e->Color, o);
   BitsThenRecord(*this, e->att.Attr,
                  [&] { S_Solid4(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3, e->x4, e->y4); });
 }
 
-void TJGdata::S_EntSldC(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+void TJGdata::S_EntSldC(int32_t no, const Overrides& o) {
   const TJwwEntSldC* e = Held(EntSldC, EntSldCN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_EntSolidColour(e->att, e->Color, a3, a8);
+  S_EntHead(e->att, o);
+  S_EntSolidColour(e->att, e->Color, o);
   BitsThenRecord(*this, e->att.Attr,
                  [&] { S_SolidC(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl); });
 }
 
-void TJGdata::S_EntSldE(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8, int32_t a5) {
+void TJGdata::S_EntSldE(int32_t no, const Overrides& o) {
   const TJwwEntSldC* e = Held(EntSldE, EntSldEN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_EntSolidColour(e->att, e->Color, a3, a8);
-  S_Wid(Pick(a5, e->att.Wid));
+  S_EntHead(e->att, o);
+  S_EntSolidColour(e->att, e->Color, o);
+  S_Wid(Pick(o.wid, e->att.Wid));
   BitsThenRecord(*this, e->att.Attr,
                  [&] { S_SolidD(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl); });
 }
 
-void TJGdata::S_EntSldO(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+void TJGdata::S_EntSldO(int32_t no, const Overrides& o) {
   const TJwwEntSldD* e = Held(EntSldO, EntSldON, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_EntSolidColour(e->att, e->Color, a3, a8);
+  S_EntHead(e->att, o);
+  S_EntSolidColour(e->att, e->Color, o);
   BitsThenRecord(*this, e->att.Attr,
                  [&] { S_SolidO(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri); });
 }
 
-void TJGdata::S_EntSldG(int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a8) {
+void TJGdata::S_EntSldG(int32_t no, const Overrides& o) {
   const TJwwEntSldD* e = Held(EntSldG, EntSldGN, no);
   if (!e) return;
-  S_EntHead(e->att, a1, a2);
-  S_EntSolidColour(e->att, e->Color, a3, a8);
+  S_EntHead(e->att, o);
+  S_EntSolidColour(e->att, e->Color, o);
   BitsThenRecord(*this, e->att.Attr,
                  [&] { S_SolidG(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri); });
 }
 
-void TJGdata::S_EntOne(int32_t yn, int32_t no, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
-                       int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
+void TJGdata::S_EntOne(int32_t yn, int32_t no, const Overrides& o) {
   switch (yn) {
-    case ekLine: S_EntLine(no, a1, a2, a3, a4, a5); break;
-    case ekCircle: S_EntCirc(no, a1, a2, a3, a4, a5); break;
-    case ekArc: S_EntArc(no, a1, a2, a3, a4, a5); break;
-    case ekText: S_EntText(no, a1, a2, a6, a7); break;
-    case ekPoint: S_EntPnt(no, a1, a2, a3, a5); break;
-    case ekMark: S_EntMark(no, a1, a2, a3, a5); break;
-    case ekDim: S_EntDim(no, a1, a2, a3, a4, a5, a6, a7); break;
-    case ekSolid2: S_EntSld2(no, a1, a2, a3, a8, a5); break;
-    case ekSolid3: S_EntSld3(no, a1, a2, a3, a8); break;
-    case ekSolid4: S_EntSld4(no, a1, a2, a3, a8); break;
-    case ekSolidC: S_EntSldC(no, a1, a2, a3, a8); break;
-    case ekSolidE: S_EntSldE(no, a1, a2, a3, a8, a5); break;
-    case ekSolidO: S_EntSldO(no, a1, a2, a3, a8); break;
-    case ekSolidG: S_EntSldG(no, a1, a2, a3, a8); break;
+    case ekLine: S_EntLine(no, o); break;
+    case ekCircle: S_EntCirc(no, o); break;
+    case ekArc: S_EntArc(no, o); break;
+    case ekText: S_EntText(no, o); break;
+    case ekPoint: S_EntPnt(no, o); break;
+    case ekMark: S_EntMark(no, o); break;
+    case ekDim: S_EntDim(no, o); break;
+    case ekSolid2: S_EntSld2(no, o); break;
+    case ekSolid3: S_EntSld3(no, o); break;
+    case ekSolid4: S_EntSld4(no, o); break;
+    case ekSolidC: S_EntSldC(no, o); break;
+    case ekSolidE: S_EntSldE(no, o); break;
+    case ekSolidO: S_EntSldO(no, o); break;
+    case ekSolidG: S_EntSldG(no, o); break;
     default: break;  // removed entries, blocks and unknown kinds write nothing
   }
 }
@@ -329,27 +333,61 @@ void TJGdata::ReserveOutput(int32_t n) {
   }
 }
 
+// The state of one walk over the index (S_EntAll, S_EntAllSave).
+struct TJGdata::ReplayWalk {
+  const Overrides& o;
+  int32_t n;  // index entries to write
+  int32_t i = 0;
+  enum class Stage { Open, Entities, Done } stage = Stage::Open;
+  bool stopped = false;  // the user pressed Escape
+};
+
+// Writes the next part of a replay into the output buffer: the "bz" record
+// when the file had one, one index entry, or, after the last entry or an
+// Escape, the closing records that return the host to its current layer
+// group and layer. An Escape first empties the buffer: nothing collected so
+// far is kept. False once the closing records are written.
+bool TJGdata::ReplayStep(ReplayWalk& w) {
+  switch (w.stage) {
+    case ReplayWalk::Stage::Open:
+      w.stage = ReplayWalk::Stage::Entities;
+      if (Zusun) SendMem(u"bz");
+      return true;
+    case ReplayWalk::Stage::Entities:
+      if (w.i < w.n) {
+        if (w.i % kEscStride == 0 && EscPressed()) {
+          w.stopped = true;
+          StopJwwGaibu();
+        } else {
+          const TJwwEntNo e = EntNo[static_cast<size_t>(w.i++)];
+          S_EntOne(e.yn, e.no, w.o);
+          return true;
+        }
+      }
+      S_LGrp(CurLGrp);
+      S_Lay(CurLay);
+      w.stage = ReplayWalk::Stage::Done;
+      return false;
+    case ReplayWalk::Stage::Done:
+      break;
+  }
+  return false;
+}
+
 void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                        int32_t a7, int32_t a8) {
-  if (Zusun) SendMem(u"bz");
+  const Overrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
   ReserveOutput(n);
-  for (int32_t i = 0; i < n; ++i) {
-    if (i % kEscStride == 0 && EscPressed()) {
-      // The user abandoned the answer: nothing collected so far is kept.
-      StopJwwGaibu();
-      break;
-    }
-    const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
-    S_EntOne(e.yn, e.no, a1, a2, a3, a4, a5, a6, a7, a8);
+  ReplayWalk walk{o, n};
+  while (ReplayStep(walk)) {
   }
-  // Return the host to its current layer group and layer.
-  S_LGrp(CurLGrp);
-  S_Lay(CurLay);
+  ReplayStopped = walk.stopped;
 }
 
 void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                         int32_t a7, int32_t a8) {
+  const Overrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   if (Zusun) SendMem(u"bz");
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
   ReserveOutput(n);
@@ -366,7 +404,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     }
     const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
     if (e.yn != ekLine) {
-      S_EntOne(e.yn, e.no, a1, a2, a3, a4, a5, a6, a7, a8);
+      S_EntOne(e.yn, e.no, o);
       continue;
     }
     const TJwwEntLine* l = Held(EntLine, EntLineN, e.no);
@@ -376,7 +414,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
       maxCrv = std::max(maxCrv, l->CrvNo);
     } else {
       int32_t tracker = 0;
-      S_EntLineP(e.no, a1, a2, a3, a4, a5, i, tracker);
+      S_EntLineP(e.no, o, i, tracker);
     }
   }
 
@@ -402,101 +440,80 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
         const bool more = k + 1 < curve.size() && curve[k + 1].first == j;
         const int32_t p = more ? curve[k + 1].second - 1 : n + 1;
         const TJwwEntNo e = EntNo[static_cast<size_t>(curve[k].second)];
-        S_EntLineP(e.no, a1, a2, a3, a4, a5, p, tracker);
+        S_EntLineP(e.no, o, p, tracker);
       }
     }
   }
 
   if (aborted) StopJwwGaibu();
+  ReplayStopped = aborted;
   S_LGrp(CurLGrp);
   S_Lay(CurLay);
 }
 
 bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3,
                            int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
-  // Lines held before they go to the file: a batch is handed over between two
+  const Overrides o{a1, a2, a3, a4, a5, a6, a7, a8};
+  // Lines held before they go to the file: a batch is encoded between two
   // entities once it is this long, and the buffer starts again from empty.
   constexpr int32_t kBatch = 1000;
-  struct Abandon {};  // thrown through the saver: the file keeps its bytes
 
-  jww_answer::Encoder encoder(MojiCode);
-  std::string piece;
-  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
-  int32_t i = 0;
-  enum class Step { Start, Entities, Close, Done } step = Step::Start;
-  bool aborted = false;
-
-  const bool refuse = RefuseReplacement;
-  bool refused = false;
-  auto encode = [&] {
-    const size_t count =
-        t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
-    for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], piece);
-    if (refuse && encoder.replaced().count != 0) {
-      refused = true;
-      throw Abandon{};
-    }
-  };
-  auto next = [&]() -> std::string_view {
-    piece.clear();
-    while (piece.size() < jww_answer::kPiece && step != Step::Done) {
-      switch (step) {
-        case Step::Start:
-          piece.reserve(jww_answer::kPiece + 4096);
-          if (Zusun) SendMem(u"bz");
-          step = Step::Entities;
-          break;
-        case Step::Entities: {
-          if (i >= n) {
-            step = Step::Close;
-            break;
-          }
-          if (i % kEscStride == 0 && EscPressed()) {
-            // As S_EntAll: nothing collected so far is kept.
-            aborted = true;
-            StopJwwGaibu();
-            S_LGrp(CurLGrp);
-            S_Lay(CurLay);
-            throw Abandon{};
-          }
-          const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
-          S_EntOne(e.yn, e.no, a1, a2, a3, a4, a5, a6, a7, a8);
-          ++i;
-          if (t_MemLost) throw Abandon{};
-          if (t_MemN >= kBatch) {
-            encode();
-            t_MemN = 0;
-          }
-          break;
-        }
-        case Step::Close:
-          // Return the host to its current layer group and layer.
-          S_LGrp(CurLGrp);
-          S_Lay(CurLay);
-          if (t_MemLost) throw Abandon{};
-          encode();  // the last batch stays in the buffer
-          if (encoder.lines() == 0) encoder.PutQuit(piece);
-          step = Step::Done;
-          break;
-        case Step::Done:
-          break;
-      }
-    }
-    return piece;
-  };
-
+  ReplayStopped = false;
   if (t_MemLost) {
     // The answer is incomplete already: it is refused, as SaveTempFile does.
     return SaveTempFile(fn);
   }
+
+  jww_answer::Encoder encoder(MojiCode);
+  std::string piece;
+  piece.reserve(jww_answer::kPiece + 4096);
+  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
+  ReplayWalk walk{o, n};
+  bool done = false;
+
+  const bool refuse = RefuseReplacement;
+  bool refused = false;
+  // Encodes the buffer's lines onto the piece; false when a character the
+  // encoding cannot hold refuses the answer.
+  auto encode = [&] {
+    const size_t count =
+        t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
+    for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], piece);
+    refused = refuse && encoder.replaced().count != 0;
+    return !refused;
+  };
+  // The saver's next piece: the replay walks on until a piece is full. A
+  // stop leaves the file as it was: after an Escape, a refusal, or a line
+  // lost for lack of memory.
+  auto next = [&]() -> SavePiece {
+    piece.clear();
+    while (piece.size() < jww_answer::kPiece && !done) {
+      if (!ReplayStep(walk)) {
+        done = true;
+        if (walk.stopped || t_MemLost) return SavePiece::Stop();
+        if (!encode()) return SavePiece::Stop();  // the last batch stays in the buffer
+        if (encoder.lines() == 0) encoder.PutQuit(piece);
+        break;
+      }
+      if (t_MemLost) return SavePiece::Stop();
+      if (t_MemN >= kBatch) {
+        if (!encode()) return SavePiece::Stop();
+        t_MemN = 0;
+      }
+    }
+    return SavePiece(piece);
+  };
+
   LastSave = SaveFileAtomicInPieces(fn, next);
+  ReplayStopped = walk.stopped;
   encoder.Report(LastSave);
   if (refused) {
     LastSave.ok = false;
+    LastSave.refused = true;
     LastSave.reason = jww_answer::ReplacedReason(encoder.replaced(), MojiCode);
     return false;
   }
-  if (aborted || t_MemLost) {
+  if (walk.stopped || t_MemLost) {
     // The file was left as it was; what the buffer now holds is the answer
     // (after an abort: the closing records), or it is refused as incomplete.
     return SaveTempFile(fn);

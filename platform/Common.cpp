@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -336,6 +337,16 @@ bool IsSeparator(char16_t c) { return c == u'/'; }
 
 }  // namespace m428_platform
 
+std::string m428_platform::TempTail(unsigned long long pid, unsigned long long seed) {
+  unsigned long long x = seed + 0x9E3779B97F4A7C15ull;  // splitmix64 finaliser
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  char tail[48];
+  const int k = std::snprintf(tail, sizeof tail, ".%llu.%08llx.tmp", pid, x & 0xFFFFFFFFull);
+  return std::string(tail, k > 0 ? static_cast<size_t>(k) : 0);
+}
+
 using namespace m428_platform;
 
 const char* EncodingName(TextEncoding e) {
@@ -663,6 +674,7 @@ LoadResult LoadTextFileInPieces(const std::u16string& path,
   if (!ended && (!again || !give.Finish() || give.utf16())) {
     LoadResult r;
     r.status = LoadResult::ReadFailed;
+    r.cause = LoadResult::Cause::Changed;
     r.encoding = check.encoding();
     r.bytes = give.total();
     r.reason = "The file changed while it was read.";
@@ -707,3 +719,12 @@ bool EscPressed() {
 }
 
 void SetEscProbe(EscProbe probe) { g_escProbe.store(probe, std::memory_order_release); }
+
+SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
+  bool given = false;
+  return SaveFileAtomicInPieces(path, [&]() -> SavePiece {
+    if (given) return {};
+    given = true;
+    return bytes;
+  });
+}

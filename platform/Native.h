@@ -62,6 +62,25 @@ bool IsTempNameOf(std::basic_string_view<Ch> name, std::basic_string_view<Ch> st
          rest[i + 12] == Ch('p');
 }
 
+// The part of a file's name that its temporary files repeat: the name, cut
+// to 200 code units without cutting a character in two (trail(c) tells a
+// unit that continues a character).
+template <class Ch, class Trail>
+std::basic_string<Ch> TempStem(const std::basic_string<Ch>& name, Trail trail) {
+  std::basic_string<Ch> stem = name;
+  if (stem.size() > 200) {
+    size_t cut = 200;
+    while (cut > 0 && trail(stem[cut])) --cut;
+    stem.resize(cut);
+  }
+  return stem;
+}
+
+// The end of a temporary file's name after its stem: "." process number
+// "." eight lower-case hex digits of the mixed seed ".tmp" (the pattern
+// IsTempNameOf recognises).
+std::string TempTail(unsigned long long pid, unsigned long long seed);
+
 // --- provided by the OS part ---------------------------------------------------
 
 // Name of the ANSI code page, for messages ("CP932").

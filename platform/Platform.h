@@ -39,6 +39,14 @@ struct LoadResult {
     TooLarge,      // larger than the loader accepts (see MaxLoadBytes)
   };
   Status status = NotFound;
+  // ReadFailed: why the reading stopped, for callers that tell the user what
+  // to do (the reason's wording is for reading, not for testing).
+  enum class Cause : unsigned char {
+    Io,        // the system reported an error
+    Changed,   // the file changed while it was read
+    NoMemory,  // not enough memory to hold what was read
+  };
+  Cause cause = Cause::Io;
   TextEncoding encoding = TextEncoding::Ansi;
   size_t bytes = 0;        // size of the file
   size_t errorOffset = 0;  // DecodeFailed: byte offset of the first bad byte
@@ -126,6 +134,14 @@ struct SaveResult {
   size_t replaced = 0;
   char32_t firstReplaced = 0;
   size_t firstReplacedLine = 0;
+  // Set when the save was refused because characters would have become "?"
+  // (the caller asked for that refusal); the file keeps its bytes.
+  bool refused = false;
+
+  // How the save ended: saved; refused for characters the encoding cannot
+  // hold; or failed, the reason saying why.
+  enum class Status : unsigned char { Saved, Refused, Failed };
+  Status status() const { return ok ? Status::Saved : refused ? Status::Refused : Status::Failed; }
   explicit operator bool() const { return ok; }
 };
 
@@ -133,13 +149,26 @@ struct SaveResult {
 // a rename over path. On failure the temporary file is removed and path keeps
 // its previous bytes (or stays absent).
 SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes);
-// As SaveFileAtomic, with the bytes handed over in pieces: next() returns the
-// next piece (valid until the following call), an empty one when there are
-// no more. Each piece is written as it comes, so the whole content is never
-// held at once. An exception thrown by next() abandons the save: the
-// temporary file is removed and path keeps its previous bytes.
+// What the producer of a save's content hands the saver: the next piece
+// (valid until the following call), the end (an empty piece), or a stop.
+struct SavePiece {
+  std::string_view bytes;
+  bool stop = false;
+  SavePiece(std::string_view b = {}) : bytes(b) {}  // NOLINT: a piece is its bytes
+  static SavePiece Stop() {
+    SavePiece p;
+    p.stop = true;
+    return p;
+  }
+};
+
+// As SaveFileAtomic, with the bytes handed over in pieces by next(). Each
+// piece is written as it comes, so the whole content is never held at once.
+// A stop, or an exception thrown by next(), abandons the save: the temporary
+// file is removed and path keeps its previous bytes (the result then says
+// "stopped" or "preparing the content failed").
 SaveResult SaveFileAtomicInPieces(const std::u16string& path,
-                                  const std::function<std::string_view()>& next);
+                                  const std::function<SavePiece()>& next);
 
 // True when a file (not a folder) exists at name, following links; false for
 // an empty name.

@@ -361,6 +361,7 @@ TEST_F(Hostile, Utf16TextOutsideCp932IsNotChangedByTheAnswer) {
       EXPECT_FALSE(jg.SaveTempFile(file));
     }
     EXPECT_EQ(saved(), host) << "refused: the host's bytes stay";
+    EXPECT_EQ(jg.LastSave.status(), SaveResult::Status::Refused);
     EXPECT_EQ(jg.LastSave.replaced, 1u);
     EXPECT_EQ(jg.LastSave.firstReplaced, U'\U0002000B');
     EXPECT_EQ(jg.LastSave.firstReplacedLine, 7u);  // hd, lg, ly, cc, cn, ch: the text's record

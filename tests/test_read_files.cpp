@@ -463,6 +463,7 @@ TEST_F(ReadFiles, OutOfMemoryWhileReadingAFileKeepsNothing) {
   gFailAbove = 0;
   EXPECT_FALSE(ok);
   EXPECT_EQ(jg.LastLoad.status, LoadResult::ReadFailed);
+  EXPECT_EQ(jg.LastLoad.cause, LoadResult::Cause::NoMemory);
   EXPECT_FALSE(jg.LastLoad.reason.empty());
   EXPECT_EQ(jg.EntN, 0);
   EXPECT_EQ(jg.EntLineN, 0);

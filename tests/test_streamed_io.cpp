@@ -202,6 +202,18 @@ TEST_F(PiecesFiles, AFailingPieceLeavesTheTargetAsItWas) {
   EXPECT_EQ(Read("JWC_TEMP.TXT"), "host's bytes");
   EXPECT_EQ(Listing(), std::vector<std::string>{"JWC_TEMP.TXT"});
 
+  // A stop after some pieces: the same, without an exception.
+  calls = 0;
+  const SaveResult stopped = SaveFileAtomicInPieces(target, [&]() -> SavePiece {
+    if (++calls == 3) return SavePiece::Stop();
+    return SavePiece("a piece\r\n");
+  });
+  EXPECT_FALSE(stopped);
+  EXPECT_EQ(stopped.status(), SaveResult::Status::Failed);
+  EXPECT_FALSE(stopped.reason.empty());
+  EXPECT_EQ(Read("JWC_TEMP.TXT"), "host's bytes");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"JWC_TEMP.TXT"});
+
   // A folder that does not exist: nothing is asked for, nothing is made.
   bool asked = false;
   const SaveResult missing = SaveFileAtomicInPieces(Path("no/such/file.txt"), [&] {

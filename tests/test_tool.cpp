@@ -627,4 +627,26 @@ TEST(Answer, LayerChangesAndTheReturnToTheCurrentLayer) {
                                u"sl 0 0 2 2", u"lg1", u"ly2"}));
 }
 
+// A reading failure's advice follows its cause, whatever the platform's
+// reason says.
+TEST(ToolTexts, ReadFailureAdviceFollowsTheCause) {
+  struct Case {
+    LoadResult::Cause cause;
+    std::u16string_view says;
+  };
+  const Case cases[] = {
+      {LoadResult::Cause::Changed, u"書き換えられました"},
+      {LoadResult::Cause::NoMemory, u"メモリが足りません"},
+      {LoadResult::Cause::Io, u"エラーが起きました"},
+  };
+  for (const Case& c : cases) {
+    LoadResult why;
+    why.status = LoadResult::ReadFailed;
+    why.cause = c.cause;
+    why.reason = "The file changed while it was read; not enough memory.";
+    const std::u16string msg = Texts::FileNotRead(u"JWC_TEMP.TXT", why);
+    EXPECT_NE(msg.find(c.says), std::u16string::npos) << static_cast<int>(c.cause);
+  }
+}
+
 }  // namespace

@@ -73,11 +73,11 @@ std::u16string FileNotRead(const std::u16string& path, const LoadResult& why) {
              u"プログラムを閉じてから、もう一度実行してください。";
       break;
     case LoadResult::ReadFailed:
-      if (why.reason.find("changed") != std::string::npos) {
+      if (why.cause == LoadResult::Cause::Changed) {
         reason = u"読み込んでいる間に、ファイルが書き換えられました。";
         todo = u"ほかのプログラムがファイルを書き換えていないか確かめ、\n"
                u"CADから、もう一度実行してください。";
-      } else if (why.reason.find("memory") != std::string::npos) {
+      } else if (why.cause == LoadResult::Cause::NoMemory) {
         reason = u"メモリが足りません。";
         todo = u"ほかのプログラムを閉じるか、選択する図形を減らして、\nもう一度実行してください。";
       } else {

@@ -73,7 +73,6 @@ void ConvertLinesToSolids(TJGdata& jg) {
 
 bool BuildAnswer(TJGdata& jg, IFormView* status) {
   if (status) status->SetStatusText(Texts::StatusBusy);
-  const int32_t start = jg.t_MemN;
   jg.SendMem(u"hd");  // the host drops the entities it handed over
 
   if (status) status->SetStatusText(Texts::StatusConverting);
@@ -81,9 +80,8 @@ bool BuildAnswer(TJGdata& jg, IFormView* status) {
   jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
 
   // An Escape abort empties the buffer, "hd" included; at most the closing
-  // layer-group and layer records follow, so a missing "hd" tells the abort.
-  const bool complete = jg.t_MemN > start && static_cast<size_t>(start) < jg.t_Mem.size() &&
-                        jg.t_Mem[static_cast<size_t>(start)] == u"hd";
+  // layer-group and layer records follow.
+  const bool complete = !jg.ReplayStopped;
 
   if (status) status->SetStatusText(Texts::StatusWriting);
   return complete;
@@ -127,6 +125,7 @@ void TForm1::FormShow() {
     try {
       LoadResult why;
       why.status = LoadResult::ReadFailed;
+      why.cause = LoadResult::Cause::NoMemory;
       why.reason = "out of memory";
       notRead_ = Texts::FileNotRead(file, why);
     } catch (...) {
@@ -159,7 +158,7 @@ void TForm1::FormClose() {
       // Saved atomically: when it fails the exchange file keeps the bytes
       // the host wrote, the same outcome as Cancel.
       const std::u16string file = ExeDir_ + kExchangeName;
-      if (!JG->SaveTempFile(file) && JG->LastSave.replaced != 0) {
+      if (!JG->SaveTempFile(file) && JG->LastSave.status() == SaveResult::Status::Refused) {
         // Refused for a character the answer cannot hold: the user is told
         // which, since nothing else would show that nothing changed.
         view_.ShowMessage(Texts::AnswerNotSaved(

@@ -420,33 +420,21 @@ bool m428_platform::ReadFilePieces(const std::u16string& path,
 
 namespace {
 
-// A name for the temporary file: hidden, marked with the process and a
-// random part, never longer than a file name may be.
-// The part of a file's name that its temporary files repeat: the name, cut
-// to 200 bytes on a character boundary.
+// The stem of a file name's temporary files: cut on a UTF-8 character
+// boundary.
 std::string TempStem(const std::string& name) {
-  std::string stem = name;
-  if (stem.size() > 200) {
-    size_t cut = 200;
-    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-    stem.resize(cut);
-  }
-  return stem;
+  return m428_platform::TempStem(
+      name, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
 }
 
+// A name for the temporary file: hidden, marked with the process and a
+// random part, never longer than a file name may be.
 std::string TempName(const std::string& name, uint64_t salt) {
   static std::atomic<uint64_t> counter{0};
-  uint64_t x = salt ^ static_cast<uint64_t>(::getpid()) ^ (counter.fetch_add(1) << 32) ^
-               static_cast<uint64_t>(
-                   std::chrono::steady_clock::now().time_since_epoch().count());
-  x += 0x9E3779B97F4A7C15ull;  // splitmix64 finaliser
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  char tail[48];
-  std::snprintf(tail, sizeof tail, ".%ld.%08llx.tmp", static_cast<long>(::getpid()),
-                static_cast<unsigned long long>(x & 0xFFFFFFFFull));
-  return "." + TempStem(name) + tail;
+  const uint64_t seed = salt ^ static_cast<uint64_t>(::getpid()) ^ (counter.fetch_add(1) << 32) ^
+                        static_cast<uint64_t>(
+                            std::chrono::steady_clock::now().time_since_epoch().count());
+  return "." + TempStem(name) + TempTail(static_cast<unsigned long long>(::getpid()), seed);
 }
 
 // Removes from dir (with its trailing "/", or empty for the current folder)
@@ -474,17 +462,8 @@ void RemoveLeftovers(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
-  bool given = false;
-  return SaveFileAtomicInPieces(path, [&]() -> std::string_view {
-    if (given) return {};
-    given = true;
-    return bytes;
-  });
-}
-
 SaveResult SaveFileAtomicInPieces(const std::u16string& path,
-                                  const std::function<std::string_view()>& next) {
+                                  const std::function<SavePiece()>& next) {
   SaveResult r;
   std::string target;
   if (!NativePath(path, target)) {
@@ -562,7 +541,9 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   for (;;) {
     std::string_view bytes;
     try {
-      bytes = next();
+      const SavePiece got = next();
+      if (got.stop) return abandon("the content was stopped before its end", ECANCELED);
+      bytes = got.bytes;
     } catch (...) {
       return abandon("preparing the content failed", ENOMEM);
     }

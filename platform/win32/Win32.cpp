@@ -375,18 +375,9 @@ namespace {
 
 bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
 
-// A name for the temporary file, marked with the process and a random
-// part, never longer than a file name may be.
-// The part of a file's name that its temporary files repeat: the name, cut
-// to 200 units without splitting a surrogate pair.
+// The stem of a file name's temporary files: surrogate pairs kept whole.
 std::u16string TempStem(const std::u16string& name) {
-  std::u16string stem = name;
-  if (stem.size() > 200) {
-    size_t cut = 200;
-    if (stem[cut] >= 0xDC00 && stem[cut] <= 0xDFFF) --cut;  // keep pairs whole
-    stem.resize(cut);
-  }
-  return stem;
+  return m428_platform::TempStem(name, [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; });
 }
 
 // True when the process with this number has ended (or never was); a
@@ -421,23 +412,17 @@ void RemoveLeftovers(const std::u16string& dir, const std::u16string& name) {
   FindClose(f);
 }
 
+// A name for the temporary file, marked with the process and a random
+// part, never longer than a file name may be.
 std::u16string TempName(const std::u16string& name, unsigned attempt) {
   static std::atomic<unsigned long long> counter{0};
   LARGE_INTEGER t;
   QueryPerformanceCounter(&t);
-  unsigned long long x = static_cast<unsigned long long>(t.QuadPart) ^
-                         (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
-                         (counter.fetch_add(1) << 40) ^ attempt;
-  x += 0x9E3779B97F4A7C15ull;  // splitmix64 finaliser
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  const std::u16string stem = TempStem(name);
-  char tail[48];
-  std::snprintf(tail, sizeof tail, ".%lu.%08llx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                x & 0xFFFFFFFFull);
-  std::u16string out = u"." + stem;
-  for (const char* c = tail; *c; ++c) out += static_cast<char16_t>(*c);
+  const unsigned long long seed = static_cast<unsigned long long>(t.QuadPart) ^
+                                  (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+                                  (counter.fetch_add(1) << 40) ^ attempt;
+  std::u16string out = u"." + TempStem(name);
+  for (const char c : TempTail(GetCurrentProcessId(), seed)) out += static_cast<char16_t>(c);
   return out;
 }
 
@@ -469,17 +454,8 @@ std::u16string ResolveLink(const std::u16string& path) {
 
 }  // namespace
 
-SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
-  bool given = false;
-  return SaveFileAtomicInPieces(path, [&]() -> std::string_view {
-    if (given) return {};
-    given = true;
-    return bytes;
-  });
-}
-
 SaveResult SaveFileAtomicInPieces(const std::u16string& path,
-                                  const std::function<std::string_view()>& next) {
+                                  const std::function<SavePiece()>& next) {
   SaveResult r;
   if (!Usable(path)) {
     r.reason = path.empty() ? "Cannot save: no file name was given."
@@ -541,7 +517,9 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   for (;;) {
     std::string_view bytes;
     try {
-      bytes = next();
+      const SavePiece got = next();
+      if (got.stop) return abandon("the content was stopped before its end", ERROR_CANCELLED);
+      bytes = got.bytes;
     } catch (...) {
       return abandon("preparing the content failed", ERROR_NOT_ENOUGH_MEMORY);
     }

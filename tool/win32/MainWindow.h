@@ -39,8 +39,6 @@ class MainWindow final : public IFormView {
   // program's exit code.
   int RunMessageLoop();
 
-  HWND Handle() const { return hwnd_; }
-
   // IFormView
   void SetPosition(int32_t left, int32_t top) override;
   int32_t Left() const override;
