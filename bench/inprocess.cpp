@@ -29,7 +29,7 @@
 
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
-#include "tests/reference/ReplayReference.h"
+#include "tests/support/ReplayReference.h"
 #include "tool/Unit1.h"
 #include "util/MyFunc.h"
 
@@ -38,7 +38,7 @@ namespace {
 std::u16string g_file;
 int32_t g_runs = 20000;
 
-// The plain curve replay: tests/reference/ReplayReference.h.
+// The plain curve replay: tests/support/ReplayReference.h.
 using replay_reference::Ov;
 using replay_reference::RefEntAllp;
 

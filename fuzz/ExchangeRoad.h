@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "exchange/JwwGaibu.h"
-#include "fuzz/AnswerCheck.h"
+#include "tests/support/AnswerCheck.h"
 #include "platform/Platform.h"
 #include "tool/Unit1.h"
 

@@ -22,6 +22,7 @@
 
 #include "tool/Unit1.h"
 #include "util/MyFunc.h"
+#include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -40,38 +41,11 @@ const char* const kE2eDir = nullptr;
   if (!kExe) GTEST_SKIP() << "line2solid is not built in this configuration"; \
   static_assert(true)
 
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> serial{0};
-    static const unsigned run = std::random_device{}();
-    path_ = fs::temp_directory_path() /
-            ("m428-cli-" + std::to_string(run) + "-" + std::to_string(serial++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
+using m428_test::ReadBytes;
+using m428_test::WriteBytes;
+struct TempDir : m428_test::TempDir {
+  TempDir() : m428_test::TempDir("m428-cli") {}
 };
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 // Every file of a folder with its bytes: "nothing was written" means this
 // does not change.

@@ -12,7 +12,7 @@
 //     entity of its own: without its "cs" it is dropped;
 //   - blocks are never written back;
 //   - the writers drop degenerate entities (zero length, zero radius, zero
-//     direction, blank text, coinciding corners; see fuzz/AnswerCheck.h).
+//     direction, blank text, coinciding corners; see tests/support/AnswerCheck.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,7 +25,7 @@
 #include <system_error>
 
 #include "exchange/JwwGaibu.h"
-#include "fuzz/AnswerCheck.h"
+#include "tests/support/AnswerCheck.h"
 #include "platform/Platform.h"
 #include "util/MyFunc.h"
 

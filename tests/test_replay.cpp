@@ -12,7 +12,7 @@
 
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
-#include "tests/reference/ReplayReference.h"
+#include "tests/support/ReplayReference.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -784,7 +784,7 @@ TEST(ReplayCurves, RunsAreWrittenLastInBlocks) {
 
 // ---------------------------------------------------------------------------
 // The curve replay against a plain reference on generated data
-// (tests/reference/ReplayReference.h).
+// (tests/support/ReplayReference.h).
 
 using replay_reference::Ov;
 using replay_reference::RefEntAll;

@@ -59,6 +59,7 @@
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
 #include "util/MyFunc.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -456,10 +457,7 @@ fs::path TempFile(const std::string& name) {
   return dir / name;
 }
 
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using m428_test::WriteBytes;
 
 // Reads file, answers it, reads the answer, and checks the property.
 void CheckRoundTrip(const fs::path& file) {

@@ -5,7 +5,7 @@
 //
 // INPUT is read as the tool reads it and its lines are converted as the tool
 // converts them; ANSWER is decoded and read back; every held entity that no
-// writer rule drops (blocks; degenerate ones, see fuzz/AnswerCheck.h) must
+// writer rule drops (blocks; degenerate ones, see tests/support/AnswerCheck.h) must
 // come back in order, with its attributes and values. Prints one line saying
 // what was compared and exits 0, or names the first problem and exits 1.
 // Exit 2 for bad arguments or unreadable files.
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "exchange/JwwGaibu.h"
-#include "fuzz/AnswerCheck.h"
+#include "tests/support/AnswerCheck.h"
 #include "platform/Platform.h"
 #include "tool/Unit1.h"
 #include "util/MyFunc.h"
