@@ -213,3 +213,30 @@ expect_same_file() {  # ACTUAL EXPECTED WHAT
     case_fail "$3 differs"
   }
 }
+
+# Waits until a message box stands beside the main window (both carry the
+# tool's title) and has been painted; fails with the given words otherwise.
+wait_message_box() {  # FAILURE
+  local _
+  for _ in $(seq 100); do
+    [ "$(window_count)" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$(window_count)" -ge 2 ] || case_fail "$1"
+  sleep 0.7
+}
+
+# Runs the named cases in turn (each a function case_NAME), stopping at the
+# first failure, and ends with the count.
+run_cases() {  # NAME...
+  local c t0 passed=0
+  for c in "$@"; do
+    case_name=$c
+    declare -F "case_$c" >/dev/null || fail "unknown case $c"
+    t0=$SECONDS
+    "case_$c"
+    log "ok   $c ($((SECONDS - t0)) s)"
+    passed=$((passed + 1))
+  done
+  echo "$passed passed, 0 failed"
+}

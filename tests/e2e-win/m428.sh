@@ -195,13 +195,7 @@ case_no_file() {
   new_app "$work/$case_name"
   start_tool
   send_keys Return
-  local _
-  for _ in $(seq 100); do
-    [ "$(window_count)" -ge 2 ] && break
-    sleep 0.1
-  done
-  [ "$(window_count)" -ge 2 ] || case_fail "OK with no lines showed no message box"
-  sleep 0.7
+  wait_message_box "OK with no lines showed no message box"
   screenshot "$artifacts/m428-win-message.png" 640x480+0+0
   log "screenshot: $artifacts/m428-win-message.png"
   kill -0 "$tool_pid" 2>/dev/null || case_fail "the tool ended while its message was shown"
@@ -248,13 +242,7 @@ message_case() {  # PNG FILE...: the files the folder holds afterwards
   cp "$app/JWC_TEMP.TXT" "$work/$case_name.host"
   start_tool
   send_keys Return
-  local _
-  for _ in $(seq 100); do
-    [ "$(window_count)" -ge 2 ] && break
-    sleep 0.1
-  done
-  [ "$(window_count)" -ge 2 ] || case_fail "OK showed no message box"
-  sleep 0.7
+  wait_message_box "OK showed no message box"
   screenshot "$png" 640x480+0+0
   log "screenshot: $png"
   expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.host" "the exchange file"
@@ -344,13 +332,4 @@ case_side_by_side() {
   done
 }
 
-passed=0
-for c in "${cases[@]}"; do
-  case_name=$c
-  declare -F "case_$c" >/dev/null || fail "unknown case $c"
-  t0=$SECONDS
-  "case_$c"
-  log "ok   $c ($((SECONDS - t0)) s)"
-  passed=$((passed + 1))
-done
-echo "$passed passed, 0 failed"
+run_cases "${cases[@]}"

@@ -146,13 +146,4 @@ case_escape() {
   [ ! -e "$app/m428.dat" ] || case_fail "Escape wrote m428.dat"
 }
 
-passed=0
-for c in "${cases[@]}"; do
-  case_name=$c
-  declare -F "case_$c" >/dev/null || fail "unknown case $c"
-  t0=$SECONDS
-  "case_$c"
-  log "ok   $c ($((SECONDS - t0)) s)"
-  passed=$((passed + 1))
-done
-echo "$passed passed, 0 failed"
+run_cases "${cases[@]}"
