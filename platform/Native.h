@@ -12,31 +12,7 @@
 namespace m428_platform {
 
 // --- provided by Common.cpp ---------------------------------------------------
-
-// Number of leading bytes of p[0, n) below 0x80.
-size_t AsciiPrefix(const char* p, size_t n);
-// Widens n ASCII bytes to n code units.
-void WidenAscii(const char* p, size_t n, char16_t* out);
-// Number of leading code units of p[0, n) below 0x80.
-size_t AsciiPrefix16(const char16_t* p, size_t n);
-// Narrows n ASCII code units to n bytes.
-void NarrowAscii(const char16_t* p, size_t n, char* out);
-
-// Strict UTF-8 into out (room for n units). On failure returns false with
-// bad = offset of the offending sequence in p and why = what is wrong.
-bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written,
-                size_t& bad, std::string& why);
-// UTF-16 to UTF-8, appended to out; a lone surrogate becomes "?" (counted in
-// rep, when given, as standing on line `line`).
-void AppendUtf8(std::u16string_view s, std::string& out, Replacements* rep = nullptr,
-                size_t line = 0);
-// Notes in rep the character at s[i], which is being written as "?": the
-// whole character when s[i] starts a surrogate pair, nothing when it ends
-// one (its first unit was noted already).
-void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t line);
-// Forgiving UTF-8 to UTF-16 for names the system hands us (paths, messages):
-// bytes that do not decode become U+FFFD.
-std::u16string Utf8ToText(std::string_view s);
+// (the UTF-8 codec and the ASCII block helpers are util/Utf8.h's)
 
 // Whether name is a temporary file name that saving a file whose name begins
 // with stem makes: "." stem "." process number "." eight lower-case hex

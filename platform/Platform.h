@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/Utf8.h"  // Replacements
+
 enum class TextEncoding {
   Ansi,     // no byte-order mark: CP932 here, the system's code page on Windows
   Utf8,     // EF BB BF
@@ -101,17 +103,6 @@ void ForEachLine(std::u16string_view text, Fn&& fn) {
 // Characters an encoding could not hold and wrote as "?": a character the
 // ANSI code page has no bytes for, or a lone surrogate unit. A character
 // beyond the BMP counts once, though each of its two units is written as "?".
-struct Replacements {
-  size_t count = 0;    // characters replaced
-  char32_t first = 0;  // the first of them
-  size_t line = 0;     // its line, from 1, among the lines of the encoding call
-  void Note(char32_t c, size_t atLine) {
-    if (count++ == 0) {
-      first = c;
-      line = atLine;
-    }
-  }
-};
 
 // Encodes lines, each followed by CR LF: UTF-8 with its mark, or the ANSI code
 // page without one (unrepresentable characters become "?"). Pure.

@@ -642,11 +642,21 @@ TEST(Utf, BadUtf8BecomesReplacement) {
   }
 }
 
-TEST(Utf, UnpairedSurrogatesBecomeReplacement) {
-  EXPECT_EQ(U16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
-  EXPECT_EQ(U16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+// One rule with the answer's encoder: a lone surrogate is no character and is
+// written as "?", counted when asked.
+TEST(Utf, UnpairedSurrogatesBecomeQuestionMarks) {
+  EXPECT_EQ(U16ToUtf8(std::u16string(1, char16_t(0xD800))), "?");
+  EXPECT_EQ(U16ToUtf8(std::u16string(1, char16_t(0xDC00))), "?");
   const char16_t reversed[] = {0xDE00, 0xD83D, u'a', 0};
-  EXPECT_EQ(U16ToUtf8(reversed), "\xEF\xBF\xBD\xEF\xBF\xBD" "a");
+  EXPECT_EQ(U16ToUtf8(reversed), "??a");
+  Replacements rep;
+  std::string out;
+  AppendUtf8(u"\u7DDA\U0001F600", out, &rep, 1);
+  AppendUtf8(reversed, out, &rep, 2);
+  EXPECT_EQ(out, "\xE7\xB7\x9A\xF0\x9F\x98\x80??a");
+  EXPECT_EQ(rep.count, 2u);
+  EXPECT_EQ(rep.first, char32_t(0xDE00));
+  EXPECT_EQ(rep.line, 2u);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/Utf8.h"  // Utf8ToU16, U16ToUtf8
+
 // Whole-text integer: optional leading blanks (U+0020 only), optional sign,
 // then "$", "x", "X", "0x" or "0X" and 1..8 hexadecimal digits (a 32-bit
 // pattern, negated by a leading "-"), or decimal digits within the 32-bit
@@ -73,8 +75,3 @@ void TextToWideBuf(char16_t* buf, std::u16string_view s);
 // r + g * 256 + b * 65536, red in the low byte; nothing masked or clamped.
 int32_t MakeRGB(int32_t r, int32_t g, int32_t b);
 
-// UTF-8 <-> UTF-16 for paths, messages and tests. Invalid input is replaced by
-// U+FFFD (these are never used on exchange-file bytes, whose decoding is
-// strict and lives in the platform layer).
-std::u16string Utf8ToU16(std::string_view s);
-std::string U16ToUtf8(std::u16string_view s);

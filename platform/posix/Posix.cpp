@@ -587,7 +587,7 @@ std::u16string ExePath() {
     if (k < 0) return std::u16string();
     if (static_cast<size_t>(k) < buf.size()) {
       buf.resize(static_cast<size_t>(k));
-      return Utf8ToText(buf);
+      return Utf8ToU16(buf);
     }
     if (buf.size() > (size_t(1) << 20)) return std::u16string();
     buf.resize(buf.size() * 2);

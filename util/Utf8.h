@@ -1,0 +1,64 @@
+// Utf8: the one UTF-8 <-> UTF-16 codec of the system, with one rule each way.
+//
+// Decoding comes in two strengths over the same per-character decoder:
+// DecodeUtf8 is strict (exchange-file bytes: the first fault stops it with
+// its offset and a reason), Utf8ToU16 forgives (paths, messages, arguments:
+// each broken sequence's longest valid beginning, or a byte that starts
+// none, becomes one U+FFFD and decoding resumes at the byte that broke it).
+//
+// Encoding has one rule: a lone surrogate is no character, so it is written
+// as "?" (as the code-page encoder writes what it cannot hold) and counted
+// when a Replacements is given.
+//
+// ASCII runs are copied in blocks, since they are most of the bytes of an
+// exchange file; the block helpers are shared with the code-page codecs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The characters an encoder wrote as "?", for saying which and where.
+struct Replacements {
+  size_t count = 0;    // characters replaced
+  char32_t first = 0;  // the first of them
+  size_t line = 0;     // its line, from 1, among the lines of the encoding call
+  void Note(char32_t c, size_t atLine) {
+    if (count++ == 0) {
+      first = c;
+      line = atLine;
+    }
+  }
+};
+
+// Notes in rep the character at s[i], which is being written as "?": the
+// whole character when s[i] starts a surrogate pair, nothing when it ends
+// one (its first unit was noted already). Nothing when rep is null.
+void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t line);
+
+// Number of leading bytes of p[0, n) below 0x80.
+size_t AsciiPrefix(const char* p, size_t n);
+// Widens n ASCII bytes to n code units.
+void WidenAscii(const char* p, size_t n, char16_t* out);
+// Number of leading code units of p[0, n) below 0x80.
+size_t AsciiPrefix16(const char16_t* p, size_t n);
+// Narrows n ASCII code units to n bytes.
+void NarrowAscii(const char16_t* p, size_t n, char* out);
+
+// Strict UTF-8 into out (room for n units). On failure returns false with
+// bad = offset of the offending sequence in p and why = what is wrong;
+// written counts the units decoded before it either way.
+bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written, size_t& bad,
+                std::string& why);
+// Forgiving UTF-8 to UTF-16 (see above).
+std::u16string Utf8ToU16(std::string_view s);
+
+// Bytes that PutUtf8 writes for s; the lone surrogates it writes as "?" are
+// noted in rep (as standing on line `line`) when given.
+size_t Utf8Length(std::u16string_view s, Replacements* rep = nullptr, size_t line = 0);
+// Writes s as UTF-8 at out (room for Utf8Length(s) bytes); returns the end.
+char* PutUtf8(std::u16string_view s, char* out);
+// UTF-16 to UTF-8, appended to out.
+void AppendUtf8(std::u16string_view s, std::string& out, Replacements* rep = nullptr,
+                size_t line = 0);
+std::string U16ToUtf8(std::u16string_view s);
