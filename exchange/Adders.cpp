@@ -57,10 +57,7 @@ void TJGdata::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   if (mode == 1) col = GetColNo(col);
   TextTypeFallback(mjs, mw, mh, md, col);
   // The size and colour are kept for every type; only type 0 uses them.
-  w_MjsW = mw;
-  w_MjsH = mh;
-  w_MjsD = md;
-  w_MjsC = col;
+  KeepTextSize(mw, mh, md, col);
   w_Mjs = mjs;
   w_FlgMjs = true;
   aCol = GetColorDisp(col);

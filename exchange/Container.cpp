@@ -202,6 +202,13 @@ void TJGdata::TextTypeFallback(int32_t& mjs, double& mw, double& mh, double& md,
   }
 }
 
+void TJGdata::KeepTextSize(double mw, double mh, double md, int32_t col) {
+  w_MjsW = mw;
+  w_MjsH = mh;
+  w_MjsD = md;
+  w_MjsC = col;
+}
+
 void TJGdata::CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2) { a1 = a2; }
 
 TJGdata::WState TJGdata::GetWState() const {

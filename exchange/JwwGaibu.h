@@ -528,6 +528,8 @@ class TJGdata {
   // A text type outside 0..10 replaced by the host's current one (S_Mjs and
   // A_Mjs share it).
   void TextTypeFallback(int32_t& mjs, double& mw, double& mh, double& md, int32_t& col) const;
+  // The type-0 sizes and colour in force for the texts that follow.
+  void KeepTextSize(double mw, double mh, double md, int32_t col);
   // The record readers by row (exchange/RecordRow.h): the setting rows by
   // their kind (header, attribute, curve run, indicated point), the entity
   // rows in ReadEntities.cpp.

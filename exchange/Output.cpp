@@ -319,10 +319,7 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
       AppendFlt(line, v);
     }
     StoreLine();
-    w_MjsW = mw;
-    w_MjsH = mh;
-    w_MjsD = md;
-    w_MjsC = col;
+    KeepTextSize(mw, mh, md, col);
   }
   w_Mjs = mjs;
   w_FlgMjs = false;

@@ -89,6 +89,13 @@ bool IsSeparator(char16_t c) { return c == u'/'; }
 
 }  // namespace m428_platform
 
+void m428_platform::SetTooLarge(LoadResult& r, unsigned long long size) {
+  r.status = LoadResult::TooLarge;
+  r.bytes = static_cast<size_t>(size);
+  r.reason = "The file is too large to load (" + std::to_string(size) + " bytes; at most " +
+             std::to_string(MaxLoadBytes) + ").";
+}
+
 std::string m428_platform::TempTail(unsigned long long pid, unsigned long long seed) {
   unsigned long long x = seed + 0x9E3779B97F4A7C15ull;  // splitmix64 finaliser
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;

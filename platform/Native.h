@@ -57,6 +57,96 @@ std::basic_string<Ch> TempStem(const std::basic_string<Ch>& name, Trail trail) {
 // IsTempNameOf recognises).
 std::string TempTail(unsigned long long pid, unsigned long long seed);
 
+// How writing the pieces of a save ended.
+enum class PieceWrite {
+  Done,        // every piece written, up to the empty one
+  Stopped,     // the content asked to stop before its end
+  NoMemory,    // preparing a piece threw
+  WriteFailed, // writeSome failed (its system error is the caller's to read)
+  NoProgress,  // writeSome wrote nothing
+};
+
+// Writes the pieces next() gives until the empty one through writeSome(p, n,
+// k), which writes at most n bytes (n <= 1 GiB, what one system call takes
+// everywhere), sets k to how many it wrote and returns false on failure.
+// One loop for both OS parts' SaveFileAtomic.
+template <class WriteSome>
+PieceWrite WritePieces(const std::function<SavePiece()>& next, WriteSome&& writeSome) {
+  constexpr size_t kMaxWrite = size_t(1) << 30;
+  for (;;) {
+    std::string_view bytes;
+    try {
+      const SavePiece got = next();
+      if (got.stop) return PieceWrite::Stopped;
+      bytes = got.bytes;
+    } catch (...) {
+      return PieceWrite::NoMemory;
+    }
+    if (bytes.empty()) return PieceWrite::Done;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      size_t k = 0;
+      if (!writeSome(p, left < kMaxWrite ? left : kMaxWrite, k)) return PieceWrite::WriteFailed;
+      if (k == 0) return PieceWrite::NoProgress;
+      p += k;
+      left -= k;
+    }
+  }
+}
+
+// Marks r as a file of `size` bytes, more than the loader accepts.
+void SetTooLarge(LoadResult& r, unsigned long long size);
+
+// Reads an open file to its end into bytes through readSome(p, n, k, why),
+// which reads at most n bytes (n <= 1 GiB), sets k to how many it read (0 at
+// the end) and on failure returns false with the system's words in why.
+// `size` is what the system said the file holds; it may change while we
+// read, so the reading goes on to the end, whatever it is. On failure r says
+// why (too large, out of memory, the read failing). One loop for both OS
+// parts' LoadTextFile.
+template <class ReadSome>
+bool ReadToEnd(unsigned long long size, std::string& bytes, LoadResult& r, ReadSome&& readSome) {
+  constexpr size_t kMaxRead = size_t(1) << 30;
+  if (size > MaxLoadBytes) {
+    SetTooLarge(r, size);
+    return false;
+  }
+  try {
+    bytes.resize(static_cast<size_t>(size) + 1);
+    size_t got = 0;
+    for (;;) {
+      if (got == bytes.size()) {
+        if (got > MaxLoadBytes) {
+          SetTooLarge(r, got);
+          return false;
+        }
+        bytes.resize(got + 65536);
+      }
+      const size_t want = bytes.size() - got;
+      size_t k = 0;
+      std::string why;
+      if (!readSome(bytes.data() + got, want < kMaxRead ? want : kMaxRead, k, why)) {
+        r.status = LoadResult::ReadFailed;
+        r.reason = "Reading the file failed: " + why + ".";
+        return false;
+      }
+      if (k == 0) break;
+      got += k;
+    }
+    if (got > MaxLoadBytes) {
+      SetTooLarge(r, got);
+      return false;
+    }
+    bytes.resize(got);
+  } catch (const std::bad_alloc&) {
+    r.status = LoadResult::TooLarge;
+    r.reason = "Not enough memory to load the file.";
+    return false;
+  }
+  return true;
+}
+
 // --- provided by the OS part ---------------------------------------------------
 
 // Name of the ANSI code page, for messages ("CP932").

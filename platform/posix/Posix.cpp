@@ -347,44 +347,20 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
     r.reason = "The path does not name a regular file.";
     return r;
   }
-  auto tooLarge = [&](size_t size) {
-    r.status = LoadResult::TooLarge;
-    r.bytes = size;
-    r.reason = "The file is too large to load (" + std::to_string(size) + " bytes; at most " +
-               std::to_string(MaxLoadBytes) + ").";
-    return r;
-  };
-  if (static_cast<unsigned long long>(st.st_size) > MaxLoadBytes)
-    return tooLarge(static_cast<size_t>(st.st_size));
-
   std::string bytes;
-  try {
-    // The size may change while we read: read to the end, whatever it is.
-    bytes.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-      if (got == bytes.size()) {
-        if (got > MaxLoadBytes) return tooLarge(got);
-        bytes.resize(got + 65536);
-      }
-      const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (k < 0) {
-        if (errno == EINTR) continue;
-        const int e = errno;
-        r.status = LoadResult::ReadFailed;
-        r.reason = "Reading the file failed: " + ErrnoText(e) + ".";
-        return r;
-      }
-      if (k == 0) break;
-      got += static_cast<size_t>(k);
-    }
-    if (got > MaxLoadBytes) return tooLarge(got);
-    bytes.resize(got);
-  } catch (const std::bad_alloc&) {
-    r.status = LoadResult::TooLarge;
-    r.reason = "Not enough memory to load the file.";
-    return r;
-  }
+  const bool read = ReadToEnd(static_cast<unsigned long long>(st.st_size), bytes, r,
+                              [fd](char* at, size_t n, size_t& k, std::string& why) {
+                                ssize_t got;
+                                do got = ::read(fd, at, n);
+                                while (got < 0 && errno == EINTR);
+                                if (got < 0) {
+                                  why = ErrnoText(errno);
+                                  return false;
+                                }
+                                k = static_cast<size_t>(got);
+                                return true;
+                              });
+  if (!read) return r;
   r = DecodeText(bytes, text);
   return r;
 }
@@ -538,29 +514,23 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
       return abandon("cannot give the temporary file the mode of the old file", errno);
   }
 
-  for (;;) {
-    std::string_view bytes;
-    try {
-      const SavePiece got = next();
-      if (got.stop) return abandon("the content was stopped before its end", ECANCELED);
-      bytes = got.bytes;
-    } catch (...) {
-      return abandon("preparing the content failed", ENOMEM);
+  int writeError = 0;
+  switch (WritePieces(next, [&](const char* p, size_t n, size_t& k) {
+    ssize_t w;
+    do w = ::write(fd, p, n);
+    while (w < 0 && errno == EINTR);
+    if (w < 0) {
+      writeError = errno;
+      return false;
     }
-    if (bytes.empty()) break;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-      const size_t chunk = left < (size_t(1) << 30) ? left : (size_t(1) << 30);
-      const ssize_t k = ::write(fd, p, chunk);
-      if (k < 0) {
-        if (errno == EINTR) continue;
-        return abandon("writing the temporary file failed", errno);
-      }
-      if (k == 0) return abandon("writing the temporary file failed", EIO);
-      p += k;
-      left -= static_cast<size_t>(k);
-    }
+    k = static_cast<size_t>(w);
+    return true;
+  })) {
+    case PieceWrite::Done: break;
+    case PieceWrite::Stopped: return abandon("the content was stopped before its end", ECANCELED);
+    case PieceWrite::NoMemory: return abandon("preparing the content failed", ENOMEM);
+    case PieceWrite::WriteFailed: return abandon("writing the temporary file failed", writeError);
+    case PieceWrite::NoProgress: return abandon("writing the temporary file failed", EIO);
   }
   if (::fsync(fd) != 0) return abandon("flushing the temporary file to disk failed", errno);
   const int closed = ::close(fd);

@@ -303,44 +303,18 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
     r.reason = "The size of the file cannot be read: " + ErrorText(GetLastError()) + ".";
     return r;
   }
-  auto tooLarge = [&](unsigned long long bytes) {
-    r.status = LoadResult::TooLarge;
-    r.bytes = static_cast<size_t>(bytes);
-    r.reason = "The file is too large to load (" + std::to_string(bytes) + " bytes; at most " +
-               std::to_string(MaxLoadBytes) + ").";
-    return r;
-  };
-  if (static_cast<unsigned long long>(size.QuadPart) > MaxLoadBytes)
-    return tooLarge(static_cast<unsigned long long>(size.QuadPart));
-
   std::string bytes;
-  try {
-    // The size may change while we read: read to the end, whatever it is.
-    bytes.resize(static_cast<size_t>(size.QuadPart) + 1);
-    size_t got = 0;
-    for (;;) {
-      if (got == bytes.size()) {
-        if (got > MaxLoadBytes) return tooLarge(got);
-        bytes.resize(got + 65536);
-      }
-      const size_t want = bytes.size() - got;
-      DWORD k = 0;
-      if (!ReadFile(h, bytes.data() + got, static_cast<DWORD>(want < (1u << 30) ? want : (1u << 30)),
-                    &k, nullptr)) {
-        r.status = LoadResult::ReadFailed;
-        r.reason = "Reading the file failed: " + ErrorText(GetLastError()) + ".";
-        return r;
-      }
-      if (k == 0) break;
-      got += k;
-    }
-    if (got > MaxLoadBytes) return tooLarge(got);
-    bytes.resize(got);
-  } catch (const std::bad_alloc&) {
-    r.status = LoadResult::TooLarge;
-    r.reason = "Not enough memory to load the file.";
-    return r;
-  }
+  const bool read = ReadToEnd(static_cast<unsigned long long>(size.QuadPart), bytes, r,
+                              [h](char* p, size_t n, size_t& k, std::string& why) {
+                                DWORD got = 0;
+                                if (!ReadFile(h, p, static_cast<DWORD>(n), &got, nullptr)) {
+                                  why = ErrorText(GetLastError());
+                                  return false;
+                                }
+                                k = got;
+                                return true;
+                              });
+  if (!read) return r;
   return DecodeText(bytes, text);
 }
 
@@ -421,7 +395,10 @@ std::u16string TempName(const std::u16string& name, unsigned attempt) {
   const unsigned long long seed = static_cast<unsigned long long>(t.QuadPart) ^
                                   (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
                                   (counter.fetch_add(1) << 40) ^ attempt;
-  std::u16string out = u"." + TempStem(name);
+  // Built piece by piece: "." + stem, once inlined, draws a false
+  // -Wrestrict alarm from the cross compiler.
+  std::u16string out(1, u'.');
+  out += TempStem(name);
   for (const char c : TempTail(GetCurrentProcessId(), seed)) out += static_cast<char16_t>(c);
   return out;
 }
@@ -514,26 +491,21 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
     return fail(what, e);
   };
 
-  for (;;) {
-    std::string_view bytes;
-    try {
-      const SavePiece got = next();
-      if (got.stop) return abandon("the content was stopped before its end", ERROR_CANCELLED);
-      bytes = got.bytes;
-    } catch (...) {
-      return abandon("preparing the content failed", ERROR_NOT_ENOUGH_MEMORY);
+  DWORD writeError = 0;
+  switch (WritePieces(next, [&](const char* p, size_t n, size_t& k) {
+    DWORD w = 0;
+    if (!WriteFile(h, p, static_cast<DWORD>(n), &w, nullptr)) {
+      writeError = GetLastError();
+      return false;
     }
-    if (bytes.empty()) break;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-      const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
-      DWORD k = 0;
-      if (!WriteFile(h, p, chunk, &k, nullptr)) return abandon("writing the temporary file failed", GetLastError());
-      if (k == 0) return abandon("writing the temporary file failed", ERROR_WRITE_FAULT);
-      p += k;
-      left -= k;
-    }
+    k = w;
+    return true;
+  })) {
+    case PieceWrite::Done: break;
+    case PieceWrite::Stopped: return abandon("the content was stopped before its end", ERROR_CANCELLED);
+    case PieceWrite::NoMemory: return abandon("preparing the content failed", ERROR_NOT_ENOUGH_MEMORY);
+    case PieceWrite::WriteFailed: return abandon("writing the temporary file failed", writeError);
+    case PieceWrite::NoProgress: return abandon("writing the temporary file failed", ERROR_WRITE_FAULT);
   }
   if (!FlushFileBuffers(h)) return abandon("flushing the temporary file to disk failed", GetLastError());
   const BOOL closed = CloseHandle(h);

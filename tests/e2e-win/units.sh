@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 build_win=$repo_root/build-win
 while [ $# -gt 0 ]; do
   case $1 in
-    --build-win) build_win=$2; shift 2 ;;
+    --build-win) build_win=$(cd "$2" && pwd) || fail "no folder $2"; shift 2 ;;
     *) fail "unknown argument $1" ;;
   esac
 done
