@@ -1,5 +1,5 @@
 // The number conversions against plain references on millions of values:
-// FltToStr's shortcuts for whole numbers and few decimals write what the
+// FltToStr's shortcuts for whole numbers and decimals of up to 15 digits write what the
 // 15-digit rounding of 18 correctly rounded digits writes, and
 // StrToFloatZero's double-precision shortcut reads what scaling the digits
 // in extended precision reads, bit for bit.
@@ -111,7 +111,7 @@ TEST(NumberFormat, ShortcutsWriteWhatTheFifteenDigitRoundingWrites) {
   for (int i = 0; i < 1500000 && differ < 10; ++i) {
     const uint64_t r = rng();
     double x;
-    switch (i % 6) {
+    switch (i % 7) {
       case 0:  // any bit pattern
         std::memcpy(&x, &r, sizeof x);
         if (!std::isfinite(x)) continue;
@@ -133,9 +133,20 @@ TEST(NumberFormat, ShortcutsWriteWhatTheFifteenDigitRoundingWrites) {
         std::memcpy(&x, &b, sizeof x);
         break;
       }
-      default:  // full precision
+      case 5:  // full precision
         x = std::uniform_real_distribution<double>(-1e5, 1e5)(rng);
         break;
+      default:  // 1 to 15 significant digits, the point anywhere from 1e-6 to 1e16
+      {
+        static const uint64_t kTen[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull,
+                                        1000000ull, 10000000ull, 100000000ull, 1000000000ull,
+                                        10000000000ull, 100000000000ull, 1000000000000ull,
+                                        10000000000000ull, 100000000000000ull, 1000000000000000ull};
+        const uint64_t digits = 1 + (r >> 8) % 15;
+        const double D = static_cast<double>(r % kTen[digits]);
+        x = D / std::pow(10.0, static_cast<double>((r >> 56) % 22));
+        break;
+      }
     }
     if (r >> 63) x = -x;
     if (FltToStr(x) != RefFlt(x)) {

@@ -147,19 +147,33 @@ void FormatFlt(double x, FltText& out) {
     return;
   }
 
-  // A few decimals, as most coordinates have: a whole number D of at most 15
-  // digits such that D / 10^d reads back as x (the division, exact in its
-  // operands, is rounded once). Such a decimal is x's 15-digit rounding: x,
-  // a normal number, lies within half a unit in its 53rd bit of it, far
-  // closer than half a unit in its 15th digit, so rounding x to 15 digits
-  // lands on it.
-  if (ax >= 1e-4 && ax < 1e11) {
-    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-    for (int d = 1; d <= 4; ++d) {
-      const double whole = static_cast<double>(static_cast<int64_t>(ax * kScale[d] + 0.5));
-      if (whole < 1 || whole / kScale[d] != ax) continue;
-      PutDecimal(x < 0, static_cast<uint64_t>(whole), d, out);
-      return;
+  // A decimal of at most 15 significant digits, as almost every number of a
+  // drawing is: the whole number D = x * 10^d, with d the decimals that 15
+  // digits leave after x's integer digits, such that D / 10^d reads back as
+  // x (the division, exact in its operands, is rounded once). Two decimals
+  // of 15 digits lie further apart than two Doubles, so at most one reads
+  // back as x, and x, within half a unit in its 53rd bit of it, rounds to it
+  // at 15 digits: its digits are x's 15-digit form. The product may be
+  // rounded off D; the check then fails and the long way below decides.
+  if (ax >= 1e-4 && ax < 1e15) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                        1e14, 1e15, 1e16, 1e17, 1e18};
+    // x's integer digits n (10^(n-1) <= ax < 10^n, -3 <= n <= 15) from its
+    // binary exponent: floor(e2 * log10(2)) + 1, or one more. A miss at a
+    // power of ten only makes the check below fail.
+    uint64_t bits;
+    std::memcpy(&bits, &ax, sizeof bits);
+    const int e2 = static_cast<int>(bits >> 52) - 1023;
+    int n = ((e2 * 78913) >> 18) + 1;
+    if (n < 15 && ax >= (n >= 0 ? kPow10[n] : 1.0 / kPow10[-n])) ++n;
+    const int d = 15 - n;  // 0..18
+    if (d >= 0 && d <= 18) {
+      const double whole = static_cast<double>(static_cast<int64_t>(ax * kPow10[d] + 0.5));
+      if (whole >= 1 && whole < 1e15 && whole / kPow10[d] == ax) {
+        PutDecimal(x < 0, static_cast<uint64_t>(whole), d, out);
+        return;
+      }
     }
   }
 
