@@ -170,6 +170,13 @@ bool FileSize(const std::u16string& name, uintmax_t& size);
 // Deletes the file; true when it was deleted. Never throws.
 bool FileRemove(const std::u16string& name);
 
+// Says that the memory [begin, end), which this process allocated, will not
+// be read again before it is written or freed: the system may take back the
+// pages wholly inside it at once (they then read as zeros, or on Windows as
+// anything). Lets an array that another is replacing give its memory back
+// while the other grows, so that the two are never whole at the same time.
+void DiscardPages(void* begin, void* end);
+
 // Full path of the running executable.
 std::u16string ExePath();
 // Folder part of a path, with its trailing separator ("" when none).

@@ -43,7 +43,12 @@ void ConvertLinesToSolids(TJGdata& jg) {
   jg.EntNo.resize(static_cast<size_t>(N0));
   jg.EntNo.reserve(idxLen);
 
+  // The lines' memory goes back to the system a step at a time as the
+  // solids take their place: the two arrays are never whole together.
+  constexpr int32_t kStep = 16384;  // lines, 1 MiB
   for (int32_t i = 0; i < L; ++i) {
+    if (i % kStep == 0 && i > 0)
+      DiscardPages(jg.EntLine.data() + (i - kStep), jg.EntLine.data() + i);
     const TJwwEntLine& line = jg.EntLine[static_cast<size_t>(i)];
     TJwwEntSld2 solid;  // Color stays 0
     solid.att = line.att;

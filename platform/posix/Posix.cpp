@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -304,6 +305,14 @@ bool FileSize(const std::u16string& name, uintmax_t& size) {
   if (!NativePath(name, p) || ::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   size = static_cast<uintmax_t>(st.st_size);
   return true;
+}
+
+void DiscardPages(void* begin, void* end) {
+  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end) / page * page;
+  // Advice only: should the system refuse it, the pages simply stay.
+  if (from < to) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 bool FileRemove(const std::u16string& name) {

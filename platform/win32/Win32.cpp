@@ -268,6 +268,23 @@ bool FileSize(const std::u16string& name, uintmax_t& size) {
   return true;
 }
 
+void DiscardPages(void* begin, void* end) {
+  static const uintptr_t page = [] {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<uintptr_t>(info.dwPageSize);
+  }();
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end) / page * page;
+  if (from >= to) return;
+  // MEM_RESET lets the system drop the pages' content instead of paging it
+  // out; unlocking pages that are not locked takes them out of the working
+  // set (it then reports ERROR_NOT_LOCKED). Advice only, as on POSIX.
+  void* p = reinterpret_cast<void*>(from);
+  VirtualAlloc(p, to - from, MEM_RESET, PAGE_READWRITE);
+  VirtualUnlock(p, to - from);
+}
+
 bool FileRemove(const std::u16string& name) {
   if (!Usable(name)) return false;
   return DeleteFileW(W(name)) != 0;
