@@ -545,6 +545,26 @@ TEST(ConvertLinesToSolids, NoLinesChangesNothingButTheLengths) {
   EXPECT_EQ(jg.EntSld2N, 0);
 }
 
+// The lines' memory is given back in steps while the solids are made: every
+// solid of a drawing of several steps (and a part step) still has its line's
+// values, the first and last of each step included.
+TEST(ConvertLinesToSolids, EverySolidOfManyStepsHasItsLinesValues) {
+  TJGdata jg;
+  const int n = 3 * 16384 + 123;
+  for (int i = 0; i < n; ++i) jg.A_Line(i, -i, i + 0.5, 1e6 - i);
+  ConvertLinesToSolids(jg);
+  ASSERT_EQ(jg.EntSld2N, n);
+  int wrong = 0;
+  for (int i = 0; i < n && wrong < 5; ++i) {
+    const TJwwEntSld2& s = jg.EntSld2[static_cast<size_t>(i)];
+    if (s.x1 != i || s.y1 != -i || s.x2 != i + 0.5 || s.y2 != 1e6 - i) {
+      ++wrong;
+      ADD_FAILURE() << "solid " << i << " is (" << s.x1 << ", " << s.y1 << ", " << s.x2 << ", "
+                    << s.y2 << ")";
+    }
+  }
+}
+
 // --- the answer, record by record ---------------------------------------------------
 
 std::vector<std::u16string> Answer(TJGdata& jg) {
