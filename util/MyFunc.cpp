@@ -59,31 +59,34 @@ struct FltText {
 // Writes |x| = 0.d1d2...dk * 10^e (k significant digits, no trailing zero),
 // with a "-" when neg: fixed notation for e in -3..15, else scientific.
 void PutDigits(bool neg, const char* digits, int k, int e, FltText& out) {
-  if (neg) out.Put(u'-');
+  char16_t* o = out.buf + out.len;
+  if (neg) *o++ = u'-';
   if (e >= -3 && e <= 15) {
     if (e <= 0) {
-      out.Put(u'0');
-      out.Put(u'.');
-      for (int i = 0; i < -e; ++i) out.Put(u'0');
-      for (int i = 0; i < k; ++i) out.Put(static_cast<char16_t>(digits[i]));
+      *o++ = u'0';
+      *o++ = u'.';
+      for (int i = 0; i < -e; ++i) *o++ = u'0';
+      for (int i = 0; i < k; ++i) *o++ = static_cast<char16_t>(digits[i]);
+    } else if (k <= e) {
+      for (int i = 0; i < k; ++i) *o++ = static_cast<char16_t>(digits[i]);
+      for (int i = k; i < e; ++i) *o++ = u'0';
     } else {
-      for (int i = 0; i < e; ++i) out.Put(i < k ? static_cast<char16_t>(digits[i]) : u'0');
-      if (k > e) {
-        out.Put(u'.');
-        for (int i = e; i < k; ++i) out.Put(static_cast<char16_t>(digits[i]));
-      }
+      for (int i = 0; i < e; ++i) *o++ = static_cast<char16_t>(digits[i]);
+      *o++ = u'.';
+      for (int i = e; i < k; ++i) *o++ = static_cast<char16_t>(digits[i]);
     }
+    out.len = static_cast<size_t>(o - out.buf);
     return;
   }
-  out.Put(static_cast<char16_t>(digits[0]));
+  *o++ = static_cast<char16_t>(digits[0]);
   if (k > 1) {
-    out.Put(u'.');
-    for (int i = 1; i < k; ++i) out.Put(static_cast<char16_t>(digits[i]));
+    *o++ = u'.';
+    for (int i = 1; i < k; ++i) *o++ = static_cast<char16_t>(digits[i]);
   }
-  out.Put(u'E');
+  *o++ = u'E';
   int shown = e - 1;
   if (shown < 0) {
-    out.Put(u'-');
+    *o++ = u'-';
     shown = -shown;
   }
   char16_t rev[8];
@@ -92,19 +95,39 @@ void PutDigits(bool neg, const char* digits, int k, int e, FltText& out) {
     rev[n++] = static_cast<char16_t>(u'0' + shown % 10);
     shown /= 10;
   } while (shown != 0);
-  while (n > 0) out.Put(rev[--n]);
+  while (n > 0) *o++ = rev[--n];
+  out.len = static_cast<size_t>(o - out.buf);
 }
+
+// The two digits of every number 0..99.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // Writes D / 10^d (D > 0, at most 15 digits), with a "-" when neg, as
 // PutDigits writes its digits.
 void PutDecimal(bool neg, uint64_t D, int d, FltText& out) {
-  char digits[20];
-  int n = 0;
-  for (uint64_t v = D; v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-  std::reverse(digits, digits + n);
-  int k = n;  // without the trailing zeros
-  while (k > 1 && digits[k - 1] == '0') --k;
-  PutDigits(neg, digits, k, n - d, out);
+  while (D % 10 == 0) {  // trailing zeros say nothing: 0.d1..dk * 10^e stays
+    D /= 10;
+    --d;
+  }
+  char buf[20];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  while (D >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (D % 100), 2);
+    D /= 100;
+  }
+  if (D >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * D, 2);
+  } else {
+    *--p = static_cast<char>('0' + D);
+  }
+  const int n = static_cast<int>(end - p);
+  PutDigits(neg, p, n, n - d, out);
 }
 
 // Reads "d.ddde+XX" (as std::to_chars writes it in scientific form) into
@@ -142,7 +165,7 @@ void FormatFlt(double x, FltText& out) {
 
   // Whole numbers below 10^15, the most common coordinates, are their own
   // 15-digit form: the integer's digits, no point.
-  if (ax < 1e15 && ax == std::floor(ax)) {
+  if (ax < 1e15 && static_cast<double>(static_cast<int64_t>(ax)) == ax) {
     PutDecimal(x < 0, static_cast<uint64_t>(ax), 0, out);
     return;
   }
