@@ -6,7 +6,7 @@
 // The same seed and count always give the same bytes. The file opens with
 // the header records a host sends (drawing name, scales, sheet, text types,
 // area, colour table, layer tables with names, indicated points and the
-// current attributes), then holds --count entities (1,000 to 2,000,000):
+// current attributes), then holds --count entities (1,000 to 10,000,000):
 // mostly lines, some in curve runs, with circles, arcs, texts, dimensions,
 // points, marks, solids of every kind and blocks, and attribute records every
 // few dozen entities. Texts are Japanese; the file is in CP932 with CR LF,
@@ -501,7 +501,7 @@ class Generator {
 int Usage(const char* msg) {
   if (msg) std::cerr << "genexchange: " << msg << "\n";
   std::cerr << "usage: genexchange --seed N --count N [--utf8] -o FILE\n"
-               "  --count: number of entities, 1000 to 2000000\n";
+               "  --count: number of entities, 1000 to 10000000\n";
   return 2;
 }
 
@@ -538,7 +538,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!haveSeed || !haveCount || !outPath) return Usage("--seed, --count and -o are needed");
-  if (count < 1000 || count > 2000000) return Usage("--count must lie in 1000..2000000");
+  if (count < 1000 || count > 10000000) return Usage("--count must lie in 1000..10000000");
 
   std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
   if (!out) {

@@ -11,13 +11,13 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/fl_utf8.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "platform/Platform.h"
+#include "tool/fltk/Fonts.h"
 #include "tool/fltk/X11Frame.h"
 #include "util/MyFunc.h"
 
@@ -25,20 +25,8 @@
 
 namespace {
 
-// FLTK 1.3 draws each text in one font, without per-glyph fallback. The
-// Japanese glyphs come from IPA Gothic; printable ASCII (Latin letters,
-// digits, punctuation) from the proportional Tahoma face when it is found,
-// as the Windows window's Tahoma with its linked Japanese font looks. The
-// window's own texts are drawn run by run (DrawMixed); without the Latin
-// face everything is drawn in IPA Gothic.
-constexpr Fl_Font kFont = FL_FREE_FONT;
-constexpr Fl_Font kLatinFont = FL_FREE_FONT + 1;
-constexpr Fl_Fontsize kFontSize = 13;
-bool gHaveLatin = false;
-
-// Debian's fonts-wine package: a Tahoma face of the same metrics.
-constexpr const char* kLatinFontFile = "/usr/share/wine/fonts/tahoma.ttf";
-
+// The window's own texts are drawn run by run (DrawMixed): Japanese in
+// kFont, printable ASCII in kLatinFont when it was found (Fonts.h).
 bool IsLatin(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 // Calls fn(run, font) for each run of text that one face draws, and
@@ -61,10 +49,10 @@ void ForEachRun(const std::string& text, Fn&& fn, int* underline = nullptr) {
   if (underline) *underline = mark;
   size_t start = 0;
   while (start < shown.size()) {
-    const bool latin = gHaveLatin && IsLatin(static_cast<unsigned char>(shown[start]));
+    const bool latin = HaveLatinFont() && IsLatin(static_cast<unsigned char>(shown[start]));
     size_t end = start + 1;
     while (end < shown.size() &&
-           (gHaveLatin && IsLatin(static_cast<unsigned char>(shown[end]))) == latin) {
+           (HaveLatinFont() && IsLatin(static_cast<unsigned char>(shown[end]))) == latin) {
       ++end;
     }
     fn(start, shown.substr(start, end - start), latin ? kLatinFont : kFont);
@@ -216,31 +204,6 @@ void FitLabel(Fl_Widget* w, int minWidth) {
 bool EscapeDown() { return Fl::get_key(FL_Escape) != 0; }
 
 }  // namespace
-
-void SetUpFonts() {
-  // Fontconfig name of the IPA Gothic family (Debian: fonts-ipafont-gothic);
-  // the leading blank selects the regular style.
-  Fl::set_font(kFont, " IPAGothic");
-  // The Latin face: registered with fontconfig for this process when the
-  // file is there and no Tahoma is installed already; used only when
-  // fontconfig then really has it (it would otherwise substitute another).
-  FcConfig* config = FcConfigGetCurrent();
-  auto haveTahoma = [config] {
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("Tahoma"));
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(config, pat, os);
-    const bool found = set && set->nfont > 0;
-    if (set) FcFontSetDestroy(set);
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(pat);
-    return found;
-  };
-  if (!haveTahoma()) {
-    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kLatinFontFile));
-  }
-  gHaveLatin = haveTahoma();
-  if (gHaveLatin) Fl::set_font(kLatinFont, " Tahoma");
-}
 
 // The top-level window: forwards the keys no widget took.
 class FormWindow::MainWindow : public Fl_Double_Window {

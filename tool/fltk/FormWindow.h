@@ -66,6 +66,3 @@ class FormWindow final : public IFormView {
 
   TForm1 form_;
 };
-
-// The font every widget uses: a Japanese-capable sans at 13 pixels.
-void SetUpFonts();

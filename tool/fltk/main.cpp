@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "tool/fltk/FormWindow.h"
+#include "tool/fltk/Fonts.h"
 #include "tool/fltk/X11Frame.h"
 
 int main() {
