@@ -89,20 +89,15 @@ template <class Fn>
 void ForEachLine(std::u16string_view text, Fn&& fn) {
   size_t start = 0;
   const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    char16_t c = text[i];
-    if (c == u'\r' || c == u'\n') {
-      fn(text.substr(start, i - start));
-      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-      start = i + 1;
-    }
+  for (;;) {
+    size_t i = start + FindEither16(text.data() + start, n - start, u'\r', u'\n');
+    if (i >= n) break;
+    fn(text.substr(start, i - start));
+    if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    start = i + 1;
   }
   if (start < n) fn(text.substr(start));
 }
-
-// Characters an encoding could not hold and wrote as "?": a character the
-// ANSI code page has no bytes for, or a lone surrogate unit. A character
-// beyond the BMP counts once, though each of its two units is written as "?".
 
 // Encodes lines, each followed by CR LF: UTF-8 with its mark, or the ANSI code
 // page without one (unrepresentable characters become "?"). Pure.

@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
-// The characters an encoder wrote as "?", for saying which and where.
+// Characters an encoder could not hold and wrote as "?": a character the
+// ANSI code page has no bytes for, or a lone surrogate unit. A character
+// beyond the BMP counts once, though each of its two units is written as "?".
 struct Replacements {
   size_t count = 0;    // characters replaced
   char32_t first = 0;  // the first of them
@@ -44,6 +46,8 @@ void WidenAscii(const char* p, size_t n, char16_t* out);
 size_t AsciiPrefix16(const char16_t* p, size_t n);
 // Narrows n ASCII code units to n bytes.
 void NarrowAscii(const char16_t* p, size_t n, char* out);
+// Position of the first a or b among p[0, n), or n.
+size_t FindEither16(const char16_t* p, size_t n, char16_t a, char16_t b);
 
 // Strict UTF-8 into out (room for n units). On failure returns false with
 // bad = offset of the offending sequence in p and why = what is wrong;
