@@ -14,6 +14,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -213,7 +214,22 @@ void FitLabel(Fl_Widget* w, int minWidth) {
   w->size(std::max(minWidth, TextWidth(text)), w->h());
 }
 
-bool EscapeDown() { return Fl::get_key(FL_Escape) != 0; }
+// The Escape key is down: the X server is asked at most every 20 ms, and the
+// answer kept in between. The replay probes every 100 entities, and a round
+// trip to the server each time (about 18,000 on a drawing of a million
+// entities, each several system calls on both sides) cost a fifth of the
+// close work; a key held to abandon the answer stays down far longer.
+bool EscapeDown() {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point next;  // the first probe always asks
+  static bool down = false;
+  const Clock::time_point now = Clock::now();
+  if (now >= next) {
+    down = Fl::get_key(FL_Escape) != 0;
+    next = now + std::chrono::milliseconds(20);
+  }
+  return down;
+}
 
 }  // namespace
 
