@@ -394,6 +394,38 @@ TEST_F(ToolFixture, EscapePressedDuringTheWalkAbandonsEverythingWrittenSoFar) {
   EXPECT_EQ(ReadBytes(exchange), "hq\r\n");
 }
 
+// A line of the answer that could not be stored for lack of memory, midway
+// through the replay that writes the file: what was written so far is
+// dropped and the host finds its own file, with no message (nothing the
+// user could change would help), as after a failed save.
+TEST_F(ToolFixture, ALineLostForLackOfMemoryMidwayLeavesTheHostsFile) {
+  std::string host = "lg0\r\nly1\r\n";
+  for (int i = 0; i < 3000; ++i) host += "ci " + std::to_string(i) + " 0 1\r\n";
+  host += "0 0 5 5\r\n";
+  WriteBytes(exchange, host);
+  form.FormShow();
+  static TForm1* probed;
+  static int probes;
+  probed = &form;
+  probes = 0;
+  // The probe runs every 100 entities of the replay: past the first batch
+  // of the answer, the buffer loses a line.
+  SetEscProbe([] {
+    if (++probes == 25 && probed->JG) probed->JG->t_MemLost = true;
+    return false;
+  });
+
+  form.Button1Click();
+
+  EXPECT_GE(probes, 25);
+  EXPECT_EQ(ReadBytes(exchange), host);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_TRUE(fs::exists(dat)) << "the position is remembered, as after a failed save";
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
+}
+
 TEST(BuildAnswer, ReportsWhetherTheReplayWasAbandoned) {
   TJGdata jg;
   jg.ParseTempLine(u"0 0 1 1");
