@@ -215,10 +215,11 @@ void FitLabel(Fl_Widget* w, int minWidth) {
 }
 
 // The Escape key is down: the X server is asked at most every 20 ms, and the
-// answer kept in between. The replay probes every 100 entities, and a round
-// trip to the server each time (about 18,000 on a drawing of a million
-// entities, each several system calls on both sides) cost a fifth of the
-// close work; a key held to abandon the answer stays down far longer.
+// answer kept in between. The replay probes every 100 entities; a round trip
+// to the server each time (about 18,000 on a drawing of a million entities,
+// several system calls on both sides, and a wait for the server to be
+// scheduled on a busy machine) took longer than the whole conversion. A key
+// held to abandon the answer stays down far longer than 20 ms.
 bool EscapeDown() {
   using Clock = std::chrono::steady_clock;
   static Clock::time_point next;  // the first probe always asks
