@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -44,6 +45,7 @@ class FakeView : public IFormView {
     std::u16string text;
     int32_t memN;   // output lines at the moment the text was shown
     int32_t lineN;  // held lines at that moment
+    std::string watched;  // the bytes of the watched file at that moment
   };
 
   TForm1* form = nullptr;
@@ -54,6 +56,7 @@ class FakeView : public IFormView {
   std::vector<std::u16string> messages;
   int closes = 0;
   std::function<void()> onPositionRead;  // runs when the logic asks for the position
+  fs::path watch;  // a file whose bytes each status records (none when empty)
 
   void SetPosition(int32_t l, int32_t t) override {
     left = l;
@@ -68,7 +71,8 @@ class FakeView : public IFormView {
   void SetCountText(const std::u16string& text) override { count = text; }
   void SetStatusText(const std::u16string& text) override {
     const TJGdata* jg = form ? form->JG.get() : nullptr;
-    statuses.push_back({text, jg ? jg->t_MemN : -1, jg ? jg->EntLineN : -1});
+    statuses.push_back({text, jg ? jg->t_MemN : -1, jg ? jg->EntLineN : -1,
+                        watch.empty() ? std::string() : ReadBytes(watch)});
   }
   void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
   void CloseWindow() override {
@@ -134,6 +138,7 @@ TEST_F(ToolFixture, OkConvertsWritesTheWorkedExampleAnswerAndThePosition) {
 TEST_F(ToolFixture, StatusTextsAppearEachBeforeItsStep) {
   WriteBytes(exchange, kWorkedExample);
   form.FormShow();
+  view.watch = exchange;
   form.Button1Click();
 
   ASSERT_EQ(view.statuses.size(), 4u);
@@ -145,10 +150,54 @@ TEST_F(ToolFixture, StatusTextsAppearEachBeforeItsStep) {
   EXPECT_EQ(view.statuses[2].text, u"線\u2192線ソリッド\u3000変更中です");
   EXPECT_EQ(view.statuses[2].memN, 1);
   EXPECT_EQ(view.statuses[2].lineN, 1);
-  // The writing text once the replay is in the buffer, before the save.
+  // The writing text once the lines are solids, before the replay that
+  // writes the file: nothing but "hd" is made yet, and the file is the
+  // host's.
   EXPECT_EQ(view.statuses[3].text, u"ファイル生成中です");
-  EXPECT_EQ(view.statuses[3].memN, 7);
+  EXPECT_EQ(view.statuses[3].memN, 1);
   EXPECT_EQ(view.statuses[3].lineN, 0);
+  for (size_t i = 1; i < view.statuses.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(view.statuses[i].watched, kWorkedExample);
+  }
+  EXPECT_EQ(ReadBytes(exchange), kWorkedAnswer);
+}
+
+// The answer goes to the file while the replay makes it: the output buffer
+// never holds more than a batch of it, however large the drawing, and the
+// bytes are those of the answer made whole in memory.
+TEST_F(ToolFixture, TheAnswerIsWrittenWhileItIsMadeNotHeldWhole) {
+  std::string host = "lg0\r\nly1\r\n";
+  for (int i = 0; i < 4000; ++i) {
+    host += "lc" + std::to_string(1 + i % 3) + "\r\n";
+    host += "ci " + std::to_string(i) + " 0 1\r\n";
+    host += std::to_string(i) + " 1 " + std::to_string(i) + " 2\r\n";
+  }
+  WriteBytes(exchange, host);
+
+  TJGdata whole;
+  ASSERT_TRUE(whole.OpenTempFile(U16(exchange)));
+  whole.S_Init();
+  ASSERT_TRUE(BuildAnswer(whole));
+  ASSERT_GT(whole.t_MemN, 15000);
+  const std::string want = whole.AnswerBytes();
+
+  form.FormShow();
+  // The Escape probe runs inside the replay: it sees the buffer as the
+  // replay leaves it.
+  static TForm1* probed;
+  static int32_t most;
+  probed = &form;
+  most = 0;
+  SetEscProbe([] {
+    if (probed->JG) most = std::max(most, probed->JG->t_MemN);
+    return false;
+  });
+  form.Button1Click();
+
+  EXPECT_EQ(ReadBytes(exchange), want);
+  EXPECT_GT(most, 0) << "the probe ran during the replay";
+  EXPECT_LT(most, 2000) << "the buffer held the answer whole";
 }
 
 TEST_F(ToolFixture, PositionIsSavedAfterTheExchangeFile) {
@@ -343,6 +392,38 @@ TEST_F(ToolFixture, EscapePressedDuringTheWalkAbandonsEverythingWrittenSoFar) {
   // Everything collected was dropped; layer group and layer were already
   // written with the current values, so nothing remains: "hq".
   EXPECT_EQ(ReadBytes(exchange), "hq\r\n");
+}
+
+// A line of the answer that could not be stored for lack of memory, midway
+// through the replay that writes the file: what was written so far is
+// dropped and the host finds its own file, with no message (nothing the
+// user could change would help), as after a failed save.
+TEST_F(ToolFixture, ALineLostForLackOfMemoryMidwayLeavesTheHostsFile) {
+  std::string host = "lg0\r\nly1\r\n";
+  for (int i = 0; i < 3000; ++i) host += "ci " + std::to_string(i) + " 0 1\r\n";
+  host += "0 0 5 5\r\n";
+  WriteBytes(exchange, host);
+  form.FormShow();
+  static TForm1* probed;
+  static int probes;
+  probed = &form;
+  probes = 0;
+  // The probe runs every 100 entities of the replay: past the first batch
+  // of the answer, the buffer loses a line.
+  SetEscProbe([] {
+    if (++probes == 25 && probed->JG) probed->JG->t_MemLost = true;
+    return false;
+  });
+
+  form.Button1Click();
+
+  EXPECT_GE(probes, 25);
+  EXPECT_EQ(ReadBytes(exchange), host);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_TRUE(fs::exists(dat)) << "the position is remembered, as after a failed save";
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
 }
 
 TEST(BuildAnswer, ReportsWhetherTheReplayWasAbandoned) {

@@ -76,25 +76,25 @@ void ConvertLinesToSolids(TJGdata& jg) {
   }
 }
 
-bool BuildAnswer(TJGdata& jg, IFormView* status) {
+bool BuildAnswer(TJGdata& jg) {
+  jg.SendMem(u"hd");  // the host drops the entities it handed over
+  ConvertLinesToSolids(jg);
+  jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+  // An Escape abort empties the buffer, "hd" included; at most the closing
+  // layer-group and layer records follow.
+  return !jg.ReplayStopped;
+}
+
+bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn, IFormView* status) {
   if (status) status->SetStatusText(Texts::StatusBusy);
   jg.SendMem(u"hd");  // the host drops the entities it handed over
 
   if (status) status->SetStatusText(Texts::StatusConverting);
   ConvertLinesToSolids(jg);
-  jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
 
-  // An Escape abort empties the buffer, "hd" included; at most the closing
-  // layer-group and layer records follow.
-  const bool complete = !jg.ReplayStopped;
-
+  // The replay writes the answer's records to the file as it makes them:
+  // from here on the file is being made.
   if (status) status->SetStatusText(Texts::StatusWriting);
-  return complete;
-}
-
-bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn) {
-  jg.SendMem(u"hd");  // the host drops the entities it handed over
-  ConvertLinesToSolids(jg);
   return jg.S_EntAllSave(fn, -1, -1, -1, -1, -1, -1, -1, 0);
 }
 
@@ -159,11 +159,13 @@ void TForm1::Button2Click() {
 void TForm1::FormClose() {
   if (OKflag_ && JG) {
     try {
-      BuildAnswer(*JG, &view_);
-      // Saved atomically: when it fails the exchange file keeps the bytes
-      // the host wrote, the same outcome as Cancel.
+      // The answer goes to the file while it is made, as line2solid writes
+      // it, and is saved atomically: when the save fails or is refused the
+      // exchange file keeps the bytes the host wrote, the same outcome as
+      // Cancel. After an Escape the closing layer records alone are saved.
       const std::u16string file = ExeDir_ + kExchangeName;
-      if (!JG->SaveTempFile(file) && JG->LastSave.status() == SaveResult::Status::Refused) {
+      if (!SaveConvertedAnswer(*JG, file, &view_) &&
+          JG->LastSave.status() == SaveResult::Status::Refused) {
         // Refused for a character the answer cannot hold: the user is told
         // which, since nothing else would show that nothing changed.
         view_.ShowMessage(Texts::AnswerNotSaved(

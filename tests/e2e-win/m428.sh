@@ -25,6 +25,11 @@
 #                answer's code page cannot hold: OK shows a message naming
 #                the character, the exchange file keeps its bytes; a
 #                screenshot is kept
+#   escape_writing  a drawing of 300,000 circles and a line; Escape is held
+#                down right after Enter, while the answer is written: the
+#                answer is abandoned (neither "hd" nor any entity, at most the
+#                records restating the current layer group and layer), the
+#                position is remembered, no temporary file stays behind
 #   side_by_side the Linux window (--m428) beside this one: the first column
 #                of ink of each label within 1 pixel of the same label's
 #                here; both screenshots side by side in the artefacts
@@ -56,7 +61,7 @@ done
 [ -n "$artifacts" ] || artifacts=$build_win/artifacts
 if [ ${#cases[@]} -eq 0 ]; then
   cases=(enter accel_y escape accel_n alt_f4 tab_enter tab_tab_enter no_file position jp_folder
-    refused text_kept)
+    refused text_kept escape_writing)
   [ -z "$linux_m428" ] || cases+=(side_by_side)
 fi
 
@@ -190,6 +195,30 @@ case_accel_n() { cancel_case n; }
 case_alt_f4() { cancel_case alt+F4; }
 case_tab_enter() { cancel_case Tab Return; }
 case_tab_tab_enter() { confirm_case "Tab Tab Return"; }
+
+case_escape_writing() {
+  new_app "$work/$case_name"
+  # Large enough that the replay lasts well beyond the moment Escape goes
+  # down, on any machine.
+  awk 'BEGIN { printf "lg0\r\nly1\r\n"; for (i = 0; i < 300000; i++) printf "ci %d 0 1\r\n", i
+               printf "0 0 5 5\r\n" }' >"$app/JWC_TEMP.TXT"
+  start_tool
+  xdotool mousemove 620 460
+  sleep 0.2
+  # One xdotool run: Escape goes down at once after Enter, while the close
+  # work that Enter starts is still writing the answer.
+  xdotool keydown Return keydown Escape
+  wait_tool_end
+  xdotool keyup Escape keyup Return
+  local answer
+  answer=$(tr -d '\r' <"$app/JWC_TEMP.TXT" | tr '\n' ' ')
+  case $answer in
+    'hq ' | 'lg0 ly1 ' | 'lg0 ' | 'ly1 ') ;;
+    *) case_fail "Escape did not abandon the answer: $(head -c 120 "$app/JWC_TEMP.TXT" | od -c | head -4)" ;;
+  esac
+  expect_dat 50 50
+  expect_only_files m428.exe JWC_TEMP.TXT m428.dat
+}
 
 case_no_file() {
   new_app "$work/$case_name"

@@ -24,6 +24,11 @@
 #   tab       Tab moves the focus to Cancel: Enter then cancels
 #   tab_tab   a second Tab brings it back to OK (the focus goes round the
 #             buttons, as on Windows): Enter then converts
+#   escape_writing  a drawing of 300,000 circles and a line; Escape is held
+#             down right after Enter, while the answer is written: the answer
+#             is abandoned (neither "hd" nor any entity, at most the records
+#             that restate the current layer group and layer), the position
+#             is remembered as usual, no temporary file stays behind
 # Every scenario also checks the window's size and its title, in the UTF-8
 # property and, as COMPOUND_TEXT, in the legacy WM_NAME.
 # Exit status 77 (skip) when Xvfb or xdotool is missing.
@@ -86,6 +91,12 @@ if [ "$scenario" = position ]; then
 fi
 case $scenario in
   refused) printf '0 0 1 1\r\n\x81\x20\r\n2 2 3 3\r\n' >"$app/JWC_TEMP.TXT" ;;
+  escape_writing)
+    # Large enough that the replay lasts well beyond the moment Escape goes
+    # down, on any machine.
+    awk 'BEGIN { printf "lg0\r\nly1\r\n"; for (i = 0; i < 300000; i++) printf "ci %d 0 1\r\n", i
+                 printf "0 0 5 5\r\n" }' >"$app/JWC_TEMP.TXT"
+    ;;
   text_kept)
     # ch 0 0 1 0 "線𠀋, then a line, in UTF-16LE.
     printf '\xff\xfec\x00h\x00 \x000\x00 \x000\x00 \x001\x00 \x000\x00 \x00"\x00' >"$app/JWC_TEMP.TXT"
@@ -261,6 +272,21 @@ case $scenario in
     wait_exit
     cmp "$expected" "$app/JWC_TEMP.TXT" || fail "the answer differs from $expected"
     cmp <(dat_bytes 120 -30) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
+    ;;
+  escape_writing)
+    timeout 10 xdotool windowfocus --sync "$main" || fail "could not focus window $main"
+    # One xdotool run: Escape goes down at once after Enter, while the close
+    # work that Enter starts is still writing the answer.
+    xdotool keydown Return keydown Escape
+    wait_exit
+    xdotool keyup Escape keyup Return
+    answer=$(tr -d '\r' <"$app/JWC_TEMP.TXT" | tr '\n' ' ')
+    case $answer in
+      'hq ' | 'lg0 ly1 ' | 'lg0 ' | 'ly1 ') ;;
+      *) fail "Escape did not abandon the answer: $(head -c 200 "$app/JWC_TEMP.TXT" | od -c | head -5)" ;;
+    esac
+    cmp <(dat_bytes 50 50) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
+    folder_holds JWC_TEMP.TXT m428 m428.dat
     ;;
   *)
     fail "unknown scenario"

@@ -13,6 +13,7 @@
 #include <FL/fl_utf8.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -201,7 +202,23 @@ void FitLabel(Fl_Widget* w, int minWidth) {
   w->size(std::max(minWidth, TextWidth(text)), w->h());
 }
 
-bool EscapeDown() { return Fl::get_key(FL_Escape) != 0; }
+// The Escape key is down: the X server is asked at most every 20 ms, and the
+// answer kept in between. The replay probes every 100 entities; a round trip
+// to the server each time (about 18,000 on a drawing of a million entities,
+// several system calls on both sides, and a wait for the server to be
+// scheduled on a busy machine) took longer than the whole conversion. A key
+// held to abandon the answer stays down far longer than 20 ms.
+bool EscapeDown() {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point next;  // the first probe always asks
+  static bool down = false;
+  const Clock::time_point now = Clock::now();
+  if (now >= next) {
+    down = Fl::get_key(FL_Escape) != 0;
+    next = now + std::chrono::milliseconds(20);
+  }
+  return down;
+}
 
 }  // namespace
 
