@@ -314,42 +314,43 @@ double StrToFloatZero(std::u16string_view s) {
 
   // Up to 19 significant digits are kept exactly in mant (they fit 64 bits);
   // later ones only shift the exponent and, when not zero, mark the value as
-  // lying above mant (sticky).
+  // lying above mant (sticky). Zeros before the first significant digit are
+  // not kept; after the point they only shift.
   constexpr int kMaxDigits = 19;
   uint64_t mant = 0;
   int kept = 0;
   bool sticky = false;
-  bool anyDigit = false;
   int64_t shift = 0;  // power of ten that mant is scaled by, before the exponent
 
+  const size_t first = i;
+  while (i < n && s[i] == u'0') ++i;
   for (; i < n && IsDigit(s[i]); ++i) {
-    anyDigit = true;
-    const unsigned d = static_cast<unsigned>(s[i] - u'0');
     if (kept < kMaxDigits) {
-      if (mant != 0 || d != 0) {
-        mant = mant * 10 + d;
-        ++kept;
-      }
+      mant = mant * 10 + static_cast<unsigned>(s[i] - u'0');
+      ++kept;
     } else {
       ++shift;
-      if (d != 0) sticky = true;
+      sticky |= s[i] != u'0';
     }
   }
+  bool anyDigit = i > first;
   if (i < n && s[i] == u'.') {
     ++i;
+    const size_t fraction = i;
+    if (mant == 0) {
+      while (i < n && s[i] == u'0') ++i;
+      shift -= static_cast<int64_t>(i - fraction);
+    }
     for (; i < n && IsDigit(s[i]); ++i) {
-      anyDigit = true;
-      const unsigned d = static_cast<unsigned>(s[i] - u'0');
       if (kept < kMaxDigits) {
-        if (mant != 0 || d != 0) {
-          mant = mant * 10 + d;
-          ++kept;
-        }
+        mant = mant * 10 + static_cast<unsigned>(s[i] - u'0');
+        ++kept;
         --shift;
-      } else if (d != 0) {
-        sticky = true;
+      } else {
+        sticky |= s[i] != u'0';
       }
     }
+    anyDigit |= i > fraction;
   }
   if (!anyDigit) return 0.0;
 
