@@ -100,34 +100,48 @@ void PutDigits(bool neg, const char* digits, int k, int e, FltText& out) {
 }
 
 // The two digits of every number 0..99.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+constexpr char16_t kDigitPairs[] =
+    u"00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    u"40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    u"8081828384858687888990919293949596979899";
 
-// Writes D / 10^d (D > 0, at most 15 digits), with a "-" when neg, as
-// PutDigits writes its digits.
+// Writes D / 10^d (0 < D < 10^15, 0 <= d <= 18), with a "-" when neg, in
+// the fixed notation PutDigits gives such a value: its integer digits ("0"
+// when none), then, unless it is whole, "." and the decimals without their
+// trailing zeros.
 void PutDecimal(bool neg, uint64_t D, int d, FltText& out) {
-  while (D % 10 == 0) {  // trailing zeros say nothing: 0.d1..dk * 10^e stays
-    D /= 10;
-    --d;
-  }
-  char buf[20];
-  char* const end = buf + sizeof buf;
-  char* p = end;
+  // D's digits, two at a time from the end, then left zeros up to at least
+  // one integer digit. The buffer leaves room for the fixed-size copies
+  // below, which may read past the digits (what they copy beyond is cut).
+  char16_t digits[64];
+  char16_t* const end = digits + 24;
+  char16_t* p = end;
   while (D >= 100) {
     p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (D % 100), 2);
+    std::memcpy(p, kDigitPairs + 2 * (D % 100), 2 * sizeof(char16_t));
     D /= 100;
   }
   if (D >= 10) {
     p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * D, 2);
+    std::memcpy(p, kDigitPairs + 2 * D, 2 * sizeof(char16_t));
   } else {
-    *--p = static_cast<char>('0' + D);
+    *--p = static_cast<char16_t>(u'0' + D);
   }
-  const int n = static_cast<int>(end - p);
-  PutDigits(neg, p, n, n - d, out);
+  while (end - p <= d) *--p = u'0';
+  const int whole = static_cast<int>(end - p) - d;  // integer digits
+  char16_t* last = end;                              // without trailing zeros
+  while (last - p > whole && last[-1] == u'0') --last;
+
+  char16_t* o = out.buf + out.len;
+  if (neg) *o++ = u'-';
+  std::memcpy(o, p, 16 * sizeof(char16_t));  // at most 15 integer digits
+  o += whole;
+  if (last - p > whole) {
+    *o++ = u'.';
+    std::memcpy(o, p + whole, 20 * sizeof(char16_t));  // at most 18 decimals
+    o += (last - p) - whole;
+  }
+  out.len = static_cast<size_t>(o - out.buf);
 }
 
 // Reads "d.ddde+XX" (as std::to_chars writes it in scientific form) into
