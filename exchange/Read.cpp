@@ -236,14 +236,13 @@ bool TJGdata::FinishOpen() {
 // the one field that a double quote cuts in two.
 void TJGdata::SplitFields(std::u16string_view line) {
   // The units that end or join fields: blank, tab, double quote, equal sign.
-  constexpr uint64_t kSeparators =
-      (uint64_t(1) << u' ') | (uint64_t(1) << u'\t') | (uint64_t(1) << u'"') | (uint64_t(1) << u'=');
   const size_t n = line.size();
   size_t i = 0;       // current field
   size_t start = 0;   // where the current field's text began
-  for (size_t p = 0; p < n; ++p) {
+  for (size_t p = 0;; ++p) {
+    p += FindAny16(line.data() + p, n - p, u' ', u'\t', u'"', u'=');
+    if (p >= n) break;
     const char16_t c = line[p];
-    if (c >= 64 || ((kSeparators >> c) & 1) == 0) continue;  // the common case
     if (c == u' ' || c == u'\t') {
       if (p > start) {
         fld_[i] = line.substr(start, p - start);

@@ -420,7 +420,7 @@ LoadResult LoadTextFileInPieces(const std::u16string& path,
   // The second reading hands the text over, up to its first NUL.
   bool ended = false;
   PieceReader give([&](std::u16string_view text, std::string_view) {
-    const size_t nul = FindEither16(text.data(), text.size(), u'\0', u'\0');
+    const size_t nul = FindAny16(text.data(), text.size(), u'\0', u'\0', u'\0', u'\0');
     if (nul < text.size()) {
       if (nul > 0) piece(text.substr(0, nul));
       ended = true;

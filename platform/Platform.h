@@ -90,7 +90,7 @@ void ForEachLine(std::u16string_view text, Fn&& fn) {
   size_t start = 0;
   const size_t n = text.size();
   for (;;) {
-    size_t i = start + FindEither16(text.data() + start, n - start, u'\r', u'\n');
+    size_t i = start + FindAny16(text.data() + start, n - start, u'\r', u'\n', u'\r', u'\n');
     if (i >= n) break;
     fn(text.substr(start, i - start));
     if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;

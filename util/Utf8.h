@@ -46,8 +46,8 @@ void WidenAscii(const char* p, size_t n, char16_t* out);
 size_t AsciiPrefix16(const char16_t* p, size_t n);
 // Narrows n ASCII code units to n bytes.
 void NarrowAscii(const char16_t* p, size_t n, char* out);
-// Position of the first a or b among p[0, n), or n.
-size_t FindEither16(const char16_t* p, size_t n, char16_t a, char16_t b);
+// Position of the first unit among p[0, n) that is a, b, c or d, or n.
+size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, char16_t c, char16_t d);
 
 // Strict UTF-8 into out (room for n units). On failure returns false with
 // bad = offset of the offending sequence in p and why = what is wrong;
