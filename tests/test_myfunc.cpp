@@ -152,6 +152,12 @@ TEST(StrToFloatZero, WholeTextGrammar) {
       {"007.0500", 7.05},
       {"100.", 100.0},
       {"1000.000e-3", 1.0},
+      {"12345678", 12345678.0},    // read four digits at a time
+      {"1234.5678", 1234.5678},
+      {"1234567\xEF\xBC\x98", 0.0},  // a full-width digit is no digit
+      {"123:5678", 0.0},
+      {"1234/678", 0.0},
+      {"1.2345\xE3\x80\x80", 0.0},
       {"1,5", 0.0},       // a comma is never a separator
       {"1e", 0.0},
       {"1e+", 0.0},

@@ -7,6 +7,7 @@
 #include "util/MyFunc.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,26 @@
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// When the four units at p are all digits, their value (the first the most
+// significant) in v. The units are tested four at a time in 16-bit lanes:
+// none may have its top bit set (so that the sums below stay in their
+// lanes), each must be at least '0' and, plus 0x7FC6, stay below 0x8000 (so
+// at most '9').
+[[gnu::always_inline]] inline bool FourDigits(const char16_t* p, uint32_t& v) {
+  static_assert(std::endian::native == std::endian::little, "p[0] must be the lowest lane");
+  constexpr uint64_t kTop = 0x8000800080008000ull;
+  constexpr uint64_t kZeros = 0x0030003000300030ull;
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if ((w & kTop) != 0 || (((w | kTop) - kZeros) & kTop) != kTop ||
+      ((w + 0x7FC67FC67FC67FC6ull) & kTop) != 0)
+    return false;
+  uint64_t d = w - kZeros;                               // lanes d0 d1 d2 d3, d0 lowest
+  d = ((d * 10) + (d >> 16)) & 0x0000FFFF0000FFFFull;    // d0d1, d2d3
+  v = static_cast<uint32_t>((d * 100) + (d >> 32));      // d0d1d2d3
+  return true;
+}
 
 // Value of a hexadecimal digit, or -1.
 int HexValue(char16_t c) {
@@ -338,6 +359,12 @@ double StrToFloatZero(std::u16string_view s) {
 
   const size_t first = i;
   while (i < n && s[i] == u'0') ++i;
+  uint32_t four;
+  while (kept <= kMaxDigits - 4 && i + 4 <= n && FourDigits(s.data() + i, four)) {
+    mant = mant * 10000 + four;
+    kept += 4;
+    i += 4;
+  }
   for (; i < n && IsDigit(s[i]); ++i) {
     if (kept < kMaxDigits) {
       mant = mant * 10 + static_cast<unsigned>(s[i] - u'0');
@@ -354,6 +381,12 @@ double StrToFloatZero(std::u16string_view s) {
     if (mant == 0) {
       while (i < n && s[i] == u'0') ++i;
       shift -= static_cast<int64_t>(i - fraction);
+    }
+    while (kept <= kMaxDigits - 4 && i + 4 <= n && FourDigits(s.data() + i, four)) {
+      mant = mant * 10000 + four;
+      kept += 4;
+      shift -= 4;
+      i += 4;
     }
     for (; i < n && IsDigit(s[i]); ++i) {
       if (kept < kMaxDigits) {
