@@ -137,17 +137,23 @@ void PutDecimal(bool neg, uint64_t D, int d, FltText& out) {
   char16_t digits[64];
   char16_t* const end = digits + 24;
   char16_t* p = end;
-  while (D >= 100) {
+  const auto putPair = [&p](uint32_t v) {
     p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (D % 100), 2 * sizeof(char16_t));
-    D /= 100;
+    std::memcpy(p, kDigitPairs + 2 * v, 2 * sizeof(char16_t));
+  };
+  // The last eight digits apart: the rest is then below 10^7, and both
+  // parts take 32-bit arithmetic.
+  if (D >= 100000000) {
+    uint32_t low = static_cast<uint32_t>(D % 100000000);
+    for (int k = 0; k < 4; ++k, low /= 100) putPair(low % 100);
+    D /= 100000000;
   }
-  if (D >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * D, 2 * sizeof(char16_t));
-  } else {
-    *--p = static_cast<char16_t>(u'0' + D);
-  }
+  uint32_t high = static_cast<uint32_t>(D);
+  for (; high >= 100; high /= 100) putPair(high % 100);
+  if (high >= 10)
+    putPair(high);
+  else
+    *--p = static_cast<char16_t>(u'0' + high);
   while (end - p <= d) *--p = u'0';
   const int whole = static_cast<int>(end - p) - d;  // integer digits
   char16_t* last = end;                              // without trailing zeros
