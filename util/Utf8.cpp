@@ -189,26 +189,6 @@ void NarrowAscii(const char16_t* p, size_t n, char* out) {
   for (; i < n; ++i) out[i] = static_cast<char>(p[i]);
 }
 
-size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, char16_t c, char16_t d) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-  const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
-  const __m128i vd = _mm_set1_epi16(static_cast<short>(d));
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
-                                     _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, vd)));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-  }
-#endif
-  for (; i < n; ++i)
-    if (p[i] == a || p[i] == b || p[i] == c || p[i] == d) return i;
-  return n;
-}
-
 // ---------------------------------------------------------------------------
 // Decoding
 

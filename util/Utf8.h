@@ -18,6 +18,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Characters an encoder could not hold and wrote as "?": a character the
 // ANSI code page has no bytes for, or a lone surrogate unit. A character
 // beyond the BMP counts once, though each of its two units is written as "?".
@@ -47,7 +51,27 @@ size_t AsciiPrefix16(const char16_t* p, size_t n);
 // Narrows n ASCII code units to n bytes.
 void NarrowAscii(const char16_t* p, size_t n, char* out);
 // Position of the first unit among p[0, n) that is a, b, c or d, or n.
-size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, char16_t c, char16_t d);
+// Inline: the line and field splitters call it for every short run.
+inline size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, char16_t c,
+                        char16_t d) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+  const __m128i vd = _mm_set1_epi16(static_cast<short>(d));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                                     _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, vd)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == a || p[i] == b || p[i] == c || p[i] == d) return i;
+  return n;
+}
 
 // Strict UTF-8 into out (room for n units). On failure returns false with
 // bad = offset of the offending sequence in p and why = what is wrong;
