@@ -1,6 +1,6 @@
 // The POSIX part of the platform layer: CP932 as the ANSI code page (its
-// tables are taken from iconv once), whole-file loading, atomic saving and
-// the file services. Paths are UTF-8 on disk.
+// tables taken from iconv as they are needed), whole-file loading, atomic
+// saving and the file services. Paths are UTF-8 on disk.
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,7 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -29,18 +32,66 @@ namespace m428_platform {
 
 namespace {
 
-// CP932 as two tables built from the system's iconv on first use. Decoding
-// looks a byte or a byte pair up; encoding looks a code unit up. A code unit
-// is encodable only when its bytes decode back to the same unit, so the
-// one-way fallbacks some converters apply (U+301C to the bytes of U+FF5E,
-// U+00A5 to "\") become "?" like any other character the code page lacks:
-// an answer never comes back with a character the tool did not write.
-struct Cp932Tables {
-  bool ok = false;
-  bool lead[256] = {};
-  char16_t single[256] = {};  // 0: not a character (byte 0 is NUL itself)
-  char16_t pair[256][256] = {};  // [lead][trail]; 0: not a character
-  uint16_t encode[65536] = {};   // 0: not representable; < 0x100: one byte
+// CP932 from the system's iconv, held in tables that are filled as they are
+// first needed. Decoding looks a byte or a byte pair up; encoding looks a
+// code unit up. A code unit is encodable only when its bytes decode back to
+// the same unit, so the one-way fallbacks some converters apply (U+301C to
+// the bytes of U+FF5E, U+00A5 to "\") become "?" like any other character the
+// code page lacks: an answer never comes back with a character the tool did
+// not write.
+//
+// The single bytes are read when the code page is first used, the pairs of
+// a lead byte when the first pair with that lead byte is decoded, and the
+// encoding when the first character is encoded (it needs every pair). A
+// drawing uses a few of the 60 lead bytes, and the window tool shows its
+// window only once its file is read: filling all of it up front took a
+// fifth of that reading. Each part is filled once, under the lock, and then
+// published, so that threads may share the tables.
+class Cp932 {
+ public:
+  // The code page, or nullptr when the system offers no CP932 converter.
+  static Cp932* Get();
+
+  bool IsLead(unsigned char b) const { return lead_[b]; }
+  // The unit of a single byte; 0: not a character (byte 0 is NUL itself).
+  char16_t Single(unsigned char b) const { return single_[b]; }
+  // The units of the pairs of lead byte b, indexed by the trail byte; 0: not
+  // a character.
+  const char16_t* Pairs(unsigned char b) {
+    const char16_t* row = rows_[b].load(std::memory_order_acquire);
+    if (row) return row;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return PairsLocked(b);
+  }
+  // The bytes of each code unit: 0 not representable, < 0x100 one byte,
+  // otherwise lead byte * 256 + trail byte.
+  const uint16_t* Encoding() {
+    if (encodingReady_.load(std::memory_order_acquire)) return encode_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!encodingReady_.load(std::memory_order_relaxed)) {
+      FillEncoding();
+      encodingReady_.store(true, std::memory_order_release);
+    }
+    return encode_;
+  }
+
+ private:
+  Cp932(iconv_t dec, iconv_t enc);
+  const char16_t* PairsLocked(unsigned char b);
+  void FillEncoding();
+
+  std::mutex mutex_;
+  iconv_t dec_;  // CP932 to UCS-2BE; used under mutex_
+  iconv_t enc_;  // UCS-2BE to CP932; used under mutex_
+  bool lead_[256] = {};
+  char16_t single_[256] = {};
+  std::atomic<const char16_t*> rows_[256] = {};  // null until that row is filled
+  std::atomic<bool> encodingReady_{false};
+  // Left uninitialised: a row is written whole before it is published, the
+  // encoding table before encodingReady_, and the pages of the parts never
+  // used are never touched.
+  char16_t pairs_[256][256];  // [lead][trail]
+  uint16_t encode_[65536];
 };
 
 bool DecodeWithIconv(iconv_t cd, const unsigned char* in, size_t n, char16_t& unit) {
@@ -117,59 +168,74 @@ void DecodeRow(iconv_t dec, unsigned lead, char16_t row[256]) {
   }
 }
 
-Cp932Tables* BuildCp932() {
-  iconv_t dec = iconv_open("UTF-16BE", "CP932");
-  iconv_t enc = iconv_open("CP932", "UTF-16BE");
-  Cp932Tables* t = new (std::nothrow) Cp932Tables;
-  if (t && dec != reinterpret_cast<iconv_t>(-1) && enc != reinterpret_cast<iconv_t>(-1)) {
-    for (unsigned b = 0; b < 0x80; ++b) {
-      t->single[b] = static_cast<char16_t>(b);
-      t->encode[b] = static_cast<uint16_t>(b);
+Cp932* Cp932::Get() {
+  static Cp932* const codePage = [] () -> Cp932* {
+    // UCS-2 rather than UTF-16: every character of the code page is in the
+    // Basic Multilingual Plane, and glibc converts UCS-2 itself where UTF-16
+    // needs a module loaded.
+    iconv_t dec = iconv_open("UCS-2BE", "CP932");
+    iconv_t enc = iconv_open("CP932", "UCS-2BE");
+    const iconv_t none = reinterpret_cast<iconv_t>(-1);
+    Cp932* t = dec != none && enc != none ? new (std::nothrow) Cp932(dec, enc) : nullptr;
+    if (!t) {
+      if (dec != none) iconv_close(dec);
+      if (enc != none) iconv_close(enc);
     }
-    for (unsigned b = 0x80; b < 0x100; ++b) {
-      t->lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-      if (t->lead[b]) continue;
-      const unsigned char in[1] = {static_cast<unsigned char>(b)};
-      char16_t u;
-      if (DecodeWithIconv(dec, in, 1, u)) t->single[b] = u;
-    }
-    // The Windows code page reads the lone byte 0x80 as U+0080 and writes it
-    // back the same way; iconv's table lacks it. Taking it over keeps the
-    // Windows and POSIX programs byte-identical on such files.
-    if (t->single[0x80] == 0) t->single[0x80] = u'\u0080';
-    // Every byte pair the code page defines; when several pairs decode to
-    // the same unit, the converter's own choice for that unit wins below.
-    for (unsigned l = 0x81; l < 0x100; ++l) {
-      if (t->lead[l]) DecodeRow(dec, l, t->pair[l]);
-    }
-    auto decodesTo = [t](uint16_t code) -> char16_t {
-      return code < 0x100 ? t->single[code] : t->pair[code >> 8][code & 0xFF];
-    };
-    for (unsigned b = 0x80; b < 0x100; ++b)
-      if (char16_t u = t->single[b]) t->encode[u] = static_cast<uint16_t>(b);
-    for (unsigned l = 0x81; l < 0x100; ++l) {
-      if (!t->lead[l]) continue;
-      for (unsigned tr = 0x40; tr <= 0xFC; ++tr) {
-        const char16_t u = t->pair[l][tr];
-        if (u == 0) continue;
-        if (t->encode[u] != 0) {
-          uint16_t code;  // duplicate: ask the converter which one it writes
-          if (EncodeWithIconv(enc, u, code) && decodesTo(code) == u) t->encode[u] = code;
-          continue;
-        }
-        t->encode[u] = static_cast<uint16_t>((l << 8) | tr);
-      }
-    }
-    t->ok = true;
-  }
-  if (dec != reinterpret_cast<iconv_t>(-1)) iconv_close(dec);
-  if (enc != reinterpret_cast<iconv_t>(-1)) iconv_close(enc);
-  return t;
+    return t;  // kept, with its converters, for the rest of the process
+  }();
+  return codePage;
 }
 
-const Cp932Tables* Cp932() {
-  static Cp932Tables* tables = BuildCp932();  // built once, thread-safe
-  return tables && tables->ok ? tables : nullptr;
+Cp932::Cp932(iconv_t dec, iconv_t enc) : dec_(dec), enc_(enc) {
+  for (unsigned b = 0; b < 0x80; ++b) single_[b] = static_cast<char16_t>(b);
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    lead_[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (lead_[b]) continue;
+    const unsigned char in[1] = {static_cast<unsigned char>(b)};
+    char16_t u;
+    if (DecodeWithIconv(dec_, in, 1, u)) single_[b] = u;
+  }
+  // The Windows code page reads the lone byte 0x80 as U+0080 and writes it
+  // back the same way; iconv's table lacks it. Taking it over keeps the
+  // Windows and POSIX programs byte-identical on such files.
+  if (single_[0x80] == 0) single_[0x80] = u'\u0080';
+}
+
+const char16_t* Cp932::PairsLocked(unsigned char b) {
+  if (const char16_t* row = rows_[b].load(std::memory_order_relaxed)) return row;
+  char16_t* row = pairs_[b];
+  std::fill(row, row + 256, char16_t(0));
+  if (lead_[b]) DecodeRow(dec_, b, row);
+  rows_[b].store(row, std::memory_order_release);
+  return row;
+}
+
+void Cp932::FillEncoding() {
+  std::fill(std::begin(encode_), std::end(encode_), uint16_t(0));
+  for (unsigned b = 0; b < 0x80; ++b) encode_[b] = static_cast<uint16_t>(b);
+  for (unsigned b = 0x80; b < 0x100; ++b)
+    if (char16_t u = single_[b]) encode_[u] = static_cast<uint16_t>(b);
+  auto decodesTo = [this](uint16_t code) -> char16_t {
+    if (code < 0x100) return single_[code];
+    const unsigned char hi = static_cast<unsigned char>(code >> 8);
+    return lead_[hi] ? PairsLocked(hi)[code & 0xFF] : 0;
+  };
+  // Every byte pair the code page defines; when several pairs decode to the
+  // same unit, the converter's own choice for that unit wins.
+  for (unsigned l = 0x81; l < 0x100; ++l) {
+    if (!lead_[l]) continue;
+    const char16_t* row = PairsLocked(static_cast<unsigned char>(l));
+    for (unsigned tr = 0x40; tr <= 0xFC; ++tr) {
+      const char16_t u = row[tr];
+      if (u == 0) continue;
+      if (encode_[u] != 0) {
+        uint16_t code;  // duplicate: ask the converter which one it writes
+        if (EncodeWithIconv(enc_, u, code) && decodesTo(code) == u) encode_[u] = code;
+        continue;
+      }
+      encode_[u] = static_cast<uint16_t>((l << 8) | tr);
+    }
+  }
 }
 
 std::string ErrnoText(int e) {
@@ -210,7 +276,7 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
   const char* p = bytes.data();
   const auto* s = reinterpret_cast<const unsigned char*>(p);
   char16_t* out = text.data();
-  const Cp932Tables* t = nullptr;
+  Cp932* t = nullptr;
   size_t i = 0, o = 0;
   while (i < n) {
     const size_t run = AsciiPrefix(p + i, n - i);
@@ -218,7 +284,7 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
     i += run;
     o += run;
     if (i >= n) break;
-    if (!t && !(t = Cp932())) {
+    if (!t && !(t = Cp932::Get())) {
       bad = i;
       why = "the system offers no CP932 converter";
       return false;
@@ -227,13 +293,13 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
     // ASCII byte such as "\" or "@") counting as one character.
     while (i < n && s[i] >= 0x80) {
       const unsigned char b = s[i];
-      if (t->lead[b]) {
+      if (t->IsLead(b)) {
         if (i + 1 >= n) {
           bad = i;
           why = "the text ends after the lead byte of a double-byte character";
           return false;
         }
-        const char16_t u = t->pair[b][s[i + 1]];
+        const char16_t u = t->Pairs(b)[s[i + 1]];
         if (u == 0) {
           bad = i;
           char hex[16];
@@ -244,7 +310,7 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
         out[o++] = u;
         i += 2;
       } else {
-        const char16_t u = t->single[b];
+        const char16_t u = t->Single(b);
         if (u == 0) {
           bad = i;
           char hex[8];
@@ -263,7 +329,7 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
 
 void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
   const size_t n = s.size();
-  const Cp932Tables* t = nullptr;
+  const uint16_t* encode = nullptr;
   for (size_t i = 0; i < n;) {
     const size_t run = AsciiPrefix16(s.data() + i, n - i);
     if (run) {
@@ -273,8 +339,11 @@ void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size
       i += run;
     }
     for (; i < n && s[i] >= 0x80; ++i) {
-      if (!t) t = Cp932();
-      const uint16_t code = t ? t->encode[s[i]] : 0;
+      if (!encode) {
+        Cp932* t = Cp932::Get();
+        encode = t ? t->Encoding() : nullptr;
+      }
+      const uint16_t code = encode ? encode[s[i]] : 0;
       if (code == 0) {
         out += '?';
         NoteReplaced(s, i, rep, line);
