@@ -196,12 +196,7 @@ bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written, size_t&
                 std::string& why) {
   const auto* s = reinterpret_cast<const unsigned char*>(p);
   size_t i = 0, o = 0;
-  while (i < n) {
-    const size_t run = AsciiPrefix(p + i, n - i);
-    WidenAscii(p + i, run, out + o);
-    i += run;
-    o += run;
-    if (i >= n) break;
+  while (i < n && WidenAsciiRun(p, n, i, out, o)) {
     const Decoded d = DecodeChar(s + i, n - i);
     if (d.fault != Fault::None) {
       bad = i;
@@ -222,12 +217,7 @@ std::u16string Utf8ToU16(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(p);
   const size_t n = text.size();
   size_t i = 0, o = 0;
-  while (i < n) {
-    const size_t run = AsciiPrefix(p + i, n - i);
-    WidenAscii(p + i, run, out.data() + o);
-    i += run;
-    o += run;
-    if (i >= n) break;
+  while (i < n && WidenAsciiRun(p, n, i, out.data(), o)) {
     const Decoded d = DecodeChar(s + i, n - i);
     if (d.fault != Fault::None)
       out[o++] = u'\uFFFD';

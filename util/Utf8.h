@@ -46,6 +46,15 @@ void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t lin
 size_t AsciiPrefix(const char* p, size_t n);
 // Widens n ASCII bytes to n code units.
 void WidenAscii(const char* p, size_t n, char16_t* out);
+// The decoders' common step: widens the ASCII run at p[i, n) to out[o, ...)
+// and moves i and o past it; true when bytes beyond ASCII follow.
+inline bool WidenAsciiRun(const char* p, size_t n, size_t& i, char16_t* out, size_t& o) {
+  const size_t run = AsciiPrefix(p + i, n - i);
+  WidenAscii(p + i, run, out + o);
+  i += run;
+  o += run;
+  return i < n;
+}
 // Number of leading code units of p[0, n) below 0x80.
 size_t AsciiPrefix16(const char16_t* p, size_t n);
 // Narrows n ASCII code units to n bytes.

@@ -278,12 +278,7 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
   char16_t* out = text.data();
   Cp932* t = nullptr;
   size_t i = 0, o = 0;
-  while (i < n) {
-    const size_t run = AsciiPrefix(p + i, n - i);
-    WidenAscii(p + i, run, out + o);
-    i += run;
-    o += run;
-    if (i >= n) break;
+  while (i < n && WidenAsciiRun(p, n, i, out, o)) {
     if (!t && !(t = Cp932::Get())) {
       bad = i;
       why = "the system offers no CP932 converter";

@@ -123,12 +123,7 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
   const auto* s = reinterpret_cast<const unsigned char*>(p);
   char16_t* out = text.data();
   size_t i = 0, o = 0;
-  while (i < n) {
-    const size_t run = AsciiPrefix(p + i, n - i);
-    WidenAscii(p + i, run, out + o);
-    i += run;
-    o += run;
-    if (i >= n) break;
+  while (i < n && WidenAsciiRun(p, n, i, out, o)) {
     // A run of characters beyond ASCII; a lead byte takes its trail byte
     // along even when that is an ASCII byte such as "\" or "@".
     size_t j = i;
