@@ -24,14 +24,26 @@ programs=("$build_win"/tests/test_*.exe)
 make_prefix
 check_code_page
 
+# One run of a test program. The tests make their scratch folders under
+# TEMP; run from a scratch folder so that nothing lands in the source tree.
+run_program() {
+  (cd "$work" && w "$1" --gtest_brief=1 >"$work/$2.log" 2>&1)
+}
+
+# Whether a failed run failed in Wine rather than in a test: the Wine server
+# went away ("wine client error") before any test reported a failure.
+wine_lost() {
+  grep -q '^wine client error' "$work/$1.log" && ! grep -q '^\[  FAILED  \]' "$work/$1.log"
+}
+
 passed=0
 failed=0
 for exe in "${programs[@]}"; do
   base=$(basename "$exe" .exe)
   log "$base"
-  # The tests make their scratch folders under TEMP; run from a scratch
-  # folder so that nothing lands in the source tree.
-  if (cd "$work" && w "$exe" --gtest_brief=1 >"$work/$base.log" 2>&1); then
+  if run_program "$exe" "$base" ||
+     { wine_lost "$base" && log "$base: the Wine server went away; running it once more" &&
+       wineserver -w && run_program "$exe" "$base"; }; then
     passed=$((passed + 1))
     grep -E '^\[  (PASSED|SKIPPED) ' "$work/$base.log" | sed 's/^/    /' || true
   else
