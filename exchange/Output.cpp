@@ -121,9 +121,17 @@ std::u16string& TJGdata::Line(std::u16string_view keyword) {
 }
 
 void TJGdata::StoreLine() {
-  // A string of exactly the line's length: the buffer may hold millions.
-  std::u16string line(line_);
-  GrowAppend(t_Mem, t_MemN) = std::move(line);
+  std::u16string& slot = GrowAppend(t_Mem, t_MemN);
+  // A slot that a saved batch left with room enough takes the line in place:
+  // the streamed save refills the same thousand slots for a whole answer.
+  // Otherwise a string of exactly the line's length: the buffer may hold
+  // millions of lines, and growing a slot by doubling would waste room.
+  if (slot.capacity() >= line_.size()) {
+    slot.assign(line_);
+  } else {
+    std::u16string line(line_);
+    slot = std::move(line);
+  }
 }
 
 void TJGdata::SendMem(std::u16string_view s) try {
