@@ -592,7 +592,10 @@ class TJGdata {
   std::array<std::u16string_view, kMaxFields> fld_{};
   std::u16string fldJoin_;
   int fldN_ = 0;
-  std::u16string_view Fld(int k) const;
+  // Field k of the line being read; empty when the line has fewer.
+  std::u16string_view Fld(int k) const {
+    return k >= 0 && k < fldN_ ? fld_[static_cast<size_t>(k)] : std::u16string_view();
+  }
   // A line could not be read whole for lack of memory (an entity of it is
   // not held); OpenTempFile then keeps nothing of the file.
   bool readLost_ = false;

@@ -161,10 +161,6 @@ constexpr size_t kEntCountN = sizeof kEntCounts / sizeof kEntCounts[0];
 
 }  // namespace
 
-std::u16string_view TJGdata::Fld(int k) const {
-  return k >= 0 && k < fldN_ ? fld_[static_cast<size_t>(k)] : std::u16string_view();
-}
-
 // Every line holds at most one entity and most of a selection are lines:
 // room for as many index entries and lines as the text has lines spares the
 // arrays from moving while they grow. Only the capacity changes; the lengths
@@ -294,6 +290,8 @@ void TJGdata::ParseTempLine(std::u16string_view line) {
     return;
   }
   int32_t saved[kEntCountN];
+  // Unrolled, the member pointers become fixed offsets: this runs per entity.
+#pragma GCC unroll 16
   for (size_t k = 0; k < kEntCountN; ++k) saved[k] = this->*kEntCounts[k];
   try {
     ReadEntityRecord(row);
