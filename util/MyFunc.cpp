@@ -12,10 +12,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -124,71 +120,53 @@ void PutDigits(bool neg, const char* digits, int k, int e, FltText& out) {
   out.len = static_cast<size_t>(o - out.buf);
 }
 
-// The eight decimal digits of v < 10^8, zeros in front, as the values 0..9
-// in the eight bytes of the result, the most significant digit in the lowest
-// byte (so first in memory on a little-endian machine). The halves are split
-// in parallel: v into two four-digit numbers in 32-bit lanes, each into two
-// two-digit numbers in 16-bit lanes, each of those into two digits in bytes;
-// the multiply-and-shift quotients are exact for the lane values they get.
-uint64_t EightDigits(uint32_t v) {
-  const uint64_t fours = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
-  const uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100
-  const uint64_t pairs = ((fours - 100 * hundreds) << 16) | hundreds;
-  uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10
-  tens |= (pairs - 10 * tens) << 8;
-  return tens;
-}
+// The two digits of every number 0..99.
+constexpr char16_t kDigitPairs[] =
+    u"00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    u"40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    u"8081828384858687888990919293949596979899";
 
 // Writes D / 10^d (0 < D < 10^15, 0 <= d <= 18), with a "-" when neg, in
 // the fixed notation PutDigits gives such a value: its integer digits ("0"
 // when none), then, unless it is whole, "." and the decimals without their
-// trailing zeros. out is empty: the fixed-size copies below stay inside its
-// buffer.
+// trailing zeros.
 void PutDecimal(bool neg, uint64_t D, int d, FltText& out) {
-  static_assert(std::endian::native == std::endian::little, "the first digit is the lowest byte");
-  static_assert(sizeof out.buf / sizeof out.buf[0] >= 40, "room for the fixed-size copies");
-  // D's sixteen digits, zeros in front, as UTF-16 units; the zeros after
-  // them let a 16-unit copy start anywhere in the first half.
-  const uint64_t high = EightDigits(static_cast<uint32_t>(D / 100000000));
-  const uint64_t low = EightDigits(static_cast<uint32_t>(D % 100000000));
-  char16_t digits[32] = {};
-#if defined(__SSE2__)
-  const __m128i bytes = _mm_add_epi8(
-      _mm_set_epi64x(static_cast<int64_t>(low), static_cast<int64_t>(high)), _mm_set1_epi8('0'));
-  const __m128i none = _mm_setzero_si128();
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(digits), _mm_unpacklo_epi8(bytes, none));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + 8), _mm_unpackhi_epi8(bytes, none));
-#else
-  for (int i = 0; i < 8; ++i) {
-    digits[i] = static_cast<char16_t>(u'0' + ((high >> (8 * i)) & 0xFF));
-    digits[8 + i] = static_cast<char16_t>(u'0' + ((low >> (8 * i)) & 0xFF));
+  // D's digits, two at a time from the end, then left zeros up to at least
+  // one integer digit. The buffer leaves room for the fixed-size copies
+  // below, which may read past the digits (what they copy beyond is cut).
+  char16_t digits[64];
+  char16_t* const end = digits + 24;
+  char16_t* p = end;
+  const auto putPair = [&p](uint32_t v) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * v, 2 * sizeof(char16_t));
+  };
+  // The last eight digits apart: the rest is then below 10^7, and both
+  // parts take 32-bit arithmetic.
+  if (D >= 100000000) {
+    uint32_t low = static_cast<uint32_t>(D % 100000000);
+    for (int k = 0; k < 4; ++k, low /= 100) putPair(low % 100);
+    D /= 100000000;
   }
-#endif
-  // Zero digits are zero bytes: the first nonzero byte is D's first digit,
-  // the last nonzero byte its last significant one.
-  const int lead = high != 0 ? std::countr_zero(high) / 8 : 8 + std::countr_zero(low) / 8;
-  const int trail = low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(high) / 8;
-  const int whole = 16 - lead - d;       // integer digits, or minus the zeros after the point
-  const int shown = 16 - trail;          // digits up to the last significant one
+  uint32_t high = static_cast<uint32_t>(D);
+  for (; high >= 100; high /= 100) putPair(high % 100);
+  if (high >= 10)
+    putPair(high);
+  else
+    *--p = static_cast<char16_t>(u'0' + high);
+  while (end - p <= d) *--p = u'0';
+  const int whole = static_cast<int>(end - p) - d;  // integer digits
+  char16_t* last = end;                              // without trailing zeros
+  while (last - p > whole && last[-1] == u'0') --last;
 
-  char16_t* o = out.buf;
+  char16_t* o = out.buf + out.len;
   if (neg) *o++ = u'-';
-  if (whole > 0) {
-    std::memcpy(o, digits + lead, 16 * sizeof(char16_t));  // at most 15 integer digits
-    o += whole;
-    if (shown > lead + whole) {  // at most 14 decimals: whole > 0 leaves d <= 14
-      *o++ = u'.';
-      std::memcpy(o, digits + lead + whole, 16 * sizeof(char16_t));
-      o += shown - lead - whole;
-    }
-  } else {
-    static constexpr char16_t kZeros[] = u"000000000000000000";  // 18
-    *o++ = u'0';
+  std::memcpy(o, p, 16 * sizeof(char16_t));  // at most 15 integer digits
+  o += whole;
+  if (last - p > whole) {
     *o++ = u'.';
-    std::memcpy(o, kZeros, 18 * sizeof(char16_t));  // d <= 18 leaves at most 17
-    o -= whole;
-    std::memcpy(o, digits + lead, 16 * sizeof(char16_t));  // at most 15 digits
-    o += shown - lead;
+    std::memcpy(o, p + whole, 20 * sizeof(char16_t));  // at most 18 decimals
+    o += (last - p) - whole;
   }
   out.len = static_cast<size_t>(o - out.buf);
 }
