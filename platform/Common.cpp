@@ -236,12 +236,9 @@ namespace {
 // never cut). 0 when bytes holds no such line end. CR and LF bytes never
 // belong to a longer character in UTF-8 or in a double-byte code page (whose
 // trail bytes lie above them), so the cut never splits a character.
-// bytes[0, from) is known to hold no such line end and is not looked at, so
-// that a long line carried over many pieces is searched once, not once per
-// piece.
-size_t WholeLinesEnd(std::string_view bytes, size_t from = 0) {
+size_t WholeLinesEnd(std::string_view bytes) {
   size_t i = bytes.size();
-  while (i > from) {
+  while (i > 0) {
     const char c = bytes[i - 1];
     if (c == '\n' || (c == '\r' && i < bytes.size())) return i;
     --i;
@@ -304,37 +301,47 @@ bool DecodeBody(TextEncoding enc, std::string_view bytes, std::u16string& text) 
   return DecodeAnsi(bytes, text, bad, why);
 }
 
+// Where the first line of bytes ends: just after its LF, or after its CR
+// when the next byte is known (after the LF of a CR LF pair). crBefore says
+// that the byte before bytes was a CR, whose line ends here then. npos when
+// bytes holds no such line end.
+size_t FirstLineEnd(std::string_view bytes, bool crBefore) {
+  if (crBefore) return !bytes.empty() && bytes[0] == '\n' ? 1 : 0;
+  const size_t i = bytes.find_first_of("\r\n");
+  if (i == std::string_view::npos) return i;
+  if (bytes[i] == '\n') return i + 1;
+  if (i + 1 == bytes.size()) return std::string_view::npos;
+  return bytes[i + 1] == '\n' ? i + 2 : i + 1;
+}
+
 // One reading of a file for LoadTextFileInPieces: takes the file's bytes as
 // they come, finds the encoding by the byte-order mark, and hands over the
-// body decoded in runs of whole lines.
+// body decoded in runs of whole lines. The runs are taken from the pieces
+// where they lie; only a line cut by a piece's end is copied, to be
+// completed by the next piece.
 class PieceReader {
  public:
   // run(text, bytes) gets each decoded run and its bytes; it returns false
-  // to stop.
-  explicit PieceReader(std::function<bool(std::u16string_view, std::string_view)> run)
-      : run_(std::move(run)) {}
+  // to stop. A reader that only checks (check) finds whether every byte
+  // decodes and hands run() its bytes with an empty text.
+  enum class Mode { Decode, Check };
+  PieceReader(Mode mode, std::function<bool(std::u16string_view, std::string_view)> run)
+      : check_(mode == Mode::Check), run_(std::move(run)) {}
 
   // False to stop reading: a run did not decode, the file is UTF-16 (read
   // whole instead), or run() asked to stop.
   bool Take(std::string_view bytes) {
     total_ += bytes.size();
-    carry_.append(bytes);
     if (!marked_) {
+      carry_.append(bytes);
       if (carry_.size() < 3) return true;
       FindMark();
       if (utf16_) return false;
+      const std::string first = std::move(carry_);
+      carry_.clear();
+      return Lines(first);
     }
-    // The carried bytes before `clean_` hold no line end, save a CR that
-    // was the last byte then: its next byte has come now.
-    const size_t end = WholeLinesEnd(carry_, clean_ > 0 ? clean_ - 1 : 0);
-    if (end == 0) {
-      clean_ = carry_.size();
-      return true;
-    }
-    const bool go = Run(std::string_view(carry_).substr(0, end));
-    carry_.erase(0, end);
-    clean_ = carry_.size();  // what follows the last line end holds none
-    return go;
+    return Lines(bytes);
   }
 
   // After the last piece: the rest, a last line without its end.
@@ -346,7 +353,6 @@ class PieceReader {
     if (!ok_) return false;
     const bool go = carry_.empty() || Run(carry_);
     carry_.clear();
-    clean_ = 0;
     return go;
   }
 
@@ -368,20 +374,60 @@ class PieceReader {
       return;
     }
     carry_.erase(0, markLen);
-    clean_ = 0;
+  }
+
+  // The next bytes of the body: the carried line, once these bytes end it,
+  // then the whole lines that follow; what follows the last line end is
+  // carried. carry_ never holds a line end, save a CR as its last byte
+  // (whose next byte decides where its line ends).
+  bool Lines(std::string_view bytes) {
+    if (bytes.empty()) return true;
+    if (!carry_.empty()) {
+      const size_t first = FirstLineEnd(bytes, carry_.back() == '\r');
+      if (first == std::string_view::npos) {
+        carry_.append(bytes);
+        return true;
+      }
+      carry_.append(bytes.substr(0, first));
+      const bool go = Run(carry_);
+      carry_.clear();
+      if (!go) return false;
+      bytes.remove_prefix(first);
+    }
+    const size_t end = WholeLinesEnd(bytes);
+    if (end > 0 && !Run(bytes.substr(0, end))) return false;
+    carry_.assign(bytes.substr(end));
+    return true;
   }
 
   bool Run(std::string_view bytes) {
-    if (!DecodeBody(enc_, bytes, text_)) {
+    if (!(check_ ? CheckBody(bytes) : DecodeBody(enc_, bytes, text_))) {
       ok_ = false;
       return false;
     }
-    return run_(text_, bytes);
+    return run_(check_ ? std::u16string_view() : std::u16string_view(text_), bytes);
   }
 
+  // Whether every byte of a run decodes, without keeping its text: ASCII
+  // bytes are characters of their own in every encoding read here, so only
+  // the stretches from a byte above them to the end of its line are decoded.
+  // A line end is never part of a longer character, so each stretch begins
+  // and ends on a character's boundary.
+  bool CheckBody(std::string_view bytes) {
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    for (size_t i = AsciiPrefix(p, n); i < n; i += AsciiPrefix(p + i, n - i)) {
+      size_t e = i;
+      while (e < n && p[e] != '\n' && p[e] != '\r') ++e;
+      if (!DecodeBody(enc_, bytes.substr(i, e - i), text_)) return false;
+      i = e;
+    }
+    return true;
+  }
+
+  const bool check_;
   std::function<bool(std::u16string_view, std::string_view)> run_;
   std::string carry_;
-  size_t clean_ = 0;  // carry_[0, clean_) was searched for a line end in vain
   std::u16string text_;
   TextEncoding enc_ = TextEncoding::Ansi;
   size_t total_ = 0;
@@ -397,7 +443,7 @@ LoadResult LoadTextFileInPieces(const std::u16string& path,
                                 const std::function<void(std::u16string_view)>& piece) {
   // The first reading: does every byte decode?
   size_t count = 0;
-  PieceReader check([&count](std::u16string_view, std::string_view bytes) {
+  PieceReader check(PieceReader::Mode::Check, [&count](std::u16string_view, std::string_view bytes) {
     count += CountLineEnds(bytes);
     return true;
   });
@@ -419,7 +465,7 @@ LoadResult LoadTextFileInPieces(const std::u16string& path,
 
   // The second reading hands the text over, up to its first NUL.
   bool ended = false;
-  PieceReader give([&](std::u16string_view text, std::string_view) {
+  PieceReader give(PieceReader::Mode::Decode, [&](std::u16string_view text, std::string_view) {
     const size_t nul = FindAny16(text.data(), text.size(), u'\0', u'\0', u'\0', u'\0');
     if (nul < text.size()) {
       if (nul > 0) piece(text.substr(0, nul));

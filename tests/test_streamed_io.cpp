@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The reader takes the file in pieces of this many bytes.
+// A multiple of the size of the pieces the reader takes the file in, so that
+// the cases below fall on the pieces' boundaries.
 constexpr size_t kReadPiece = size_t(1) << 17;
 
 class PiecesFiles : public testing::Test {
