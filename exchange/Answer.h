@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "util/Utf8.h"
 
 namespace jww_answer {
 
@@ -46,6 +47,12 @@ class Encoder {
   explicit Encoder(bool utf8) : enc_(utf8 ? SaveEncoding::Utf8Bom : SaveEncoding::Ansi) {}
 
   void Put(const std::u16string& s, std::string& out) {
+    // The common line, ASCII only, is the same bytes in either encoding;
+    // only the first line of a UTF-8 answer carries the mark.
+    if ((enc_ == SaveEncoding::Ansi || lines_ != 0) && AppendPlainAsciiLine(s, out)) {
+      ++lines_;
+      return;
+    }
     Replacements rep;
     if (!HasLineBreaker(s)) {
       AppendEncodedLines(&s, 1, enc_, lines_ == 0, out, &rep);

@@ -673,4 +673,37 @@ TEST(Utf, UnpairedSurrogatesBecomeQuestionMarks) {
   EXPECT_EQ(rep.line, 2u);
 }
 
+// The answer's plain lines are written in one pass: every unit ASCII and no
+// line end or NUL among them, or nothing is written. The offending unit is
+// put at every place of lines long enough to be read eight units at a time
+// and of the short ones read a unit at a time.
+TEST(Utf, PlainAsciiLineWrittenWholeOrNotAtAll) {
+  const std::string before = "kept";
+  for (size_t len = 0; len <= 19; ++len) {
+    std::u16string line;
+    std::string want = before;
+    for (size_t i = 0; i < len; ++i) {
+      const char c = i % 3 == 0 ? '\x7F' : i % 3 == 1 ? '\x01' : static_cast<char>('a' + i);
+      line += static_cast<char16_t>(c);
+      want += c;
+    }
+    want += "\r\n";
+    std::string out = before;
+    ASSERT_TRUE(AppendPlainAsciiLine(line, out)) << len;
+    EXPECT_EQ(out, want) << len;
+
+    // Units that end a line, and units beyond ASCII (a line end or a NUL in
+    // their low byte included).
+    for (const char16_t bad : {u'\r', u'\n', u'\0', u'\x80', u'\xFF', u'\u010A', u'\u3042'}) {
+      for (size_t at = 0; at < len; ++at) {
+        std::u16string broken = line;
+        broken[at] = bad;
+        std::string got = before;
+        EXPECT_FALSE(AppendPlainAsciiLine(broken, got)) << len << " " << at << " " << int(bad);
+        EXPECT_EQ(got, before);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -189,6 +189,41 @@ void NarrowAscii(const char16_t* p, size_t n, char* out) {
   for (; i < n; ++i) out[i] = static_cast<char>(p[i]);
 }
 
+bool AppendPlainAsciiLine(std::u16string_view s, std::string& out) {
+  const char16_t* p = s.data();
+  const size_t n = s.size();
+  const size_t at = out.size();
+  out.resize(at + n + 2);
+  char* o = out.data() + at;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n'), none = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), none);
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
+                                      _mm_cmpeq_epi16(v, none));
+    if (_mm_movemask_epi8(_mm_andnot_si128(ends, ascii)) != 0xFFFF) {
+      out.resize(at);
+      return false;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(v, v));
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c >= 0x80 || c == u'\r' || c == u'\n' || c == u'\0') {
+      out.resize(at);
+      return false;
+    }
+    o[i] = static_cast<char>(c);
+  }
+  o[n] = '\r';
+  o[n + 1] = '\n';
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Decoding
 

@@ -59,6 +59,10 @@ inline bool WidenAsciiRun(const char* p, size_t n, size_t& i, char16_t* out, siz
 size_t AsciiPrefix16(const char16_t* p, size_t n);
 // Narrows n ASCII code units to n bytes.
 void NarrowAscii(const char16_t* p, size_t n, char* out);
+// Appends the units of s as bytes and then CR LF, when every unit is ASCII
+// and none is a CR, LF or NUL: the plain line of an answer, in one pass.
+// False, with out as it was, for any other line.
+bool AppendPlainAsciiLine(std::u16string_view s, std::string& out);
 // Position of the first unit among p[0, n) that is a, b, c or d, or n.
 // Inline: the line and field splitters call it for every short run.
 inline size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, char16_t c,
