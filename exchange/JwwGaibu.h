@@ -516,6 +516,7 @@ class TJGdata {
 
   // Reading (exchange/Read*.cpp).
   void SplitFields(std::u16string_view line);
+  void JoinRest(std::u16string_view line, size_t p, size_t start, size_t i);
   void ReserveForLines(size_t lines);
   // The common end of OpenTempFile and OpenTempBytes once every line was
   // read: the answer's encoding, or nothing kept when an entity was lost.

@@ -231,43 +231,64 @@ bool TJGdata::FinishOpen() {
 // follows the last one is ignored, and no field text is ever copied, except
 // the one field that a double quote cuts in two.
 void TJGdata::SplitFields(std::u16string_view line) {
-  // The units that end or join fields: blank, tab, double quote, equal sign.
   const size_t n = line.size();
-  size_t i = 0;       // current field
-  size_t start = 0;   // where the current field's text began
-  for (size_t p = 0;; ++p) {
-    p += FindAny16(line.data() + p, n - p, u' ', u'\t', u'"', u'=');
-    if (p >= n) break;
+  size_t i = 0;      // current field
+  size_t start = 0;  // where the current field's text began
+  // The unit at p ends the current field (a blank or tab) or joins the rest
+  // of the line to it (a double quote or equal sign); true once the line is
+  // split.
+  const auto at = [&](size_t p) {
     const char16_t c = line[p];
     if (c == u' ' || c == u'\t') {
       if (p > start) {
         fld_[i] = line.substr(start, p - start);
         if (i + 1 == static_cast<size_t>(kMaxFields)) {
           fldN_ = kMaxFields;
-          return;
+          return true;
         }
         ++i;
       }
       start = p + 1;
-    } else if (c == u'"') {
-      const std::u16string_view head = line.substr(start, p - start);
-      const std::u16string_view rest = line.substr(p + 1);
-      if (head.empty()) {
-        fld_[i] = rest;
-      } else {
-        fldJoin_.assign(head);
-        fldJoin_.append(rest);
-        fld_[i] = fldJoin_;
-      }
-      fldN_ = static_cast<int>(i) + 1;
-      return;
-    } else if (c == u'=') {
-      fld_[i] = line.substr(start);
-      fldN_ = static_cast<int>(i) + 1;
-      return;
+      return false;
+    }
+    JoinRest(line, p, start, i);
+    return true;
+  };
+  // Those units are found eight at a time, then taken in order.
+  size_t p = 0;
+#if defined(__SSE2__)
+  for (; p + 8 <= n; p += 8) {
+    for (unsigned mask = Match8(line.data() + p, u' ', u'\t', u'"', u'=') & 0x5555u; mask != 0;
+         mask &= mask - 1) {
+      if (at(p + static_cast<size_t>(__builtin_ctz(mask)) / 2)) return;
     }
   }
+#endif
+  for (; p < n; ++p) {
+    const char16_t c = line[p];
+    if ((c == u' ' || c == u'\t' || c == u'"' || c == u'=') && at(p)) return;
+  }
   fld_[i] = start < n ? line.substr(start) : std::u16string_view();
+  fldN_ = static_cast<int>(i) + 1;
+}
+
+// The last field of a line, field i begun at start, when the unit at p is a
+// double quote (dropped, the rest of the line joining the field) or an equal
+// sign (kept, with the rest).
+void TJGdata::JoinRest(std::u16string_view line, size_t p, size_t start, size_t i) {
+  if (line[p] == u'"') {
+    const std::u16string_view head = line.substr(start, p - start);
+    const std::u16string_view rest = line.substr(p + 1);
+    if (head.empty()) {
+      fld_[i] = rest;
+    } else {
+      fldJoin_.assign(head);
+      fldJoin_.append(rest);
+      fld_[i] = fldJoin_;
+    }
+  } else {
+    fld_[i] = line.substr(start);
+  }
   fldN_ = static_cast<int>(i) + 1;
 }
 

@@ -91,6 +91,13 @@ TEST(ReadSplit, FieldsAsSeenThroughTheNameRecord) {
       {u"lgnA B=C  D\tE", u"A B=C  D\tE"},               // ... blanks and tabs included
       {u"lgn \"A=B", u" A=B"},                           // an equal sign in quoted text is text
       {u"lgn \u5E73\u9762\u3000\u56F3", u" \u5E73\u9762\u3000\u56F3"},  // full-width blank is text
+      // Lines longer than the eight units looked at in one step: the units
+      // that split fields in a later step, on a step's first unit and in
+      // the short rest after the last whole step.
+      {u"lgnABCDEFGH IJ\"K L", u"ABCDEFGH IJK L"},
+      {u"lgnABCDE\tF=G H\tI", u"ABCDE F=G H\tI"},
+      {u"lgnABCDEFGHIJKLM N\"O P", u"ABCDEFGHIJKLM NO P"},
+      {u"lgnABCDEFGHIJKLM  \t N=O P", u"ABCDEFGHIJKLM N=O P"},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(Utf8(c.line));

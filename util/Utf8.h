@@ -63,22 +63,29 @@ void NarrowAscii(const char16_t* p, size_t n, char* out);
 // and none is a CR, LF or NUL: the plain line of an answer, in one pass.
 // False, with out as it was, for any other line.
 bool AppendPlainAsciiLine(std::u16string_view s, std::string& out);
+#if defined(__SSE2__)
+// Which of the eight units at p are a, b, c or d: bit 2k (and 2k + 1) set for
+// unit k.
+inline unsigned Match8(const char16_t* p, char16_t a, char16_t b, char16_t c, char16_t d) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(a))),
+                   _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(b)))),
+      _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c))),
+                   _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(d)))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
 // Position of the first unit among p[0, n) that is a, b, c or d, or n.
-// Inline: the line and field splitters call it for every short run.
+// Inline: the line splitter calls it for every short run.
 inline size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, char16_t c,
                         char16_t d) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-  const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
-  const __m128i vd = _mm_set1_epi16(static_cast<short>(d));
   for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
-                                     _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, vd)));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    const unsigned mask = Match8(p + i, a, b, c, d);
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask)) / 2;
   }
 #endif
   for (; i < n; ++i)
