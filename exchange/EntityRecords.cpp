@@ -34,10 +34,7 @@ bool Finite(std::initializer_list<double> values) {
 }
 
 // One field: a blank, then the number.
-void Field(std::u16string& s, double v) {
-  s += u' ';
-  AppendFlt(s, v);
-}
+void Field(std::u16string& s, double v) { AppendFltField(s, v); }
 
 void Field(std::u16string& s, int32_t v) {
   s += u' ';

@@ -236,8 +236,7 @@ void TJGdata::S_Comment(std::u16string_view s) try {
 void TJGdata::S_Area() try {
   std::u16string& line = Line(u"hn");
   for (double v : {AreaX1, AreaY1, AreaX2, AreaY2}) {
-    line += u' ';
-    AppendFlt(line, v);
+    AppendFltField(line, v);
   }
   StoreLine();
 } catch (...) {
@@ -323,8 +322,7 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
   } else {
     std::u16string& line = Line(u"cn0");
     for (double v : {mw, mh, md, static_cast<double>(col)}) {
-      line += u' ';
-      AppendFlt(line, v);
+      AppendFltField(line, v);
     }
     StoreLine();
     KeepTextSize(mw, mh, md, col);

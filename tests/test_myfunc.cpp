@@ -352,17 +352,24 @@ TEST(FltToStr, SixteenthDigitDecides) {
   }
 }
 
+// The longest texts of each notation included: a field's blank before them
+// must not cut them short.
 TEST(FltToStr, AppendFltAppendsTheSameText) {
-  const double values[] = {0.0, -2.5, 1e15, 1.5e-7, 1.0 / 3.0, -INFINITY, 123456.789};
-  std::u16string out = u"ci ";
-  std::u16string expected = u"ci ";
+  const double values[] = {0.0,       -2.5,     1e15,     1.5e-7,           1.0 / 3.0,
+                           -INFINITY, NAN,      123456.789, -999999999999999.0, -0.000123456789012345,
+                           -1.23456789012345e-200, -123456789.012345, -0.100000000000001};
+  std::u16string out = u"ci";
+  std::u16string fields = u"ci";
+  std::u16string expected = u"ci";
   for (double v : values) {
-    AppendFlt(out, v);
     out += u' ';
-    expected += FltToStr(v);
+    AppendFlt(out, v);
+    AppendFltField(fields, v);
     expected += u' ';
+    expected += FltToStr(v);
   }
   EXPECT_EQ(out, expected);
+  EXPECT_EQ(fields, expected);
 }
 
 // Written then read back, every finite Double gives the same text again.

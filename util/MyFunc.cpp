@@ -68,6 +68,8 @@ long double Pow10Extended(int e) {
 
 // The digits and exponent of FltToStr's number format, written into a small
 // fixed buffer so that FltToStr and AppendFlt share it without allocating.
+// A number is written into a buffer that holds at most one unit (a field's
+// blank): the writers' fixed-size copies need the room after it.
 struct FltText {
   char16_t buf[40];
   size_t len = 0;
@@ -467,6 +469,13 @@ std::u16string FltToStr(double x) {
 
 void AppendFlt(std::u16string& out, double x) {
   FltText t;
+  FormatFlt(x, t);
+  out.append(t.buf, t.len);
+}
+
+void AppendFltField(std::u16string& out, double x) {
+  FltText t;
+  t.Put(u' ');
   FormatFlt(x, t);
   out.append(t.buf, t.len);
 }

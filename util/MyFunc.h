@@ -41,6 +41,9 @@ std::u16string FltToStr(double x);
 // Appends FltToStr(x) to out without building a temporary (hot path of the
 // writers).
 void AppendFlt(std::u16string& out, double x);
+// Appends a blank and FltToStr(x) to out in one step: one number field of
+// a record.
+void AppendFltField(std::u16string& out, double x);
 // Appends IntToText(v) to out.
 void AppendInt(std::u16string& out, int32_t v);
 
