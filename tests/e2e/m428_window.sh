@@ -24,14 +24,19 @@
 #   tab       Tab moves the focus to Cancel: Enter then cancels
 #   tab_tab   a second Tab brings it back to OK (the focus goes round the
 #             buttons, as on Windows): Enter then converts
-#   escape_writing  a drawing of 300,000 circles and a line; Escape is held
-#             down right after Enter, while the answer is written: the answer
-#             is abandoned (neither "hd" nor any entity, at most the records
-#             that restate the current layer group and layer), the position
-#             is remembered as usual, no temporary file stays behind
+#   escape_held  Escape is already down (pressed while another window had
+#             the focus) when Enter starts the close work: the answer is
+#             abandoned at its first probe of the key (neither "hd" nor any
+#             entity, at most the records that restate the current layer
+#             group and layer), the position is remembered as usual
+#   escape_writing  the tool is stopped right after the first part of the
+#             answer reached its temporary file (tests/support/pausepoint.c);
+#             Escape goes down, the tool goes on: the answer is abandoned as
+#             above and no temporary file stays behind
 # Every scenario also checks the window's size and its title, in the UTF-8
 # property and, as COMPOUND_TEXT, in the legacy WM_NAME.
-# Exit status 77 (skip) when Xvfb or xdotool is missing.
+# Exit status 77 (skip) when Xvfb or xdotool is missing. Every wait is for
+# something the test can see (tests/waits.sh), never for a span of time.
 set -euo pipefail
 
 exe=$1 scenario=$2 fixture=$3 expected=$4 artifacts=$5
@@ -42,9 +47,11 @@ app=$work/app  # the tool's folder: the program, its exchange file, its .dat
 mkdir "$app"
 xvfb_pid=
 tool_pid=
+other_pid=
 
 cleanup() {
   if [ -n "$tool_pid" ]; then kill "$tool_pid" 2>/dev/null || true; fi
+  if [ -n "$other_pid" ]; then kill "$other_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -70,6 +77,9 @@ fail() {
   exit 1
 }
 
+# shellcheck source=../waits.sh
+source "$(dirname "$0")/../waits.sh"
+
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 ||
     skip "$tool is not installed (Debian: apt-get install xvfb xdotool); the window is not tested"
@@ -91,10 +101,10 @@ if [ "$scenario" = position ]; then
 fi
 case $scenario in
   refused) printf '0 0 1 1\r\n\x81\x20\r\n2 2 3 3\r\n' >"$app/JWC_TEMP.TXT" ;;
-  escape_writing)
-    # Large enough that the replay lasts well beyond the moment Escape goes
-    # down, on any machine.
-    awk 'BEGIN { printf "lg0\r\nly1\r\n"; for (i = 0; i < 300000; i++) printf "ci %d 0 1\r\n", i
+  escape_held | escape_writing)
+    # An answer of several of the saver's 32 KiB pieces, so that the key is
+    # probed again after the first piece is on disk.
+    awk 'BEGIN { printf "lg0\r\nly1\r\n"; for (i = 0; i < 20000; i++) printf "ci %d 0 1\r\n", i
                  printf "0 0 5 5\r\n" }' >"$app/JWC_TEMP.TXT"
     ;;
   text_kept)
@@ -106,25 +116,31 @@ case $scenario in
 esac
 cp "$app/JWC_TEMP.TXT" "$work/host.txt" 2>/dev/null || true
 
-(cd "$app" && exec ./m428) >"$work/m428.log" 2>&1 &
+start=()
+if [ "$scenario" = escape_writing ]; then
+  # Stopped right after the first write into the answer's temporary file;
+  # once it goes on, its clock reads an hour later, so that the window's
+  # Escape probe (which asks the X server at most every 20 ms) asks at its
+  # next turn, however long the test took to press the key.
+  use_pause "$work/pause" write clock
+  start=("${paused[@]}")
+fi
+(cd "$app" && exec "${start[@]}" ./m428) >"$work/m428.log" 2>&1 &
 tool_pid=$!
 
 # --- helpers -------------------------------------------------------------------------
 # Waits for the visible windows matching "xdotool search ARGS"; prints them.
-wait_windows() {
+windows_found() {
   local want=$1
   shift
+  found=$(xdotool search --onlyvisible "$@" 2>/dev/null || true)
+  [ "$(printf '%s\n' "$found" | grep -c .)" -ge "$want" ]
+}
+wait_windows() {
   local found=""
-  for _ in $(seq 100); do
-    found=$(xdotool search --onlyvisible "$@" 2>/dev/null || true)
-    if [ "$(printf '%s\n' "$found" | grep -c .)" -ge "$want" ]; then
-      printf '%s\n' "$found"
-      return 0
-    fi
-    kill -0 "$tool_pid" 2>/dev/null || fail "m428 ended before its window appeared"
-    sleep 0.1
-  done
-  fail "no window for: xdotool search $*"
+  wait_while_alive "$tool_pid" windows_found "$@" ||
+    fail "no window for: xdotool search ${*:2} (m428 $(gone "$tool_pid" && echo ended || echo runs))"
+  printf '%s\n' "$found"
 }
 
 geometry() {  # sets X Y WIDTH HEIGHT of window $1
@@ -133,30 +149,45 @@ geometry() {  # sets X Y WIDTH HEIGHT of window $1
 
 # Waits until the window stands at ($2, $3); it is moved to its remembered
 # place right after it is first shown.
+at_position() {
+  geometry "$1"
+  [ "$X" = "$2" ] && [ "$Y" = "$3" ]
+}
 wait_position() {
-  for _ in $(seq 50); do
-    geometry "$1"
-    if [ "$X" = "$2" ] && [ "$Y" = "$3" ]; then return 0; fi
-    sleep 0.1
-  done
-  fail "window at ($X, $Y), expected ($2, $3)"
+  wait_until at_position "$@" || fail "window at ($X, $Y), expected ($2, $3)"
+}
+
+focus() {  # window: the keyboard focus is on it (the X server confirmed it)
+  timeout "$wait_limit" xdotool windowfocus --sync "$1" || fail "could not focus window $1"
 }
 
 press() {  # window, key
-  timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  focus "$1"
   xdotool key --clearmodifiers "$2"
 }
 
 wait_exit() {
-  for _ in $(seq 100); do
-    kill -0 "$tool_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$tool_pid" 2>/dev/null && fail "m428 did not end"
+  wait_until gone "$tool_pid" || fail "m428 did not end"
   local status=0
   wait "$tool_pid" || status=$?
   tool_pid=
   [ "$status" -eq 0 ] || fail "m428 ended with status $status"
+}
+
+# The window is painted: most of its pixels are light (its background, not
+# the black of a window nothing has drawn into yet) and some are dark (the
+# ink of its texts). The state a screenshot waits for.
+painted() {
+  local counts light dark all
+  counts=$(import -window "$1" png:- 2>/dev/null | convert png:- -colorspace gray -format \
+    '%[fx:int(w*h*mean)] %[fx:w*h]' -threshold 50% info: 2>/dev/null) || return 1
+  read -r light all <<<"$counts"
+  dark=$((all - light))
+  [ $((light * 2)) -gt "$all" ] && [ "$dark" -gt 20 ]
+}
+wait_painted() {
+  command -v import >/dev/null 2>&1 || return 0
+  wait_until painted "$1" || fail "window $1 was never painted"
 }
 
 screenshot() {  # file, window id or "root", crop geometry for the root
@@ -183,6 +214,20 @@ folder_holds() {  # the names the tool's folder must hold, sorted
 
 dat_bytes() {  # left, top -> the expected position file
   printf '\xEF\xBB\xBF%s\r\n%s\r\n' "$1" "$2"
+}
+
+# An abandoned answer: neither "hd" nor any entity, at most the records that
+# restate the current layer group and layer; the position is remembered;
+# no temporary file stays behind.
+expect_abandoned() {
+  local answer
+  answer=$(tr -d '\r' <"$app/JWC_TEMP.TXT" | tr '\n' ' ')
+  case $answer in
+    'hq ' | 'lg0 ly1 ' | 'lg0 ' | 'ly1 ') ;;
+    *) fail "Escape did not abandon the answer: $(head -c 200 "$app/JWC_TEMP.TXT" | od -c | head -5)" ;;
+  esac
+  cmp <(dat_bytes 50 50) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
+  folder_holds JWC_TEMP.TXT m428 m428.dat
 }
 
 # --- the window -------------------------------------------------------------------------
@@ -241,7 +286,7 @@ case $scenario in
       wm_name=$(xprop -id "$box" WM_NAME)
       [ "$wm_name" = "WM_NAME(COMPOUND_TEXT) = \"$title\"" ] || fail "message box's legacy title: $wm_name"
     fi
-    sleep 0.3  # let it paint
+    wait_painted "$box"
     screenshot m428-message.png root 420x300+0+0
     press "$box" Return
     wait_exit
@@ -251,7 +296,7 @@ case $scenario in
     press "$main" Return
     box=$(wait_windows 2 --name 'm428' | grep -v "^$main\$" | head -n1)
     [ "$(xdotool getwindowname "$box")" = "$title" ] || fail "the message box's caption is not the title"
-    sleep 0.3  # let it paint
+    wait_painted "$box"
     screenshot "m428-$scenario.png" "$box"
     # Still open while the box is: nothing was written yet, and nothing is.
     cmp "$work/host.txt" "$app/JWC_TEMP.TXT" || fail "the exchange file changed"
@@ -273,20 +318,31 @@ case $scenario in
     cmp "$expected" "$app/JWC_TEMP.TXT" || fail "the answer differs from $expected"
     cmp <(dat_bytes 120 -30) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
     ;;
-  escape_writing)
-    timeout 10 xdotool windowfocus --sync "$main" || fail "could not focus window $main"
-    # One xdotool run: Escape goes down at once after Enter, while the close
-    # work that Enter starts is still writing the answer.
-    xdotool keydown Return keydown Escape
+  escape_held)
+    # Escape goes down while another window holds the focus, so that it does
+    # not cancel; the keymap the tool asks for then has it down.
+    xlogo -geometry 100x100+600+400 >/dev/null 2>&1 &
+    other_pid=$!
+    other=$(wait_windows 1 --class '^XLogo$' | head -n1)
+    focus "$other"
+    xdotool keydown Escape getmouselocation >/dev/null
+    press "$main" Return
     wait_exit
-    xdotool keyup Escape keyup Return
-    answer=$(tr -d '\r' <"$app/JWC_TEMP.TXT" | tr '\n' ' ')
-    case $answer in
-      'hq ' | 'lg0 ly1 ' | 'lg0 ' | 'ly1 ') ;;
-      *) fail "Escape did not abandon the answer: $(head -c 200 "$app/JWC_TEMP.TXT" | od -c | head -5)" ;;
-    esac
-    cmp <(dat_bytes 50 50) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
-    folder_holds JWC_TEMP.TXT m428 m428.dat
+    xdotool keyup Escape
+    kill "$other_pid" 2>/dev/null || true
+    expect_abandoned
+    ;;
+  escape_writing)
+    press "$main" Return
+    wait_paused "$work/pause" "$tool_pid" || fail "m428 ended before it wrote its answer"
+    compgen -G "$app/.JWC_TEMP.TXT.*.tmp" >/dev/null || fail "no temporary answer file while paused"
+    # The key goes down, and a round trip on the same connection makes sure
+    # the X server has taken it before the tool goes on.
+    xdotool keydown Escape getmouselocation >/dev/null
+    release "$work/pause"
+    wait_exit
+    xdotool keyup Escape
+    expect_abandoned
     ;;
   *)
     fail "unknown scenario"

@@ -208,17 +208,24 @@ void FitLabel(Fl_Widget* w, int minWidth) {
 // several system calls on both sides, and a wait for the server to be
 // scheduled on a busy machine) took longer than the whole conversion. A key
 // held to abandon the answer stays down far longer than 20 ms.
+//
+// The close work starts the throttle anew (RestartEscapeProbe), so that the
+// first probe of a replay always asks the server: a key held down before
+// the answer is made abandons it whatever the machine's speed.
+using EscClock = std::chrono::steady_clock;
+EscClock::time_point g_escNextAsk;  // the epoch: the first probe asks
+bool g_escDown = false;
+
 bool EscapeDown() {
-  using Clock = std::chrono::steady_clock;
-  static Clock::time_point next;  // the first probe always asks
-  static bool down = false;
-  const Clock::time_point now = Clock::now();
-  if (now >= next) {
-    down = Fl::get_key(FL_Escape) != 0;
-    next = now + std::chrono::milliseconds(20);
+  const EscClock::time_point now = EscClock::now();
+  if (now >= g_escNextAsk) {
+    g_escDown = Fl::get_key(FL_Escape) != 0;
+    g_escNextAsk = now + std::chrono::milliseconds(20);
   }
-  return down;
+  return g_escDown;
 }
+
+void RestartEscapeProbe() { g_escNextAsk = EscClock::time_point(); }
 
 }  // namespace
 
@@ -389,6 +396,7 @@ void FormWindow::ShowMessage(const std::u16string& text) {
 void FormWindow::CloseWindow() {
   if (closing_) return;
   closing_ = true;
+  RestartEscapeProbe();
   form_.FormClose();
   win_->hide();
 }
