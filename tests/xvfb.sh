@@ -45,3 +45,15 @@ start_xvfb() {
   done
   fail "no X server could be started: $(cat "$work/xvfb.log")"
 }
+
+# painted WINDOW: the window is painted: most of its pixels are light (its
+# background, not the black of a window nothing has drawn into yet) and some
+# are dark (the ink of its texts). The state a screenshot or a check of the
+# pixels waits for.
+painted() {
+  local counts light all
+  counts=$(import -window "$1" png:- 2>/dev/null | convert png:- -colorspace gray \
+    -threshold 50% -format '%[fx:int(w*h*mean)] %[fx:w*h]' info: 2>/dev/null) || return 1
+  read -r light all <<<"$counts"
+  [ -n "$all" ] && [ $((light * 2)) -gt "$all" ] && [ $((all - light)) -gt 20 ]
+}

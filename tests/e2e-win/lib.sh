@@ -67,6 +67,8 @@ need_tools() {
 # --- an X server on a free display number ---------------------------------------
 # shellcheck source=../xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+# shellcheck source=../waits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../waits.sh"
 
 # --- the Japanese locale Wine takes its code page from -------------------------------
 # Wine derives the ANSI code page from the Unix locale, and needs that locale
@@ -160,45 +162,49 @@ check_code_page() {
 
 # --- driving m428.exe's window ---------------------------------------------------------
 # For the window tests: the caller sets title (the window's caption), app
-# (the tool's folder), case_name and tool_pid, and defines case_fail.
+# (the tool's folder), case_name and tool_pid, and defines case_fail. Every
+# wait is for something the test can see (tests/waits.sh).
 
-# Number of visible windows whose title starts with the tool's title: the
-# main window, and the message box, which carries the same title.
-window_count() {
-  xdotool search --onlyvisible --name "^$title" 2>/dev/null | wc -l
+# The visible X windows whose title starts with the tool's title: the main
+# window, and the message box, which carries the same title.
+tool_windows() {
+  xdotool search --onlyvisible --name "^$title" 2>/dev/null || true
+}
+windows_at_least() {  # N
+  [ "$(tool_windows | grep -c .)" -ge "$1" ]
+}
+# The X window that holds the keyboard focus is $1.
+focused() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
 }
 
-# Starts m428.exe in its folder and waits until its window is on the screen.
+# Starts m428.exe in its folder (through the words in the array `launch`
+# when set, such as the pause point's) and waits until its window is on the
+# screen and holds the keyboard focus: keys sent from then on reach it.
+# Sets tool_xwin to the window's X window.
 start_tool() {
-  (cd "$app" && exec env "${wine_env[@]}" wine ./m428.exe) >"$work/$case_name.log" 2>&1 &
+  xdotool mousemove 620 460  # off the tool's windows, which it would highlight
+  (cd "$app" && exec "${launch[@]}" env "${wine_env[@]}" wine ./m428.exe) >"$work/$case_name.log" 2>&1 &
   tool_pid=$!
-  local _
-  for _ in $(seq 300); do
-    [ "$(window_count)" -ge 1 ] && break
-    kill -0 "$tool_pid" 2>/dev/null || case_fail "m428.exe ended before its window appeared"
-    sleep 0.1
-  done
-  [ "$(window_count)" -ge 1 ] || case_fail "no window after 30 s"
-  sleep 1  # the first painting
+  launch=()
+  wait_while_alive "$tool_pid" windows_at_least 1 ||
+    case_fail "no window of m428.exe (it $(gone "$tool_pid" && echo ended || echo runs))"
+  tool_xwin=$(tool_windows | head -n1)
+  wait_while_alive "$tool_pid" focused "$tool_xwin" ||
+    case_fail "the window of m428.exe never got the keyboard focus"
 }
+launch=()
 
-# Keys go to the window under the pointer: the Wine desktop (640 x 480 at the
-# screen's origin), at a spot that no window of the tool covers.
+# Keys go to the window that holds the focus.
 send_keys() {
-  xdotool mousemove 620 460
-  sleep 0.2
-  xdotool key --delay 150 "$@"
+  xdotool key "$@"
 }
 
-# Waits until m428.exe has ended; fails when it is still running after 30 s
-# or ended with a status other than 0.
+# Waits until m428.exe has ended; fails when it ended with a status other
+# than 0.
 wait_tool_end() {
-  local _ status=0
-  for _ in $(seq 300); do
-    kill -0 "$tool_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$tool_pid" 2>/dev/null && case_fail "m428.exe still runs 30 s after the key"
+  local status=0
+  wait_until gone "$tool_pid" || case_fail "m428.exe did not end"
   wait "$tool_pid" || status=$?
   tool_pid=
   [ "$status" -eq 0 ] || case_fail "m428.exe ended with status $status"
@@ -215,15 +221,13 @@ expect_same_file() {  # ACTUAL EXPECTED WHAT
 }
 
 # Waits until a message box stands beside the main window (both carry the
-# tool's title) and has been painted; fails with the given words otherwise.
+# tool's title), has been painted and holds the keyboard focus; fails with
+# the given words otherwise. Sets box_xwin.
 wait_message_box() {  # FAILURE
-  local _
-  for _ in $(seq 100); do
-    [ "$(window_count)" -ge 2 ] && break
-    sleep 0.1
-  done
-  [ "$(window_count)" -ge 2 ] || case_fail "$1"
-  sleep 0.7
+  wait_while_alive "$tool_pid" windows_at_least 2 || case_fail "$1"
+  box_xwin=$(tool_windows | grep -vx "$tool_xwin" | head -n1)
+  wait_until painted "$box_xwin" || case_fail "the message box was never painted"
+  wait_until focused "$box_xwin" || case_fail "the message box never got the keyboard focus"
 }
 
 # Runs the named cases in turn (each a function case_NAME), stopping at the

@@ -25,11 +25,17 @@
 #                answer's code page cannot hold: OK shows a message naming
 #                the character, the exchange file keeps its bytes; a
 #                screenshot is kept
-#   escape_writing  a drawing of 300,000 circles and a line; Escape is held
-#                down right after Enter, while the answer is written: the
-#                answer is abandoned (neither "hd" nor any entity, at most the
-#                records restating the current layer group and layer), the
-#                position is remembered, no temporary file stays behind
+#   escape_held  Escape is already down (pressed while another X window had
+#                the focus; Wine takes the keyboard's state when the focus
+#                comes back) when Enter starts the close work: the answer is
+#                abandoned at its first probe of the key (neither "hd" nor
+#                any entity, at most the records restating the current layer
+#                group and layer), the position is remembered
+#   escape_writing  the tool is stopped right after the first part of the
+#                answer reached its temporary file (the pause point,
+#                M428_PAUSEPOINT); Escape goes down through Windows' own
+#                input (sendkey.exe), the tool goes on: the answer is
+#                abandoned as above, no temporary file stays behind
 #   side_by_side the Linux window (--m428) beside this one: the first column
 #                of ink of each label within 1 pixel of the same label's
 #                here; both screenshots side by side in the artefacts
@@ -61,12 +67,13 @@ done
 [ -n "$artifacts" ] || artifacts=$build_win/artifacts
 if [ ${#cases[@]} -eq 0 ]; then
   cases=(enter accel_y escape accel_n alt_f4 tab_enter tab_tab_enter no_file position jp_folder
-    refused text_kept escape_writing)
+    refused text_kept escape_held escape_writing)
   [ -z "$linux_m428" ] || cases+=(side_by_side)
 fi
 
 need_tools wine wineboot wineserver Xvfb xdotool import convert iconv
 exe=$build_win/tool/m428.exe
+sendkey=$build_win/tests/sendkey.exe
 [ -f "$exe" ] || fail "no program at $exe (scripts/build-windows.sh builds it)"
 [ -x "$linux" ] || fail "no Linux line2solid at $linux (the answers are compared with its own)"
 sample_ansi=$repo_root/samples/JWC_TEMP.TXT
@@ -127,22 +134,19 @@ pixel() {
   convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
 }
 
-# Takes screens until every given point "X Y" shows the window's background
-# colour (the window is there and painted); false after 10 s.
+# Every given point "X Y" of the screen shows the window's background colour
+# (the window is there and painted); the screen is kept in screen.png.
 background=192,220,192
-wait_background() {
-  local _ spot ok
-  for _ in $(seq 20); do
-    import -window root "$work/screen.png"
-    ok=1
-    for spot in "$@"; do
-      # shellcheck disable=SC2086
-      [ "$(pixel $spot)" = "$background" ] || ok=
-    done
-    [ -n "$ok" ] && return 0
-    sleep 0.5
+background_at() {
+  local spot
+  import -window root "$work/screen.png" || return 1
+  for spot in "$@"; do
+    # shellcheck disable=SC2086
+    [ "$(pixel $spot)" = "$background" ] || return 1
   done
-  return 1
+}
+wait_background() {
+  wait_until background_at "$@"
 }
 
 expect_dat() {  # LEFT TOP
@@ -167,7 +171,7 @@ confirm_case() {  # KEY [SCREENSHOT]
   start_tool
   if [ -n "${2:-}" ]; then
     # An empty spot of the client area, at (280, 70) in it, painted.
-    wait_background "333 142" || case_fail "the window at (50, 50) is not painted after 10 s"
+    wait_background "333 142" || case_fail "the window at (50, 50) is never painted"
     screenshot "$2"
     log "screenshot: $2"
   fi
@@ -196,20 +200,18 @@ case_alt_f4() { cancel_case alt+F4; }
 case_tab_enter() { cancel_case Tab Return; }
 case_tab_tab_enter() { confirm_case "Tab Tab Return"; }
 
-case_escape_writing() {
+# A drawing whose answer takes several of the saver's 32 KiB pieces, so that
+# the key is probed again after the first piece is on disk.
+circles_case() {
   new_app "$work/$case_name"
-  # Large enough that the replay lasts well beyond the moment Escape goes
-  # down, on any machine.
-  awk 'BEGIN { printf "lg0\r\nly1\r\n"; for (i = 0; i < 300000; i++) printf "ci %d 0 1\r\n", i
+  awk 'BEGIN { printf "lg0\r\nly1\r\n"; for (i = 0; i < 20000; i++) printf "ci %d 0 1\r\n", i
                printf "0 0 5 5\r\n" }' >"$app/JWC_TEMP.TXT"
-  start_tool
-  xdotool mousemove 620 460
-  sleep 0.2
-  # One xdotool run: Escape goes down at once after Enter, while the close
-  # work that Enter starts is still writing the answer.
-  xdotool keydown Return keydown Escape
-  wait_tool_end
-  xdotool keyup Escape keyup Return
+}
+
+# An abandoned answer: neither "hd" nor any entity, at most the records that
+# restate the current layer group and layer; the position is remembered and
+# no temporary file stays behind.
+expect_abandoned() {
   local answer
   answer=$(tr -d '\r' <"$app/JWC_TEMP.TXT" | tr '\n' ' ')
   case $answer in
@@ -218,6 +220,50 @@ case_escape_writing() {
   esac
   expect_dat 50 50
   expect_only_files m428.exe JWC_TEMP.TXT m428.dat
+}
+
+case_escape_held() {
+  circles_case
+  start_tool
+  # Escape goes down while another X window holds the focus, so that it does
+  # not cancel; a round trip on the same connection makes sure the X server
+  # has taken it. The focus then goes back to the tool, and Wine reads the
+  # keyboard's state as it comes.
+  xlogo -geometry 100x100+680+480 >/dev/null 2>&1 &
+  other_pid=$!
+  wait_until windows_named '^xlogo$' || case_fail "no other window to hold the focus"
+  other=$(xdotool search --onlyvisible --name '^xlogo$' | head -n1)
+  timeout "$wait_limit" xdotool windowfocus --sync "$other" || case_fail "could not focus the other window"
+  xdotool keydown Escape getmouselocation >/dev/null
+  timeout "$wait_limit" xdotool windowfocus --sync "$tool_xwin" || case_fail "could not focus the tool again"
+  send_keys Return
+  wait_tool_end
+  xdotool keyup Escape
+  kill "$other_pid" 2>/dev/null || true
+  wait "$other_pid" 2>/dev/null || true
+  other_pid=
+  expect_abandoned
+}
+windows_named() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+other_pid=
+
+case_escape_writing() {
+  [ -f "$sendkey" ] || case_fail "no $sendkey (scripts/build-windows.sh sendkey)"
+  circles_case
+  # Stopped right after the first write into the answer's temporary file;
+  # once it goes on, its clock reads an hour later, so that whatever keeps
+  # the key's state for some milliseconds asks again at its next look.
+  use_pause "$work/$case_name.pause" write clock
+  launch=("${paused[@]}")
+  start_tool
+  send_keys Return
+  wait_paused "$work/$case_name.pause" "$tool_pid" || case_fail "m428.exe ended before it wrote its answer"
+  compgen -G "$app/.JWC_TEMP.TXT.*.tmp" >/dev/null || case_fail "no temporary answer file while paused"
+  [ "$(w "$sendkey" down 2>/dev/null | tr -d '\r')" = 1 ] || case_fail "sendkey.exe could not press Escape"
+  release "$work/$case_name.pause"
+  wait_tool_end
+  w "$sendkey" up >/dev/null 2>&1 || true
+  expect_abandoned
 }
 
 case_no_file() {
@@ -308,6 +354,12 @@ first_ink() {  # PNG X0 Y0 X1 Y1
       } END { print (min == "" ? "none" : min + x0) }'
 }
 
+windows_class() { xdotool search --onlyvisible --class "$1" >/dev/null 2>&1; }
+linux_ready() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  [ "$X" = 50 ] && [ "$Y" = 50 ] && painted "$1"
+}
+
 case_side_by_side() {
   [ -x "$linux_m428" ] || case_fail "no Linux m428 (--m428 LINUX_M428)"
   # The Linux window: its client area as the X server shows it.
@@ -317,13 +369,11 @@ case_side_by_side() {
   cp "$sample_ansi" "$lapp/JWC_TEMP.TXT"
   (cd "$lapp" && exec ./m428) >"$work/$case_name-linux.log" 2>&1 &
   pid=$!
-  for _ in $(seq 100); do
-    lwin=$(xdotool search --onlyvisible --class '^m428$' 2>/dev/null | head -n1 || true)
-    [ -n "$lwin" ] && break
-    sleep 0.1
-  done
-  [ -n "$lwin" ] || case_fail "no Linux window: $(cat "$work/$case_name-linux.log")"
-  sleep 0.7
+  wait_while_alive "$pid" windows_class '^m428$' ||
+    case_fail "no Linux window: $(cat "$work/$case_name-linux.log")"
+  lwin=$(xdotool search --onlyvisible --class '^m428$' | head -n1)
+  # At its place (50, 50) and painted.
+  wait_until linux_ready "$lwin" || case_fail "the Linux window is not painted at (50, 50)"
   import -window "$lwin" "$work/linux.png"
   timeout 10 xdotool windowfocus --sync "$lwin" || case_fail "could not focus the Linux window"
   xdotool key --clearmodifiers Escape
@@ -335,7 +385,7 @@ case_side_by_side() {
   new_app "$work/$case_name"
   cp "$sample_ansi" "$app/JWC_TEMP.TXT"
   start_tool
-  wait_background "333 142" || case_fail "the window at (50, 50) is not painted after 10 s"
+  wait_background "333 142" || case_fail "the window at (50, 50) is never painted"
   convert "$work/screen.png" -crop 291x171+53+72 +repage "$work/win.png"
   send_keys Escape
   wait_tool_end

@@ -174,17 +174,6 @@ wait_exit() {
   [ "$status" -eq 0 ] || fail "m428 ended with status $status"
 }
 
-# The window is painted: most of its pixels are light (its background, not
-# the black of a window nothing has drawn into yet) and some are dark (the
-# ink of its texts). The state a screenshot waits for.
-painted() {
-  local counts light dark all
-  counts=$(import -window "$1" png:- 2>/dev/null | convert png:- -colorspace gray -format \
-    '%[fx:int(w*h*mean)] %[fx:w*h]' -threshold 50% info: 2>/dev/null) || return 1
-  read -r light all <<<"$counts"
-  dark=$((all - light))
-  [ $((light * 2)) -gt "$all" ] && [ "$dark" -gt 20 ]
-}
 wait_painted() {
   command -v import >/dev/null 2>&1 || return 0
   wait_until painted "$1" || fail "window $1 was never painted"
