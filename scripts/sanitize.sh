@@ -41,4 +41,4 @@ export LSAN_OPTIONS=suppressions=$build/lsan.supp:print_suppressions=0
 # CMake takes these for a build folder it configures anew.
 export CXXFLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all"
 export LDFLAGS="-fsanitize=address,undefined"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE 'faults_long|windows' "$@"
+scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs" -LE 'faults_long|windows' "$@"

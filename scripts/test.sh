@@ -36,7 +36,7 @@ M428_SKIP_SETUP=1 scripts/build-windows.sh all
 done_stage
 
 step "tests"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs"
 done_stage
 
 step "Windows unit tests under wine"

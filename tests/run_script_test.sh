@@ -104,21 +104,22 @@ for tool in Xvfb xdotool; do
 done
 # shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
+# shellcheck source=waits.sh
+source "$(dirname "$0")/waits.sh"
 start_xvfb 1024x768x24
+tool_window() {
+  win=$(xdotool search --onlyvisible --class '^m428$' 2>/dev/null | head -n1 || true)
+  [ -n "$win" ]
+}
 
 for key in Return Escape; do
   (cd "$clone" && TMPDIR="$tmp" exec scripts/run.sh) >"$work/out" 2>&1 &
   run_pid=$!
   win=
-  for _ in $(seq 600); do  # the build is done: the window comes within seconds
-    win=$(xdotool search --onlyvisible --class '^m428$' 2>/dev/null | head -n1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$run_pid" 2>/dev/null || fail "run.sh ended before its window appeared"
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "no m428 window"
-  sleep 0.3  # moved to its place and focused
-  timeout 10 xdotool windowfocus --sync "$win" || fail "could not focus the window"
+  wait_while_alive "$run_pid" tool_window || fail "no m428 window (run.sh $(gone "$run_pid" && echo ended || echo runs))"
+  # Painted: the tool is past its start and takes keys.
+  wait_until painted "$win" || fail "the window was never painted"
+  timeout "$wait_limit" xdotool windowfocus --sync "$win" || fail "could not focus the window"
   xdotool key --clearmodifiers "$key"
   status=0
   wait "$run_pid" || status=$?

@@ -28,18 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program is run through the POSIX shell.
-#if defined(LINE2SOLID_EXE) && defined(M428_E2E_DIR) && !defined(_WIN32)
+// The program is run through the POSIX shell; the build says where it is.
+#if !defined(LINE2SOLID_EXE) || !defined(M428_E2E_DIR) || defined(_WIN32)
+#error "test_cli runs the built line2solid through the POSIX shell (tests/e2e/CMakeLists.txt)"
+#endif
 const char* const kExe = LINE2SOLID_EXE;
 const char* const kE2eDir = M428_E2E_DIR;
-#else
-const char* const kExe = nullptr;
-const char* const kE2eDir = nullptr;
-#endif
-
-#define REQUIRE_EXE()                                                           \
-  if (!kExe) GTEST_SKIP() << "line2solid is not built in this configuration"; \
-  static_assert(true)
 
 using m428_test::ReadBytes;
 using m428_test::WriteBytes;
@@ -113,7 +107,6 @@ const std::string kWorkedAnswer =
 // --- converting ------------------------------------------------------------------
 
 TEST(Line2Solid, ConvertsOverTheDefaultFileInTheCurrentFolder) {
-  REQUIRE_EXE();
   TempDir dir;
   WriteBytes(dir / "JWC_TEMP.TXT", kWorked);
   const RunResult r = RunCli(dir.path(), {});
@@ -125,7 +118,6 @@ TEST(Line2Solid, ConvertsOverTheDefaultFileInTheCurrentFolder) {
 }
 
 TEST(Line2Solid, OutputOptionLeavesTheInputAlone) {
-  REQUIRE_EXE();
   const std::vector<std::vector<std::string>> forms = {
       {"-o", "answer.txt", "in.txt"},
       {"in.txt", "-o", "answer.txt"},
@@ -146,7 +138,6 @@ TEST(Line2Solid, OutputOptionLeavesTheInputAlone) {
 }
 
 TEST(Line2Solid, OutputReplacesAnExistingFile) {
-  REQUIRE_EXE();
   TempDir dir;
   WriteBytes(dir / "in.txt", kWorked);
   WriteBytes(dir / "answer.txt", std::string(5000, 'x'));
@@ -156,7 +147,6 @@ TEST(Line2Solid, OutputReplacesAnExistingFile) {
 }
 
 TEST(Line2Solid, AFileNamedLikeAnOptionAfterDoubleDash) {
-  REQUIRE_EXE();
   TempDir dir;
   WriteBytes(dir / "-x", kWorked);
   const RunResult r = RunCli(dir.path(), {"--", "-x"});
@@ -178,7 +168,6 @@ struct RefusalCase {
 #define BYTES(lit) lit, sizeof(lit) - 1
 
 TEST(Line2Solid, RefusalsWriteNothingAndSayWhy) {
-  REQUIRE_EXE();
   const std::string noLines = U16ToUtf8(Texts::NoLines);
   const std::vector<RefusalCase> cases = {
       {"no line", BYTES("ci 0 0 5\r\npt 1 1\r\n"), {"-o", "out.txt", "in.txt"}, 1, {noLines}},
@@ -215,7 +204,6 @@ TEST(Line2Solid, RefusalsWriteNothingAndSayWhy) {
 }
 
 TEST(Line2Solid, ReadErrorsAreOneLine) {
-  REQUIRE_EXE();
   TempDir dir;
   const RunResult r = RunCli(dir.path(), {"missing.txt"});
   EXPECT_EQ(r.status, 2);
@@ -225,7 +213,6 @@ TEST(Line2Solid, ReadErrorsAreOneLine) {
 // --- a failed save ---------------------------------------------------------------
 
 TEST(Line2Solid, OutputInAMissingFolderFailsWithStatus3) {
-  REQUIRE_EXE();
   TempDir dir;
   WriteBytes(dir / "in.txt", kWorked);
   const auto before = Snapshot(dir.path());
@@ -238,7 +225,6 @@ TEST(Line2Solid, OutputInAMissingFolderFailsWithStatus3) {
 }
 
 TEST(Line2Solid, FileSizeLimitKeepsTheExchangeFilesBytes) {
-  REQUIRE_EXE();
   // The answer outgrows the limit; the program must not be killed by the
   // limit's signal, and the file must keep the host's bytes.
   std::string host;
@@ -256,7 +242,6 @@ TEST(Line2Solid, FileSizeLimitKeepsTheExchangeFilesBytes) {
 // --- "-": standard input and standard output -----------------------------------------
 
 TEST(Line2Solid, DashReadsStandardInputAndWritesStandardOutput) {
-  REQUIRE_EXE();
   const std::string utf8 = "\xEF\xBB\xBF" "0 0 1 1\r\n";
   const std::string utf8Answer = "\xEF\xBB\xBF" "hd\r\nlg0\r\nly0\r\nlc1\r\nsl 0 0 1 1\r\n";
   struct Case {
@@ -295,7 +280,6 @@ TEST(Line2Solid, DashReadsStandardInputAndWritesStandardOutput) {
 }
 
 TEST(Line2Solid, DashRefusalsWriteNothingOnStandardOutput) {
-  REQUIRE_EXE();
   const std::string noLine = "ci 0 0 5\r\n";
   const std::string bad = "0 0 1 1\r\n\x81\x20\r\n";
   const RunResult a = RunCli(fs::temp_directory_path(), {"-"}, 0, &noLine);
@@ -322,7 +306,6 @@ TEST(Line2Solid, DashRefusalsWriteNothingOnStandardOutput) {
 // --- -v: the summary ------------------------------------------------------------------
 
 TEST(Line2Solid, VerboseSummarySaysWhatWasReadMadeWrittenAndDropped) {
-  REQUIRE_EXE();
   // Two lines, one of them a point; a circle of radius 0; a circle. The
   // point-like solid and the empty circle are too small to draw.
   const std::string host = "0 0 100 0\r\n1 1 1 1\r\nci 5 5 0\r\nci 50 50 10\r\n";
@@ -348,7 +331,6 @@ TEST(Line2Solid, VerboseSummarySaysWhatWasReadMadeWrittenAndDropped) {
 }
 
 TEST(Line2Solid, VerboseShowsProgressOnATerminalOnly) {
-  REQUIRE_EXE();
   if (std::system("command -v script >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "script (util-linux) is missing: no terminal to run on";
   }
@@ -388,7 +370,6 @@ TEST(Line2Solid, VerboseShowsProgressOnATerminalOnly) {
 // --- help and version ---------------------------------------------------------------
 
 TEST(Line2Solid, HelpAndVersion) {
-  REQUIRE_EXE();
   TempDir dir;
   for (const char* opt : {"--help", "-h"}) {
     const RunResult h = RunCli(dir.path(), {opt});
@@ -432,7 +413,6 @@ std::vector<Sample> AllSamples() {
 }
 
 TEST(Line2Solid, EverySampleGivesItsExpectedAnswer) {
-  REQUIRE_EXE();
   const auto samples = AllSamples();
   ASSERT_FALSE(samples.empty());
   for (const auto& s : samples) {

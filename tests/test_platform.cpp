@@ -21,11 +21,14 @@
 #endif
 
 #ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 #endif
 
 namespace fs = std::filesystem;
@@ -313,6 +316,37 @@ TEST(EncodeLines, EveryAnsiCharacterSurvivesARoundTrip) {
 // ---------------------------------------------------------------------------
 // The disk
 
+#ifndef _WIN32
+// Runs fn in a child process as an ordinary user and returns its exit
+// status (-1 when the child was killed), for the checks that a file's mode
+// makes: root ignores it. Run as root, the child takes the ids of "nobody"
+// (65534), no supplementary groups and so no capabilities, and the folder
+// and everything in it become that user's first; anyone else runs fn as
+// they are. Status 90: the ids could not be changed; 91: the folder is not
+// the child's own.
+constexpr uid_t kNobody = 65534;
+int AsOrdinaryUser(const fs::path& folder, const std::function<int()>& fn) {
+  if (::geteuid() == 0) {
+    if (::chown(folder.c_str(), kNobody, kNobody) != 0) return 92;
+    for (auto& e : fs::recursive_directory_iterator(folder))
+      if (::lchown(e.path().c_str(), kNobody, kNobody) != 0) return 92;
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(90);
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0 || st.st_uid != ::geteuid()) ::_exit(91);
+    ::_exit(fn());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+#endif
+
 class PlatformFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -497,13 +531,18 @@ TEST_F(SaveFileAtomicTest, SavingOverALinkReplacesTheFileItPointsTo) {
 }
 
 TEST_F(SaveFileAtomicTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const std::u16string target = Path(u"JWC_TEMP.TXT");
   Write(target, "old");
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  SaveResult r = SaveFileAtomic(target, "new");
-  fs::permissions(dir_, fs::perms::owner_all);
-  EXPECT_FALSE(r);
+  const int status = AsOrdinaryUser(dir_, [&] {
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    SaveResult r = SaveFileAtomic(target, "new");
+    fs::permissions(dir_, fs::perms::owner_all);
+    if (r.ok) return 1;
+    if (r.reason.find("JWC_TEMP.TXT") == std::string::npos) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: the save reported success, 2: the reason names no file, "
+                          "90/91: could not run as an ordinary user";
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
 }
@@ -587,14 +626,18 @@ TEST_F(LoadTextFileTest, RefusesFilesBeyondTheLimit) {
 
 #ifndef _WIN32
 TEST_F(LoadTextFileTest, UnreadableFileFailsToOpen) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const std::u16string path = Path(u"secret.txt");
   Write(path, "hd\r\n");
-  ::chmod(Utf8(path).c_str(), 0);
-  std::u16string text;
-  LoadResult r = LoadTextFile(path, text);
-  EXPECT_EQ(r.status, LoadResult::OpenFailed);
-  EXPECT_FALSE(r.reason.empty());
+  const int status = AsOrdinaryUser(dir_, [&] {
+    if (::chmod(Utf8(path).c_str(), 0) != 0) return 3;
+    std::u16string text = u"left over";
+    LoadResult r = LoadTextFile(path, text);
+    if (r.status != LoadResult::OpenFailed) return 1;
+    if (r.reason.empty() || !text.empty()) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: not OpenFailed, 2: no reason or a text, 3: chmod failed, "
+                          "90/91: could not run as an ordinary user";
 }
 #endif
 

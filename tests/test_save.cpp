@@ -226,13 +226,13 @@ TEST_F(SaveTempFileTest, MissingFolderCreatesNothing) {
   EXPECT_EQ(jg.t_MemN, 1);
 }
 
+#ifndef _WIN32
 // A write that fails half-way (here: a file size limit, as a full disk would)
 // must not leave a half-written answer for the host: the exchange file keeps
 // the host's bytes, as after Cancel, and no temporary file stays behind.
+// (POSIX: the Windows program's failing write is tested under Wine, by
+// tests/e2e-win/line2solid.sh with a disk that is full.)
 TEST_F(SaveTempFileTest, FailedWriteKeepsTheHostsFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs a file size limit (POSIX)";
-#else
   WriteAll(file_, hostBytes_);
   const std::u16string path = U16Path(file_);
 
@@ -260,18 +260,15 @@ TEST_F(SaveTempFileTest, FailedWriteKeepsTheHostsFile) {
                                        "8: buffer changed, 100: no size limit";
   EXPECT_EQ(ReadAll(file_), hostBytes_);
   EXPECT_EQ(FolderListing(dir_), std::vector<std::string>{"JWC_TEMP.TXT"});
-#endif
 }
 
 // A line that could not be stored for lack of memory makes the answer
 // incomplete: it is refused rather than saved with a record missing.
+// (Not on Windows: the strings' own allocations happen inside the
+// statically linked standard library, which a program's replacement
+// allocator does not reach on that toolchain. The rule is the library's,
+// the same on both.)
 TEST_F(SaveTempFileTest, LineLostForLackOfMemoryRefusesTheSave) {
-#ifdef _WIN32
-  // The strings' own allocations happen inside the statically linked
-  // standard library, which a program's replacement allocator does not
-  // reach on this toolchain: the failure cannot be provoked here.
-  GTEST_SKIP() << "allocation failures inside the standard library cannot be injected";
-#endif
   WriteAll(file_, hostBytes_);
   const std::u16string path = U16Path(file_);
   TJGdata jg;
@@ -299,6 +296,7 @@ TEST_F(SaveTempFileTest, LineLostForLackOfMemoryRefusesTheSave) {
   EXPECT_TRUE(jg.SaveTempFile(path));
   EXPECT_EQ(ReadAll(file_), "hq\r\n");
 }
+#endif  // !_WIN32
 
 TEST_F(SaveTempFileTest, NoMemoryForTheBytesKeepsTheHostsFile) {
   WriteAll(file_, hostBytes_);

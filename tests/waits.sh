@@ -33,22 +33,22 @@ wait_while_alive() {
 # gone PID: process PID has ended (or was never there).
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
-# A program started with the pause point (tests/support/pausepoint.c, its
-# library in M428_PAUSEPOINT) stops at the chosen step of its save until the
+# A program started with the save hook (tests/support/savehook.c, its
+# library in M428_SAVEHOOK) stops at the chosen step of its save until the
 # test lets it go. use_pause DIR AT [clock] sets `paused` to the words that
 # start a program so: "${paused[@]}" PROGRAM ARGS...
 use_pause() {
-  [ -f "${M428_PAUSEPOINT:-}" ] || fail "no pause point library (M428_PAUSEPOINT=${M428_PAUSEPOINT:-})"
+  [ -f "${M428_SAVEHOOK:-}" ] || fail "no save hook library (M428_SAVEHOOK=${M428_SAVEHOOK:-})"
   mkdir -p "$1"
   rm -f "$1/paused" "$1/go"
-  paused=(env LD_PRELOAD="$M428_PAUSEPOINT" M428_PAUSE_DIR="$1" M428_PAUSE_AT="$2")
+  paused=(env LD_PRELOAD="$M428_SAVEHOOK" M428_PAUSE_DIR="$1" M428_PAUSE_AT="$2")
   [ -z "${3:-}" ] || paused+=(M428_PAUSE_CLOCK=1)
   # A sanitized program wants its runtime first among the loaded libraries;
-  # the pause point in front of it changes nothing it checks.
+  # the save hook in front of it changes nothing it checks.
   paused+=(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 }
 
-# wait_paused DIR PID: the program PID stopped at its pause point.
+# wait_paused DIR PID: the program PID stopped at its save hook.
 wait_paused() {
   wait_while_alive "$2" test -e "$1/paused"
 }

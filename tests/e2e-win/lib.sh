@@ -148,6 +148,11 @@ EOF
   # run: Wine rewrites them whenever the code page changes.
   w regedit /S "$work/setup.reg" >/dev/null 2>&1 || fail "regedit could not import the settings"
   wineserver -w
+  # One Wine server for the whole run, ended by the cleanup. By default it
+  # ends a few seconds after its last program, and a program that starts
+  # while it is ending loses it ("wine client error"): the outcome would
+  # depend on how long the test took between two programs.
+  wineserver -p || fail "the Wine server did not start"
   log "prefix ready in $((SECONDS - t0)) s"
 }
 
@@ -179,7 +184,7 @@ focused() {
 }
 
 # Starts m428.exe in its folder (through the words in the array `launch`
-# when set, such as the pause point's) and waits until its window is on the
+# when set, such as the save hook's) and waits until its window is on the
 # screen and holds the keyboard focus: keys sent from then on reach it.
 # Sets tool_xwin to the window's X window.
 start_tool() {

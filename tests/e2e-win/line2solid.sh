@@ -74,7 +74,7 @@ for part in 0 1; do
   for i in "${!files[@]}"; do
     [ $((i % 2)) -eq "$part" ] || continue
     f=${files[$i]}
-    echo "line2solid.exe -o win\\$f $f >nul 2>nul"
+    echo "line2solid.exe -o win\\$f $f >nul 2>>err$part.txt"
     echo "echo %ERRORLEVEL% $f>>win$part.codes"
   done | sed '1i @echo off' | sed 's/$/\r/' >"$corpus/run$part.bat"
 done
@@ -100,6 +100,7 @@ for f in "${files[@]}"; do
     st=0
     (cd "$corpus" && w line2solid.exe -o "win\\$f" "$f") >/dev/null 2>&1 || st=$?
     log "$f: the program did not start in the batch (status $first); ran it again: status $st"
+    log "cmd said: $(grep -v '^line2solid: ' "$corpus"/err[01].txt | tr -d '\r' | head -3 | tr '\n' ' ')"
     awk -v f="$f" '$1 != f' "$work/win.codes" >"$work/win.codes.new"
     echo "$f $st" >>"$work/win.codes.new"
     mv "$work/win.codes.new" "$work/win.codes"
@@ -170,7 +171,35 @@ if [ "$status" -ne 0 ] || ! cmp -s "$jp/JWC_TEMP.TXT" "$work/jp.expected"; then
   jp_failed=1
 fi
 
-if [ "$differences" -ne 0 ] || [ "$jp_failed" -ne 0 ]; then
-  fail "$differences of $compared corpus files differ between Windows and Linux; Japanese paths: $([ "$jp_failed" -eq 0 ] && echo ok || echo failed)"
+# --- a full disk ------------------------------------------------------------------------------
+# Every write into the answer's temporary file fails as on a full disk (the
+# save hook, M428_SAVEHOOK, acts on Wine's own writes): the program says so
+# naming the file and ends with status 3; the exchange file keeps the host's
+# bytes and no temporary file stays behind.
+[ -f "${M428_SAVEHOOK:-}" ] || fail "no save hook library (M428_SAVEHOOK)"
+full=$work/full
+mkdir -p "$full"
+cp "$repo_root/samples/JWC_TEMP.TXT" "$full/JWC_TEMP.TXT"
+full_failed=0
+status=0
+(cd "$full" && LD_PRELOAD=$M428_SAVEHOOK M428_FAIL_WRITE=1 w "$exe") >"$work/full.log" 2>&1 ||
+  status=$?
+message=$(tr -d '\r' <"$work/full.log")
+problems=()
+[ "$status" -eq 3 ] || problems+=("exit status $status, expected 3")
+grep -qF JWC_TEMP.TXT <<<"$message" || problems+=("the message names no file")
+grep -qF "keeps its previous bytes" <<<"$message" || problems+=("the message does not say the file is kept")
+cmp -s "$full/JWC_TEMP.TXT" "$repo_root/samples/JWC_TEMP.TXT" || problems+=("the exchange file changed")
+[ "$(ls -A "$full")" = JWC_TEMP.TXT ] || problems+=("the folder holds: $(ls -A "$full" | tr '\n' ' ')")
+if [ ${#problems[@]} -gt 0 ]; then
+  echo "--- a full disk: ${problems[*]}"
+  sed 's/^/      /' "$work/full.log"
+  full_failed=1
+else
+  log "a full disk: exit 3: $message"
 fi
-echo "$((compared + 2)) passed, 0 failed"
+
+if [ "$differences" -ne 0 ] || [ "$jp_failed" -ne 0 ] || [ "$full_failed" -ne 0 ]; then
+  fail "$differences of $compared corpus files differ between Windows and Linux; Japanese paths: $([ "$jp_failed" -eq 0 ] && echo ok || echo failed); a full disk: $([ "$full_failed" -eq 0 ] && echo ok || echo failed)"
+fi
+echo "$((compared + 3)) passed, 0 failed"

@@ -32,8 +32,8 @@
 #                any entity, at most the records restating the current layer
 #                group and layer), the position is remembered
 #   escape_writing  the tool is stopped right after the first part of the
-#                answer reached its temporary file (the pause point,
-#                M428_PAUSEPOINT); Escape goes down through Windows' own
+#                answer reached its temporary file (the save hook,
+#                M428_SAVEHOOK); Escape goes down through Windows' own
 #                input (sendkey.exe), the tool goes on: the answer is
 #                abandoned as above, no temporary file stays behind
 #   side_by_side the Linux window (--m428) beside this one: the first column

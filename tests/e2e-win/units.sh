@@ -30,26 +30,22 @@ run_program() {
   (cd "$work" && w "$1" --gtest_brief=1 >"$work/$2.log" 2>&1)
 }
 
-# Whether a failed run failed in Wine rather than in a test: the Wine server
-# went away ("wine client error") before any test reported a failure.
-wine_lost() {
-  grep -q '^wine client error' "$work/$1.log" && ! grep -q '^\[  FAILED  \]' "$work/$1.log"
-}
-
 passed=0
 failed=0
 for exe in "${programs[@]}"; do
   base=$(basename "$exe" .exe)
   log "$base"
-  if run_program "$exe" "$base" ||
-     { wine_lost "$base" && log "$base: the Wine server went away; running it once more" &&
-       wineserver -w && run_program "$exe" "$base"; }; then
+  if run_program "$exe" "$base" && ! grep -q '^\[  SKIPPED \]' "$work/$base.log"; then
     passed=$((passed + 1))
-    grep -E '^\[  (PASSED|SKIPPED) ' "$work/$base.log" | sed 's/^/    /' || true
+    grep -E '^\[  PASSED ' "$work/$base.log" | sed 's/^/    /' || true
   else
     failed=$((failed + 1))
     cat "$work/$base.log"
-    echo "FAIL: $base"
+    if grep -q '^\[  SKIPPED \]' "$work/$base.log"; then
+      echo "FAIL: $base: tests were skipped; every test must run here"
+    else
+      echo "FAIL: $base"
+    fi
   fi
 done
 echo "$passed passed, $failed failed"

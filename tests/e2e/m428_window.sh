@@ -30,7 +30,7 @@
 #             entity, at most the records that restate the current layer
 #             group and layer), the position is remembered as usual
 #   escape_writing  the tool is stopped right after the first part of the
-#             answer reached its temporary file (tests/support/pausepoint.c);
+#             answer reached its temporary file (tests/support/savehook.c);
 #             Escape goes down, the tool goes on: the answer is abandoned as
 #             above and no temporary file stays behind
 # Every scenario also checks the window's size and its title, in the UTF-8

@@ -159,7 +159,8 @@ for name in fifo link_to_dev_zero folder; do
     folder) mkdir "$d/JWC_TEMP.TXT" ;;
   esac
   status=0
-  (cd "$d" && exec timeout 20 "$exe" JWC_TEMP.TXT) >"$d/out" 2>"$d/err" || status=$?
+  # The limit only turns a hang into a failure; the refusal is immediate.
+  (cd "$d" && exec timeout "${M428_WAIT_LIMIT:-180}" "$exe" JWC_TEMP.TXT) >"$d/out" 2>"$d/err" || status=$?
   msg=$(cat "$d/err")
   [ "$status" -eq 2 ] || fail "exit status $status, expected 2: $msg"
   grep -qF JWC_TEMP.TXT <<<"$msg" || fail "the message does not name the file: $msg"

@@ -9,11 +9,17 @@
 # Usage: kill_save.sh LINE2SOLID GENEXCHANGE [KILLS]
 #
 # The kill moments are spread over the program's whole run (measured first):
-# reading, converting, writing the temporary file and renaming it; every
-# tenth kill comes as soon as the temporary file appears, so that kills in
-# the middle of the save are certain to be among them. The folder
-# is on /dev/shm when there is one (set M428_FAULTS_DIR to use another): a
-# kill acts on the process, not the disk, and this keeps the runs short.
+# reading, converting, writing the temporary file and renaming it. Whatever
+# the moment, the exchange file must be one of the two; which of them it is
+# depends on the machine's speed, and is only counted. Every tenth kill comes
+# while the program is stopped at a step of its save by the save hook
+# (tests/support/savehook.c, M428_SAVEHOOK): right after the first write
+# into the temporary file, or right before the rename. Those kills are
+# certain to land in the save, however fast the machine: the host's bytes
+# must stay, a temporary file is left, and the next save removes it. The
+# folder is on /dev/shm when there is one (set M428_FAULTS_DIR to use
+# another): a kill acts on the process, not the disk, and this keeps the runs
+# short.
 set -euo pipefail
 
 exe=$(realpath "$1") gen=$(realpath "$2") kills=${3:-200}
@@ -27,6 +33,9 @@ fail() {
   echo "FAIL: $*"
   exit 1
 }
+# shellcheck source=../waits.sh
+source "$(dirname "$0")/../waits.sh"
+[ -f "${M428_SAVEHOOK:-}" ] || fail "no save hook library (M428_SAVEHOOK)"
 
 # --- the host's file and the whole answer ------------------------------------------
 "$gen" --seed 428 --count 420000 -o "$work/host.txt"
@@ -51,23 +60,30 @@ echo "answer: $size bytes; one run takes about $run_ms ms; $kills kills follow"
 # --- the kills ---------------------------------------------------------------------------
 dir=$work/run
 mkdir "$dir"
-host_n=0 answer_n=0 left_n=0 left_runs=0
+host_n=0 answer_n=0 left_n=0 left_runs=0 paused_n=0
 last_left=()
 for i in $(seq "$kills"); do
   cp "$work/host.txt" "$dir/JWC_TEMP.TXT"
-  (cd "$dir" && exec "$exe" JWC_TEMP.TXT) &
-  pid=$!
-  if [ $((i % 10)) -eq 0 ]; then
-    # Every tenth kill aims at the save itself, which is a small part of the
-    # run: it comes as soon as the temporary file appears (a loop of shell
-    # built-ins, no process started while it waits).
-    delay_ms=save
-    while kill -0 "$pid" 2>/dev/null && ! compgen -G "$dir/.JWC_TEMP.TXT.*.tmp" >/dev/null; do :; done
-  else
-    # 0 .. 110 % of a run, so that some kills come after the program ended.
-    delay_ms=$(( (RANDOM * 32768 + RANDOM) % (run_ms * 11 / 10 + 1) ))
-    sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
-  fi
+  case $((i % 10)) in
+    0 | 5)
+      # A kill while the program stands still in its save.
+      at=write
+      [ $((i % 10)) -eq 5 ] && at=rename
+      delay_ms="paused at $at"
+      use_pause "$work/pause" "$at"
+      (cd "$dir" && exec "${paused[@]}" "$exe" JWC_TEMP.TXT) &
+      pid=$!
+      wait_paused "$work/pause" "$pid" || fail "kill $i: line2solid ended before its $at"
+      ;;
+    *)
+      # 0 .. 110 % of a run, so that some kills come after the program ended.
+      delay_ms=$(( (RANDOM * 32768 + RANDOM) % (run_ms * 11 / 10 + 1) ))
+      (cd "$dir" && exec "$exe" JWC_TEMP.TXT) &
+      pid=$!
+      sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+      delay_ms="after $delay_ms ms"
+      ;;
+  esac
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 
@@ -76,11 +92,22 @@ for i in $(seq "$kills"); do
   elif cmp -s "$work/answer.txt" "$dir/JWC_TEMP.TXT"; then
     answer_n=$((answer_n + 1))
   else
-    [ -e "$dir/JWC_TEMP.TXT" ] || fail "kill $i (after $delay_ms ms): JWC_TEMP.TXT is gone"
-    fail "kill $i (after $delay_ms ms): JWC_TEMP.TXT ($(stat -c %s "$dir/JWC_TEMP.TXT") bytes)" \
+    [ -e "$dir/JWC_TEMP.TXT" ] || fail "kill $i ($delay_ms): JWC_TEMP.TXT is gone"
+    fail "kill $i ($delay_ms): JWC_TEMP.TXT ($(stat -c %s "$dir/JWC_TEMP.TXT") bytes)" \
       "is neither the host's file nor the answer"
   fi
   mapfile -t others < <(cd "$dir" && ls -A | grep -vx 'JWC_TEMP.TXT' || true)
+  case $delay_ms in
+    paused*)
+      paused_n=$((paused_n + 1))
+      cmp -s "$work/host.txt" "$dir/JWC_TEMP.TXT" || fail "kill $i ($delay_ms): the host's bytes are gone"
+      [ "${#others[@]}" -eq 1 ] || fail "kill $i ($delay_ms): no temporary file, or more than one"
+      if [ "$at" = rename ]; then
+        cmp -s "$work/answer.txt" "$dir/${others[0]}" ||
+          fail "kill $i ($delay_ms): the temporary file is not the whole answer"
+      fi
+      ;;
+  esac
   if [ "${#others[@]}" -gt 0 ]; then
     for f in "${others[@]}"; do
       case $f in
@@ -110,8 +137,6 @@ if [ "${#last_left[@]}" -gt 0 ]; then
   [ -z "$remaining" ] || fail "the next save left earlier leftovers in place: $remaining"
   echo "the next save removed the earlier leftovers: ${last_left[*]}"
 fi
-# Both outcomes must have been seen, or the kill moments missed the run.
-[ "$host_n" -gt 0 ] || fail "no kill came before the rename: the moments are off"
-[ "$answer_n" -gt 0 ] || fail "no kill came after the rename: the moments are off"
-[ "$kills" -lt 10 ] || [ "$left_runs" -gt 0 ] || fail "no kill came during the save"
+echo "of them $paused_n kills while stopped in the save"
+[ "$kills" -lt 10 ] || [ "${#last_left[@]}" -gt 0 ] || fail "no leftover to remove"
 echo PASS

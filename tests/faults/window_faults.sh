@@ -63,6 +63,9 @@ fail() {
   exit 1
 }
 
+# shellcheck source=../waits.sh
+source "$(dirname "$0")/../waits.sh"
+
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 ||
     skip "$tool is not installed (Debian: apt-get install xvfb xdotool); the window is not tested"
@@ -111,38 +114,29 @@ fi
 tool_pid=$!
 
 # --- helpers -------------------------------------------------------------------------
+main_window() {
+  found=$(xdotool search --onlyvisible --class '^m428$' 2>/dev/null | head -n1 || true)
+  [ -n "$found" ]
+}
 wait_window() {
   local found=""
-  for _ in $(seq 100); do
-    found=$(xdotool search --onlyvisible --class '^m428$' 2>/dev/null | head -n1 || true)
-    if [ -n "$found" ]; then
-      echo "$found"
-      return 0
-    fi
-    kill -0 "$tool_pid" 2>/dev/null || fail "m428 ended before its window appeared"
-    sleep 0.1
-  done
-  fail "no window appeared"
+  wait_while_alive "$tool_pid" main_window || fail "no window appeared (m428 $(gone "$tool_pid" && echo ended || echo runs))"
+  echo "$found"
 }
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+at_position() {
+  geometry "$1"
+  [ "$X" = "$2" ] && [ "$Y" = "$3" ]
+}
 wait_position() {
-  for _ in $(seq 50); do
-    geometry "$1"
-    if [ "$X" = "$2" ] && [ "$Y" = "$3" ]; then return 0; fi
-    sleep 0.1
-  done
-  fail "window at ($X, $Y), expected ($2, $3)"
+  wait_until at_position "$@" || fail "window at ($X, $Y), expected ($2, $3)"
 }
 press() {
-  timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  timeout "$wait_limit" xdotool windowfocus --sync "$1" || fail "could not focus window $1"
   xdotool key --clearmodifiers "$2"
 }
 wait_exit() {
-  for _ in $(seq 150); do
-    kill -0 "$tool_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$tool_pid" 2>/dev/null && fail "m428 did not end"
+  wait_until gone "$tool_pid" || fail "m428 did not end"
   local status=0
   wait "$tool_pid" || status=$?
   tool_pid=
@@ -168,7 +162,9 @@ case $scenario in
   deleted | replaced | readonly | dat_binary | dat_bad_utf8) wait_position "$main" 50 50 ;;
   dat_huge) wait_position "$main" 0 0 ;;
   dat_extreme)
-    sleep 0.5
+    # Wherever the X server put it: shown once painted (the tool asks for
+    # its place right after the first painting).
+    wait_until painted "$main" || fail "the window was never painted"
     geometry "$main"
     echo "note: asked for (2147483647, -2147483648), the window stands at ($X, $Y)"
     ;;

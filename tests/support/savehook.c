@@ -1,4 +1,4 @@
-/* A pause point for the tests of the real programs, loaded with LD_PRELOAD:
+/* A save hook for the tests of the real programs, loaded with LD_PRELOAD:
  * it stops a program at a chosen step of saving an answer until the test
  * says go, so that a test can act at that step (press a key, kill the
  * program) however fast or slow the machine is.
@@ -22,6 +22,9 @@
  *                     time a test takes to act is no longer part of the
  *                     outcome.
  *
+ *   M428_FAIL_WRITE   "1": every write into the temporary file of an answer
+ *                     fails with ENOSPC, as on a full disk (the first
+ *                     piece included, so that nothing of the answer lands).
  *   M428_PAUSE_NAME   the exchange file's name (default JWC_TEMP.TXT); the
  *                     temporary file of its answer is ".NAME.<unique>.tmp".
  */
@@ -83,9 +86,18 @@ static void hold(void) {
   errno = saved;
 }
 
+static int fail_writes(void) {
+  const char* f = getenv("M428_FAIL_WRITE");
+  return f && strcmp(f, "1") == 0;
+}
+
 ssize_t write(int fd, const void* buf, size_t count) {
   static ssize_t (*real)(int, const void*, size_t);
   if (!real) real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  if (count > 0 && fail_writes() && fd_is_temp_answer(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
   const ssize_t r = real(fd, buf, count);
   if (!released && r > 0 && pause_at("write") && fd_is_temp_answer(fd)) hold();
   return r;
