@@ -104,8 +104,6 @@ for tool in Xvfb xdotool; do
 done
 # shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
-# shellcheck source=waits.sh
-source "$(dirname "$0")/waits.sh"
 start_xvfb 1024x768x24
 tool_window() {
   win=$(xdotool search --onlyvisible --class '^m428$' 2>/dev/null | head -n1 || true)

@@ -13,8 +13,14 @@
 # open display"). The readiness probe below is such a last client, and the
 # tool connects right after it; under load the tool lost that race in about
 # one run in eight.
+# shellcheck source=waits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
+
+display_written() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
+display_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+
 start_xvfb() {
-  local screen=$1 dfd attempt number _
+  local screen=$1 dfd attempt number
   for attempt in $(seq 20); do
     number=$((RANDOM % 30000 + 100))
     [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
@@ -23,20 +29,14 @@ start_xvfb() {
     Xvfb ":$number" -displayfd "$dfd" -screen 0 "$screen" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec {dfd}>&-
-    for _ in $(seq 150); do
-      grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break  # the number was taken after all
-      sleep 0.1
-    done
-    if grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; then
+    # The server writes its number once it listens, or ends when the number
+    # was taken after all.
+    wait_while_alive "$xvfb_pid" display_written || true
+    if display_written; then
       DISPLAY=":$(head -n1 "$work/display")"
       export DISPLAY
-      # Wait until the display answers.
-      for _ in $(seq 100); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-        sleep 0.1
-      done
+      wait_while_alive "$xvfb_pid" display_answers && return 0
+      gone "$xvfb_pid" && fail "Xvfb ended: $(cat "$work/xvfb.log")"
       fail "the X display $DISPLAY does not answer"
     fi
     kill "$xvfb_pid" 2>/dev/null || true

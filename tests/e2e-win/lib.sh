@@ -67,8 +67,6 @@ need_tools() {
 # --- an X server on a free display number ---------------------------------------
 # shellcheck source=../xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
-# shellcheck source=../waits.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../waits.sh"
 
 # --- the Japanese locale Wine takes its code page from -------------------------------
 # Wine derives the ANSI code page from the Unix locale, and needs that locale
@@ -203,6 +201,26 @@ launch=()
 # Keys go to the window that holds the focus.
 send_keys() {
   xdotool key "$@"
+}
+
+# The colour of one pixel of the last screen taken, as "r,g,b".
+pixel() {
+  convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+
+# Every given point "X Y" of the screen shows the window's background colour
+# (the window is there and painted); the screen is kept in screen.png.
+background=192,220,192
+background_at() {
+  local spot
+  import -window root "$work/screen.png" || return 1
+  for spot in "$@"; do
+    # shellcheck disable=SC2086
+    [ "$(pixel $spot)" = "$background" ] || return 1
+  done
+}
+wait_background() {
+  wait_until background_at "$@"
 }
 
 # Waits until m428.exe has ended; fails when it ended with a status other

@@ -129,26 +129,6 @@ screenshot() {  # PNG [GEOMETRY]
   convert "$work/screen.png" -crop "$geometry" +repage "$png"
 }
 
-# The colour of one pixel of the last screen taken, as "r,g,b".
-pixel() {
-  convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
-
-# Every given point "X Y" of the screen shows the window's background colour
-# (the window is there and painted); the screen is kept in screen.png.
-background=192,220,192
-background_at() {
-  local spot
-  import -window root "$work/screen.png" || return 1
-  for spot in "$@"; do
-    # shellcheck disable=SC2086
-    [ "$(pixel $spot)" = "$background" ] || return 1
-  done
-}
-wait_background() {
-  wait_until background_at "$@"
-}
-
 expect_dat() {  # LEFT TOP
   [ -f "$app/m428.dat" ] || case_fail "no m428.dat after a confirmed conversion"
   printf '%s%s\r\n%s\r\n' "$bom" "$1" "$2" >"$work/dat.expected"

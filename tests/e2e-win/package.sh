@@ -127,7 +127,8 @@ case_enter() {
   "$linux" -o "$work/enter.expected" "$sample" >"$work/linux.log" 2>&1 ||
     case_fail "the Linux line2solid failed: $(cat "$work/linux.log")"
   start_tool
-  import -window root "$work/screen.png"
+  # An empty spot of the client area, at (280, 70) in it, painted.
+  wait_background "333 142" || case_fail "the window at (50, 50) is never painted"
   convert "$work/screen.png" -crop 330x230+35+35 +repage "$artifacts/m428-win-zip.png"
   log "screenshot: $artifacts/m428-win-zip.png"
   send_keys Return

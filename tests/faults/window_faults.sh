@@ -63,9 +63,6 @@ fail() {
   exit 1
 }
 
-# shellcheck source=../waits.sh
-source "$(dirname "$0")/../waits.sh"
-
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 ||
     skip "$tool is not installed (Debian: apt-get install xvfb xdotool); the window is not tested"
