@@ -86,11 +86,15 @@ wait "$batch0" || true
 log "line2solid.exe ran ${#files[@]} times in $((SECONDS - t0)) s"
 cat "$corpus"/win[01].codes 2>/dev/null | tr -d '\r' | awk '{ print $2, $1 }' >"$work/win.codes"
 
-# cmd answers 9009 when it could not start the program at all; under a loaded
-# machine Wine now and then fails a process start that way. line2solid itself
-# never ends with 9009 (its statuses are 0 to 3), so such a file, or one with
-# no status, is run once more on its own: a start that failed says nothing
-# about the program's answer. Every such retry is logged.
+# cmd answers 9009 when it could not start the program at all, saying that
+# the program "is not recognised as a command". Wine fails about one process
+# start in 3,000 that way, with the program in place, the batches run one
+# after the other and nothing else writing to the folder (2 of 6,720 starts
+# in one measurement); the program never ran, and it ends normally when
+# started again. line2solid itself never ends with 9009 (its statuses are 0
+# to 3), so such a file, or one with no status, is run once more on its own:
+# a start that failed says nothing about the program's answer. Every such
+# retry is logged with what cmd said.
 retried=0
 for f in "${files[@]}"; do
   st=$(awk -v f="$f" '$1 == f { print $2 }' "$work/win.codes")
