@@ -169,9 +169,12 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
       }
     }
   } catch (const std::bad_alloc&) {
-    ok = false;
+    r.status = LoadResult::NoMemory;
     r.errorOffset = 0;
     r.reason = "Not enough memory to decode the text.";
+    text.clear();
+    text.shrink_to_fit();
+    return r;
   }
   if (!ok) {
     r.status = LoadResult::DecodeFailed;
