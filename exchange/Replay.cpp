@@ -435,7 +435,12 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     size_t k = 0;
     // The key is probed once per curve number, numbers that no line carries
     // included; 64 bits so that a largest number of 2^31 - 1 ends the loop.
+    // Without a probe there is nothing to ask, and the walk goes straight to
+    // the next number a line carries: a program may give a line any curve
+    // number, and 2^31 empty steps would take seconds.
+    const bool probing = HasEscProbe();
     for (int64_t j = 1; j <= maxCrv; ++j) {
+      if (!probing && k < curve.size()) j = curve[k].first;
       if (EscPressed()) {
         aborted = true;
         break;

@@ -528,6 +528,8 @@ bool EscPressed() {
 
 void SetEscProbe(EscProbe probe) { g_escProbe.store(probe, std::memory_order_release); }
 
+bool HasEscProbe() { return g_escProbe.load(std::memory_order_acquire) != nullptr; }
+
 SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
   bool given = false;
   return SaveFileAtomicInPieces(path, [&]() -> SavePiece {

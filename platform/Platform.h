@@ -185,6 +185,9 @@ std::u16string ChangeFileExt(const std::u16string& path, const std::u16string& e
 bool EscPressed();
 using EscProbe = bool (*)();
 void SetEscProbe(EscProbe probe);
+// Whether a probe is installed: without one EscPressed is always false, and
+// a walk that only asks it may skip the asking.
+bool HasEscProbe();
 
 // Narrow <-> native path helpers for the programs' own use.
 std::string PathToUtf8(const std::u16string& path);

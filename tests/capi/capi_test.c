@@ -674,6 +674,26 @@ static void regression_failed_call_fills_its_result(void) {
   m428_destroy(ex);
 }
 
+/* A line given curve number 2^31 - 1 through the interface made the curve
+ * replay step through every number below it, seconds of work (found by
+ * fuzzing the interface). The run is written as any other. */
+static void regression_s_ent_allp_walked_every_curve_number(void) {
+  static const char want[] = "lg0\r\nly0\r\nlc1\r\nlt1\r\npl\r\n0 0 1 1\r\n#\r\n";
+  m428_exchange *ex = m428_create();
+  m428_line line;
+  current_case = "s_ent_allp_walked_every_curve_number";
+  memset(&line, 0, sizeof line);
+  line.att.col = 1;
+  line.att.ltp = 1;
+  line.crv_no = INT32_MAX;
+  line.x2 = line.y2 = 1;
+  CHECK(m428_append_lines(ex, &line, 1) == M428_OK);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_s_ent_allp(ex, NULL) == M428_OK);
+  check_answer(ex, want, sizeof want - 1);
+  m428_destroy(ex);
+}
+
 /* M428_E_ABANDONED told of a replay abandoned with Escape, guessed from a
  * shrinking buffer, where the library never asks for the key. */
 #ifdef M428_E_ABANDONED
@@ -709,6 +729,7 @@ int main(int argc, char **argv) {
   regression_streamed_save_leaves_no_partial_batch(argv[3]);
   regression_failed_call_fills_its_result();
   regression_no_abandoned_replay();
+  regression_s_ent_allp_walked_every_curve_number();
   printf("%d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
 }
