@@ -201,30 +201,15 @@ void ToC(const TJwwEntSldD& e, m428_solid_ring& o) {
 }
 
 void FromC(const m428_line& c, TJwwEntLine& e) {
-  e.att = FromC(c.att);
-  e.CrvNo = c.crv_no;
-  e.x1 = c.x1;
-  e.y1 = c.y1;
-  e.x2 = c.x2;
-  e.y2 = c.y2;
+  e = TJwwEntLine{FromC(c.att), c.crv_no, c.x1, c.y1, c.x2, c.y2};
 }
 void FromC(const m428_circle& c, TJwwEntCircle& e) {
-  e.att = FromC(c.att);
-  e.cx = c.cx;
-  e.cy = c.cy;
-  e.cr = c.r;
+  e = TJwwEntCircle{FromC(c.att), c.cx, c.cy, c.r};
 }
 void FromC(const m428_arc& c, TJwwEntArc& e) {
-  e.att = FromC(c.att);
-  e.cx = c.cx;
-  e.cy = c.cy;
-  e.cr = c.r;
-  e.sa = c.sa;
-  e.ea = c.ea;
-  e.he = c.he;
-  e.ka = c.ka;
+  e = TJwwEntArc{FromC(c.att), c.cx, c.cy, c.r, c.sa, c.ea, c.he, c.ka};
 }
-void FromC(const m428_text& c, TJwwEntText& e) {
+void FromC(const m428_text& c, TJwwEntText& e) {  // the font and text stay
   e.att = FromC(c.att);
   e.no = c.no;
   e.cc = c.cc;
@@ -237,83 +222,34 @@ void FromC(const m428_text& c, TJwwEntText& e) {
   e.x2 = c.x2;
   e.y2 = c.y2;
 }
-void FromC(const m428_point& c, TJwwEntPnt& e) {
-  e.att = FromC(c.att);
-  e.px = c.x;
-  e.py = c.y;
-}
+void FromC(const m428_point& c, TJwwEntPnt& e) { e = TJwwEntPnt{FromC(c.att), c.x, c.y}; }
 void FromC(const m428_mark& c, TJwwEntMark& e) {
-  e.att = FromC(c.att);
-  e.cod = c.cod;
-  e.px = c.x;
-  e.py = c.y;
-  e.bai = c.bai;
-  e.ang = c.ang;
+  e = TJwwEntMark{FromC(c.att), c.x, c.y, c.bai, c.ang, c.cod};
 }
 void FromC(const m428_dim& c, TJwwEntDim& e) {
   e.att = FromC(c.att);
   FromC(c.lin, e.lin);
   FromC(c.txt, e.txt);
 }
-void FromC(const m428_block& c, TJwwEntBlk& e) {
+void FromC(const m428_block& c, TJwwEntBlk& e) {  // the name stays
   e.att = FromC(c.att);
   e.px = c.x;
   e.py = c.y;
 }
 void FromC(const m428_solid2& c, TJwwEntSld2& e) {
-  e.att = FromC(c.att);
-  e.Color = c.color;
-  e.x1 = c.x1;
-  e.y1 = c.y1;
-  e.x2 = c.x2;
-  e.y2 = c.y2;
+  e = TJwwEntSld2{FromC(c.att), c.color, c.x1, c.y1, c.x2, c.y2};
 }
 void FromC(const m428_solid3& c, TJwwEntSld3& e) {
-  e.att = FromC(c.att);
-  e.Color = c.color;
-  e.x1 = c.x1;
-  e.y1 = c.y1;
-  e.x2 = c.x2;
-  e.y2 = c.y2;
-  e.x3 = c.x3;
-  e.y3 = c.y3;
+  e = TJwwEntSld3{FromC(c.att), c.color, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3};
 }
 void FromC(const m428_solid4& c, TJwwEntSld4& e) {
-  e.att = FromC(c.att);
-  e.Color = c.color;
-  e.x1 = c.x1;
-  e.y1 = c.y1;
-  e.x2 = c.x2;
-  e.y2 = c.y2;
-  e.x3 = c.x3;
-  e.y3 = c.y3;
-  e.x4 = c.x4;
-  e.y4 = c.y4;
+  e = TJwwEntSld4{FromC(c.att), c.color, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4};
 }
-
-namespace {
-// The fields the arc and ring solids share.
-template <class C, class T>
-void ArcSolidFromC(const C& c, T& e) {
-  e.att = FromC(c.att);
-  e.Color = c.color;
-  e.cx = c.cx;
-  e.cy = c.cy;
-  e.cr = c.r;
-  e.he = c.he;
-  e.ka = c.ka;
-  e.sa = c.sa;
-  e.da = c.da;
-}
-}  // namespace
-
 void FromC(const m428_solid_arc& c, TJwwEntSldC& e) {
-  ArcSolidFromC(c, e);
-  e.fl = c.fl;
+  e = TJwwEntSldC{FromC(c.att), c.color, c.cx, c.cy, c.r, c.he, c.ka, c.sa, c.da, c.fl};
 }
 void FromC(const m428_solid_ring& c, TJwwEntSldD& e) {
-  ArcSolidFromC(c, e);
-  e.ri = c.ri;
+  e = TJwwEntSldD{FromC(c.att), c.color, c.cx, c.cy, c.r, c.he, c.ka, c.sa, c.da, c.ri};
 }
 
 std::u16string* StringOf(TJwwEntText& e, int32_t field) {
