@@ -336,16 +336,20 @@ class Exchange:
         held = self.count(kind)
         n = held - first if count is None else count
         offs = (ctypes.c_size_t * ((n if 0 <= n <= held else 0) + 1))()  # as in array()
+        # A pool that most drawings' strings fit at once; when it is too
+        # small the library says how large and writes nothing.
         need = ctypes.c_size_t(0)
-        st = _n.lib.m428_read_strings(self._handle, int(kind), int(field), first, n, None, 0,
-                                      offs, ctypes.byref(need))
-        if st != _n.E_SMALL:
-            check(st, "strings")
-        pool = ctypes.create_string_buffer(max(need.value, 1))
-        check(_n.lib.m428_read_strings(self._handle, int(kind), int(field), first, n, pool,
-                                       need.value, offs, None), "strings")
-        raw = pool.raw
-        return [raw[offs[i]:offs[i + 1]].decode("utf-8") for i in range(n)]
+        pool = ctypes.create_string_buffer(max(32 * len(offs), 64))
+        st = _n.lib.m428_read_strings(self._handle, int(kind), int(field), first, n, pool,
+                                      len(pool), offs, ctypes.byref(need))
+        if st == _n.E_SMALL:
+            pool = ctypes.create_string_buffer(need.value)
+            st = _n.lib.m428_read_strings(self._handle, int(kind), int(field), first, n, pool,
+                                          need.value, offs, None)
+        check(st, "strings")
+        raw = ctypes.string_at(pool, need.value)
+        o = offs[:]
+        return [raw[a:b].decode("utf-8") for a, b in zip(o, o[1:])]
 
     # --- held entities as Python objects ----------------------------------------------
     def _objects(self, kind: Kind, first: int = 0, count: Optional[int] = None) -> list:
