@@ -643,6 +643,7 @@ M428_API m428_status m428_remove_kind(m428_exchange *ex, int32_t kind);
 /* Attribute setters (a_*): what the entities added later with a NULL
  * attribute pointer take. They also make the next record of their kind be
  * written, whatever was written before. */
+/* Layer group, layer, colour, line type of the next entities. */
 M428_API m428_status m428_a_lgrp(m428_exchange *ex, int32_t lgrp);
 M428_API m428_status m428_a_lay(m428_exchange *ex, int32_t lay);
 M428_API m428_status m428_a_col(m428_exchange *ex, int32_t col, int32_t mode);
@@ -737,20 +738,31 @@ M428_API m428_status m428_send_mem(m428_exchange *ex, const char *line, size_t l
 M428_API m428_status m428_stop(m428_exchange *ex);
 /* A comment line "h#text". */
 M428_API m428_status m428_s_comment(m428_exchange *ex, const char *text, size_t len);
-/* The area record "hn" of the header's area values. */
+/* The area record "hn" of the header's area values (m428_header.area_*). */
 M428_API m428_status m428_s_area(m428_exchange *ex);
+/* "lg": the layer group (written in hexadecimal). */
 M428_API m428_status m428_s_lgrp(m428_exchange *ex, int32_t lgrp);
+/* "ly": the layer within the group (hexadecimal; restated after every "lg"). */
 M428_API m428_status m428_s_lay(m428_exchange *ex, int32_t lay);
+/* "lc": the colour. */
 M428_API m428_status m428_s_col(m428_exchange *ex, int32_t col, int32_t mode);
+/* "lt": the line type. */
 M428_API m428_status m428_s_ltp(m428_exchange *ex, int32_t ltp, int32_t mode);
+/* "lw": the line width; only when the file read held a width record (-1: the
+ * host's current width). */
 M428_API m428_status m428_s_wid(m428_exchange *ex, int32_t wid);
-/* The text type records (as m428_a_mjs). */
+/* "cn": the text type and, for type 0, its size and colour (as m428_a_mjs). */
 M428_API m428_status m428_s_mjs(m428_exchange *ex, int32_t mjs, double mw, double mh, double md,
                                 int32_t col, int32_t mode);
+/* "cc": the texts' cc digit 0..8. */
 M428_API m428_status m428_s_mbs(m428_exchange *ex, int32_t mbs);
+/* The font record ("" or "<>": the host's current font). */
 M428_API m428_status m428_s_font(m428_exchange *ex, const char *font, size_t len);
+/* "pn": the point colour. */
 M428_API m428_status m428_s_pcol(m428_exchange *ex, int32_t col, int32_t mode);
+/* "lc10 RGB": the solid colour, a packed RGB value. */
 M428_API m428_status m428_s_scol(m428_exchange *ex, int32_t col);
+/* The same from red, green and blue 0..255. */
 M428_API m428_status m428_s_scol_rgb(m428_exchange *ex, int32_t r, int32_t g, int32_t b);
 /* The attribute-bit records "z1".."z5" of the next entity record. */
 M428_API m428_status m428_s_attr(m428_exchange *ex, int32_t attr);
