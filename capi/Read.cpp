@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "capi/Internal.h"
@@ -263,31 +264,56 @@ m428_status m428_read_solid_rings(const m428_exchange* ex, int32_t kind, int32_t
   return M428_E_ARGUMENT;
 }
 
-m428_status m428_read_strings(const m428_exchange* ex, int32_t kind, int32_t field,
-                              int32_t first, int32_t count, char* pool, size_t pool_cap,
-                              size_t* offsets, size_t* needed) {
+namespace {
+
+// The strings of count entities of kind from first, one after the other in
+// pool, in units of Unit (UTF-8 bytes or UTF-16 units), as the header
+// describes m428_read_strings and m428_read_strings16.
+template <class Unit>
+m428_status ReadStrings(const m428_exchange* ex, int32_t kind, int32_t field, int32_t first,
+                        int32_t count, Unit* pool, size_t pool_cap, size_t* offsets,
+                        size_t* needed) {
   M428_HANDLE(ex);
   if (!HasString(kind, field)) return M428_E_ARGUMENT;
   if (!ex->jg->HeldRange(kind, first, count)) return M428_E_RANGE;
   if (count > 0 && !offsets) return M428_E_ARGUMENT;
   return Guard([&]() -> m428_status {
-    // The strings are encoded into a scratch string first, so that a pool
+    // The strings are gathered into a scratch string first, so that a pool
     // found too small is left untouched.
-    std::string all;
+    std::basic_string<std::conditional_t<sizeof(Unit) == 1, char, char16_t>> all;
     std::vector<size_t> offs(static_cast<size_t>(count) + 1);
     VisitKind(kind, [&](auto row) {
       auto& arr = row.Array(*ex->jg);
       for (int32_t i = 0; i < count; ++i) {
         offs[static_cast<size_t>(i)] = all.size();
         const std::u16string* from = StringOf(arr[static_cast<size_t>(first + i)], field);
-        if (from) all += U16ToUtf8(*from);  // HasString said it has one
+        if (!from) continue;  // HasString said it has one
+        if constexpr (sizeof(Unit) == 1) {
+          all += U16ToUtf8(*from);
+        } else {
+          all += *from;  // the library's own form
+        }
       }
     });
     offs[static_cast<size_t>(count)] = all.size();
     if (needed) *needed = all.size();
     if (all.size() > pool_cap || (!pool && !all.empty())) return M428_E_SMALL;
-    if (!all.empty()) std::memcpy(pool, all.data(), all.size());
+    if (!all.empty()) std::memcpy(pool, all.data(), all.size() * sizeof(Unit));
     if (offsets) std::copy(offs.begin(), offs.end(), offsets);
     return M428_OK;
   });
+}
+
+}  // namespace
+
+m428_status m428_read_strings(const m428_exchange* ex, int32_t kind, int32_t field,
+                              int32_t first, int32_t count, char* pool, size_t pool_cap,
+                              size_t* offsets, size_t* needed) {
+  return ReadStrings(ex, kind, field, first, count, pool, pool_cap, offsets, needed);
+}
+
+m428_status m428_read_strings16(const m428_exchange* ex, int32_t kind, int32_t field,
+                                int32_t first, int32_t count, uint16_t* pool, size_t pool_cap,
+                                size_t* offsets, size_t* needed) {
+  return ReadStrings(ex, kind, field, first, count, pool, pool_cap, offsets, needed);
 }

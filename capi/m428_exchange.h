@@ -30,8 +30,9 @@
  *     C# UIntPtr or ulong); doubles are IEEE doubles. Every struct is laid
  *     out with C's natural alignment and has no implicit padding (its size
  *     stands beside it); declare it field for field, sequentially.
- *   - Texts are UTF-8, in and out: a pointer and a length in bytes. The
- *     length M428_NUL_TERMINATED means the text ends at its first NUL byte.
+ *   - Texts are UTF-8, in and out: a pointer and a length in bytes (the
+ *     one exception, m428_read_strings16, says so). The length
+ *     M428_NUL_TERMINATED means the text ends at its first NUL byte.
  *     A text that is not valid UTF-8 is refused (M428_E_BAD_TEXT) and
  *     nothing is changed: convert to UTF-8 first (C#: Encoding.UTF8.GetBytes;
  *     never the system's ANSI code page). A NULL text with length 0 or
@@ -581,6 +582,13 @@ M428_API m428_status m428_read_solid_rings(const m428_exchange *ex, int32_t kind
 M428_API m428_status m428_read_strings(const m428_exchange *ex, int32_t kind, int32_t field,
                                        int32_t first, int32_t count, char *pool,
                                        size_t pool_cap, size_t *offsets, size_t *needed);
+/* As m428_read_strings, the strings in UTF-16, the library's own form and
+ * the strings of C#, Visual Basic, Delphi and Python (for speed: no
+ * conversion): pool holds 16-bit units in the machine's byte order, and
+ * pool_cap, the offsets and *needed count units, not bytes. */
+M428_API m428_status m428_read_strings16(const m428_exchange *ex, int32_t kind, int32_t field,
+                                         int32_t first, int32_t count, uint16_t *pool,
+                                         size_t pool_cap, size_t *offsets, size_t *needed);
 
 /* ------------------------------------------------------------------------ */
 /* Held entities, changed in place: count elements of the caller's array

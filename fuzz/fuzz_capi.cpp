@@ -439,11 +439,21 @@ m428_status CallOne(m428_exchange* ex, Input& in, std::vector<std::string>& made
       const bool fits = held >= 0 && first >= 0 && count >= 0 && first <= held &&
                         count <= held - first;
       std::vector<size_t> offs(fits ? static_cast<size_t>(count) + 1 : 1);
-      if (in.U8() % 2) {
-        std::string pool(in.U8(), '\0');
-        size_t need = 0;
-        return m428_read_strings(ex, kind, field, first, count, pool.data(), pool.size(),
-                                 offs.data(), &need);
+      switch (in.U8() % 3) {
+        case 0: {
+          std::string pool(in.U8(), '\0');
+          size_t need = 0;
+          return m428_read_strings(ex, kind, field, first, count, pool.data(), pool.size(),
+                                   offs.data(), &need);
+        }
+        case 1: {
+          std::vector<uint16_t> pool(in.U8());
+          size_t need = 0;
+          return m428_read_strings16(ex, kind, field, first, count,
+                                     pool.empty() ? nullptr : pool.data(), pool.size(),
+                                     offs.data(), in.U8() % 2 ? &need : nullptr);
+        }
+        default: break;
       }
       const std::string pool = in.Bytes(64);
       for (size_t& o : offs) o = in.U8() % 2 ? in.U8() : static_cast<size_t>(in.U32());

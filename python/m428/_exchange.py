@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import sys
 from dataclasses import dataclass
 from enum import IntEnum
 from typing import Iterator, List, Optional, Sequence, Tuple, Union
@@ -15,6 +16,10 @@ from ._native import (Arc, Attr, BlockRecord, Circle, Current, DimRecord, EntNo,
                       TextRecord)
 
 PathLike = Union[str, "os.PathLike[str]"]
+
+# The UTF-16 of the machine's byte order: how the library hands out strings
+# in bulk.
+_UTF16 = "utf-16-le" if sys.byteorder == "little" else "utf-16-be"
 
 
 class Kind(IntEnum):
@@ -336,20 +341,26 @@ class Exchange:
         held = self.count(kind)
         n = held - first if count is None else count
         offs = (ctypes.c_size_t * ((n if 0 <= n <= held else 0) + 1))()  # as in array()
-        # A pool that most drawings' strings fit at once; when it is too
-        # small the library says how large and writes nothing.
+        # The strings come as UTF-16, the library's own form: one pool decoded
+        # at once, then cut at the offsets (counted in units, which are
+        # characters unless a character beyond the BMP takes two). A pool
+        # that most drawings' strings fit comes first; when it is too small
+        # the library says how large and writes nothing.
         need = ctypes.c_size_t(0)
-        pool = ctypes.create_string_buffer(max(32 * len(offs), 64))
-        st = _n.lib.m428_read_strings(self._handle, int(kind), int(field), first, n, pool,
-                                      len(pool), offs, ctypes.byref(need))
+        pool = (ctypes.c_uint16 * max(16 * len(offs), 64))()
+        st = _n.lib.m428_read_strings16(self._handle, int(kind), int(field), first, n, pool,
+                                        len(pool), offs, ctypes.byref(need))
         if st == _n.E_SMALL:
-            pool = ctypes.create_string_buffer(need.value)
-            st = _n.lib.m428_read_strings(self._handle, int(kind), int(field), first, n, pool,
-                                          need.value, offs, None)
+            pool = (ctypes.c_uint16 * need.value)()
+            st = _n.lib.m428_read_strings16(self._handle, int(kind), int(field), first, n,
+                                            pool, need.value, offs, None)
         check(st, "strings")
-        raw = ctypes.string_at(pool, need.value)
+        raw = ctypes.string_at(pool, 2 * need.value)
         o = offs[:]
-        return [raw[a:b].decode("utf-8") for a, b in zip(o, o[1:])]
+        text = raw.decode(_UTF16, "surrogatepass")
+        if len(text) == need.value:
+            return [text[a:b] for a, b in zip(o, o[1:])]
+        return [raw[2 * a:2 * b].decode(_UTF16, "surrogatepass") for a, b in zip(o, o[1:])]
 
     # --- held entities as Python objects ----------------------------------------------
     def _objects(self, kind: Kind, first: int = 0, count: Optional[int] = None) -> list:

@@ -9,7 +9,7 @@ import ctypes
 import os
 import sys
 from ctypes import POINTER, Structure, c_char, c_char_p, c_double, c_int32, c_size_t
-from ctypes import c_uint32, c_uint64
+from ctypes import c_uint16, c_uint32, c_uint64
 from pathlib import Path
 from typing import Callable, Dict, List, NamedTuple, Type
 
@@ -305,6 +305,8 @@ _proto("m428_get_counts", _i, _H, _P(Counts))
 _proto("m428_count", _i, _H, _i)
 _proto("m428_read_index", _i, _H, _i, _i, _P(EntNo))
 _proto("m428_read_strings", _i, _H, _i, _i, _i, _i, _buf, _z, _P(c_size_t), _P(c_size_t))
+_proto("m428_read_strings16", _i, _H, _i, _i, _i, _i, _P(c_uint16), _z, _P(c_size_t),
+       _P(c_size_t))
 _proto("m428_write_strings", _i, _H, _i, _i, _i, _i, _s, _z, _P(c_size_t))
 _proto("m428_append_lines", _i, _H, _P(Line), _i)
 _proto("m428_append_solid2s", _i, _H, _P(Solid2), _i)

@@ -298,6 +298,18 @@ static void test_bulk_reading(void) {
   CHECK(m428_read_strings(ex, M428_KIND_BLOCK, M428_STRING_TEXT, 0, 1, pool, sizeof pool, offs,
                           NULL) == M428_OK);
   CHECK(offs[1] == 5 && memcmp(pool, "parts", 5) == 0);
+  /* The same in UTF-16 units: sizes and offsets count units. */
+  {
+    uint16_t pool16[8];
+    CHECK(m428_read_strings16(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, 1, pool16, 1, offs,
+                              &need) == M428_E_SMALL);
+    CHECK(need == 2);
+    CHECK(m428_read_strings16(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, 1, pool16, 8, offs,
+                              NULL) == M428_OK);
+    CHECK(offs[0] == 0 && offs[1] == 2 && pool16[0] == 0x56F3 && pool16[1] == 0x9762);
+    CHECK(m428_read_strings16(ex, M428_KIND_LINE, M428_STRING_TEXT, 0, 1, pool16, 8, offs,
+                              NULL) == M428_E_ARGUMENT);
+  }
 
   /* Indicated points: index i is point number i + 1 ("hp3" at index 2). */
   {

@@ -237,6 +237,17 @@ def test_append_lines_refuses_the_records_of_another_kind():
         assert ex.count(Kind.LINE) == 1 and ex.count() == 3
 
 
+def test_strings_beyond_the_bmp_come_back_whole():
+    # The bulk strings travel as UTF-16 units; a character beyond the BMP
+    # takes two of them, and the strings around it keep their own.
+    texts = ["A", "\U0002000b字", "", "図面 B"]
+    with parsed([f"ch 0 {i} 1 0 \"x" for i in range(len(texts))]) as ex:
+        ex.write_strings(Kind.TEXT, texts)
+        assert ex.strings(Kind.TEXT) == texts
+        assert ex.strings(Kind.TEXT, first=2) == texts[2:]
+        assert [t.text for t in ex.texts()] == texts
+
+
 def test_header_equals_itself():
     # Records compared their array fields by identity: ex.header == ex.header
     # was False.
