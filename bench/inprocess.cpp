@@ -30,7 +30,6 @@
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
 #include "tests/support/ReplayReference.h"
-#include "tool/Unit1.h"
 #include "util/MyFunc.h"
 
 namespace {

@@ -50,9 +50,9 @@ constexpr const char* kUsage =
     "  -o, --output OUT  write the answer to OUT instead of over FILE\n"
     "                    (- writes it to standard output)\n"
     "  -v, --verbose     print a summary on standard error: lines read, line\n"
-    "                    solids made, entities written and dropped as too small\n"
-    "                    to draw, the time taken; on a terminal, a large file's\n"
-    "                    progress too\n"
+    "                    solids made, entities written, the entities not\n"
+    "                    written and why, the time taken; on a terminal, a\n"
+    "                    large file's progress too\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"
@@ -217,6 +217,36 @@ bool CountingProbe() {
   return false;
 }
 
+// "did not write 3 entities: 2 too small to draw, 1 block (...)", or "" when
+// every entity was written.
+std::string NotWritten(const TJwwReplayCounts& r) {
+  struct Reason {
+    int32_t n;
+    const char* one;
+    const char* many;
+  };
+  const Reason reasons[] = {
+      {r.degenerate, "too small to draw", "too small to draw"},
+      {r.notFinite, "with a value that is not a finite number",
+       "with a value that is not a finite number"},
+      {r.badCode, "arc solid whose code the host does not take",
+       "arc solids whose code the host does not take"},
+      {r.blankText, "text of nothing but blanks", "texts of nothing but blanks"},
+      {r.blocks, "block (blocks are not carried back)", "blocks (blocks are not carried back)"},
+      {r.notHeld, "index entry pointing at no entity", "index entries pointing at no entity"},
+  };
+  const int32_t total = r.NotWritten();
+  if (total == 0) return std::string();
+  std::string s = "did not write " + std::to_string(total) + (total == 1 ? " entity" : " entities");
+  const char* sep = ": ";
+  for (const Reason& why : reasons) {
+    if (why.n == 0) continue;
+    s += sep + std::to_string(why.n) + " " + (why.n == 1 ? why.one : why.many);
+    sep = ", ";
+  }
+  return s;
+}
+
 // --- reading and writing ----------------------------------------------------------
 
 bool ReadStdin(std::string& bytes, std::string& why) {
@@ -374,14 +404,9 @@ int Run(const Args& args) {
   if (args.verbose) {
     const Clock::time_point t2 = Clock::now();
     Err("made " + std::to_string(lines) + (lines == 1 ? " line solid" : " line solids"));
-    // Blocks have no record in the answer: say so, so that the counts add up.
-    const std::string blocks =
-        jg.EntBlkN == 0 ? std::string()
-                        : "; " + std::to_string(jg.EntBlkN) +
-                              (jg.EntBlkN == 1 ? " block is" : " blocks are") +
-                              " not carried back";
-    Err("wrote " + std::to_string(jg.ReplayWrittenN) + " entities to " + outName +
-        "; dropped " + std::to_string(jg.ReplayDroppedN) + " as too small to draw" + blocks);
+    Err("wrote " + std::to_string(jg.Replayed.written) + " entities to " + outName);
+    // What was not written, and why, so that the counts add up.
+    if (const std::string why = NotWritten(jg.Replayed); !why.empty()) Err(why);
     Err("took " + Fixed3(Seconds(t0, t2)) + " s (reading " + Fixed3(Seconds(t0, t1)) +
         " s, converting and writing " + Fixed3(Seconds(t1, t2)) + " s)");
   }

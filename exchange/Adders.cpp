@@ -114,7 +114,7 @@ void TJGdata::A_Attr(int32_t att) {
 
 void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TJwwEntLine& e = AppendEntity(ekLine, EntLine, EntLineN);
+  TJwwEntLine& e = AppendEntity<ekLine>();
   e.CrvNo = 0;  // a single line, not part of a curve run
   e.x1 = ax1;
   e.y1 = ay1;
@@ -123,7 +123,7 @@ void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
 }
 
 void TJGdata::A_Ten(double ax, double ay) {
-  TJwwEntPnt& e = AppendEntity(ekPoint, EntPnt, EntPntN);
+  TJwwEntPnt& e = AppendEntity<ekPoint>();
   e.px = ax;
   e.py = ay;
   e.att.Col = w_PtCol;
@@ -132,7 +132,7 @@ void TJGdata::A_Ten(double ax, double ay) {
 void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
   if (acod < -7 || acod > 11) acod = -3;
   if (NearZero(abai)) abai = 1.0;
-  TJwwEntMark& e = AppendEntity(ekMark, EntMark, EntMarkN);
+  TJwwEntMark& e = AppendEntity<ekMark>();
   e.px = ax;
   e.py = ay;
   e.bai = abai;
@@ -143,7 +143,7 @@ void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
 
 void TJGdata::A_Circle(double ax, double ay, double ar) {
   if (NotPositive(ar)) return;
-  TJwwEntCircle& e = AppendEntity(ekCircle, EntCirc, EntCircN);
+  TJwwEntCircle& e = AppendEntity<ekCircle>();
   e.cx = ax;
   e.cy = ay;
   e.cr = ar;
@@ -153,7 +153,7 @@ void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
                     double aka) {
   if (NotPositive(ar)) return;
   if (NearZero(ah)) ah = 1.0;
-  TJwwEntArc& e = AppendEntity(ekArc, EntArc, EntArcN);
+  TJwwEntArc& e = AppendEntity<ekArc>();
   e.cx = ax;
   e.cy = ay;
   e.cr = ar;
@@ -170,7 +170,7 @@ void TJGdata::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
   if (StripSpaces(am).empty()) return;
   // Copied before the array grows: am may view a held text.
   std::u16string text(am);
-  TJwwEntText& e = AppendEntity(ekText, EntText, EntTextN);
+  TJwwEntText& e = AppendEntity<ekText>();
   e.no = ano;
   SetTextType(e);
   e.x1 = ax1;
@@ -190,12 +190,10 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   if (StripSpaces(m).empty()) {
     // No text: the length of the dimension line, to the nearest multiple of
     // the tolerance.
-    const LD d = static_cast<LD>(PointDist(lx1, ly1, lx2, ly2));
-    const LD q = std::trunc(d / kEps + 0.5L) * kEps;
-    text = FltToStr(static_cast<double>(q));
+    text = FltToStr(RoundedLength(lx1, ly1, lx2, ly2));
   }
 
-  TJwwEntDim& e = AppendEntity(ekDim, EntDim, EntDimN);
+  TJwwEntDim& e = AppendEntity<ekDim>();
   SetEntAttr(e.lin.att);
   e.lin.CrvNo = 0;
   e.lin.x1 = lx1;
@@ -217,7 +215,7 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TJwwEntSld2& e = AppendEntity(ekSolid2, EntSld2, EntSld2N);
+  TJwwEntSld2& e = AppendEntity<ekSolid2>();
   e.Color = w_SlCol;
   e.x1 = ax1;
   e.y1 = ay1;
@@ -231,7 +229,7 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
       Coincide(ax3, ay3, ax1, ay1)) {
     return;
   }
-  TJwwEntSld3& e = AppendEntity(ekSolid3, EntSld3, EntSld3N);
+  TJwwEntSld3& e = AppendEntity<ekSolid3>();
   e.Color = w_SlCol;
   e.x1 = ax1;
   e.y1 = ay1;
@@ -251,7 +249,7 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
     case 4: return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
     default: break;
   }
-  TJwwEntSld4& e = AppendEntity(ekSolid4, EntSld4, EntSld4N);
+  TJwwEntSld4& e = AppendEntity<ekSolid4>();
   e.Color = w_SlCol;
   e.x1 = ax1;
   e.y1 = ay1;
@@ -283,7 +281,7 @@ void FillArcSolid(T& e, int32_t color, double ax, double ay, double ar, double a
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
   if (NotPositive(ar) || NearZero(ah) || !SolidCCodeOk(acod)) return;
-  TJwwEntSldC& e = AppendEntity(ekSolidC, EntSldC, EntSldCN);
+  TJwwEntSldC& e = AppendEntity<ekSolidC>();
   FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   e.fl = acod;
 }
@@ -291,7 +289,7 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
   if (NotPositive(ar) || NearZero(ah) || !SolidECodeOk(acod)) return;
-  TJwwEntSldC& e = AppendEntity(ekSolidE, EntSldE, EntSldEN);
+  TJwwEntSldC& e = AppendEntity<ekSolidE>();
   FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   e.fl = acod;
 }
@@ -299,7 +297,7 @@ void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
 void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
   if (RingDegenerate(ar, ah, ari)) return;
-  TJwwEntSldD& e = AppendEntity(ekSolidO, EntSldO, EntSldON);
+  TJwwEntSldD& e = AppendEntity<ekSolidO>();
   FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   e.ri = ari;
 }
@@ -307,7 +305,7 @@ void TJGdata::A_SolidO(double ax, double ay, double ar, double ah, double aka, d
 void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
   if (RingDegenerate(ar, ah, ari)) return;
-  TJwwEntSldD& e = AppendEntity(ekSolidG, EntSldG, EntSldGN);
+  TJwwEntSldD& e = AppendEntity<ekSolidG>();
   FillArcSolid(e, w_SlCol, ax, ay, ar, ah, aka, asa, ada);
   e.ri = ari;
 }
@@ -319,56 +317,42 @@ void TJGdata::A_SolidG(double ax, double ay, double ar, double ah, double aka, d
 
 namespace {
 
-template <class T>
-void ApplyAttr(std::vector<T>& arr, int32_t before, int32_t after, const TJwwEntAttr& a) {
-  if (after > before) arr[static_cast<size_t>(after - 1)].att = a;
+// Runs the plain adder; an entity of kind K that it added takes a.
+template <int32_t K, class F>
+void AddWith(TJGdata& jg, const TJwwEntAttr& a, F&& plain) {
+  const int32_t before = TJwwKind<K>::Count(jg);
+  plain();
+  const int32_t after = TJwwKind<K>::Count(jg);
+  if (after > before) TJwwKind<K>::Array(jg)[static_cast<size_t>(after - 1)].att = a;
 }
 
 }  // namespace
 
 void TJGdata::A_Line(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntLineN;
-  A_Line(ax1, ay1, ax2, ay2);
-  ApplyAttr(EntLine, n, EntLineN, a);
+  AddWith<ekLine>(*this, TJwwEntAttr(at), [&] { A_Line(ax1, ay1, ax2, ay2); });
 }
 
 void TJGdata::A_Ten(const TJwwEntAttr& at, double ax, double ay) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntPntN;
-  A_Ten(ax, ay);
-  ApplyAttr(EntPnt, n, EntPntN, a);
+  AddWith<ekPoint>(*this, TJwwEntAttr(at), [&] { A_Ten(ax, ay); });
 }
 
 void TJGdata::A_Mark(const TJwwEntAttr& at, double ax, double ay, double abai, double aang,
                      int32_t acod) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntMarkN;
-  A_Mark(ax, ay, abai, aang, acod);
-  ApplyAttr(EntMark, n, EntMarkN, a);
+  AddWith<ekMark>(*this, TJwwEntAttr(at), [&] { A_Mark(ax, ay, abai, aang, acod); });
 }
 
 void TJGdata::A_Circle(const TJwwEntAttr& at, double ax, double ay, double ar) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntCircN;
-  A_Circle(ax, ay, ar);
-  ApplyAttr(EntCirc, n, EntCircN, a);
+  AddWith<ekCircle>(*this, TJwwEntAttr(at), [&] { A_Circle(ax, ay, ar); });
 }
 
 void TJGdata::A_Arc(const TJwwEntAttr& at, double ax, double ay, double ar, double asa,
                     double aea, double ah, double aka) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntArcN;
-  A_Arc(ax, ay, ar, asa, aea, ah, aka);
-  ApplyAttr(EntArc, n, EntArcN, a);
+  AddWith<ekArc>(*this, TJwwEntAttr(at), [&] { A_Arc(ax, ay, ar, asa, aea, ah, aka); });
 }
 
 void TJGdata::A_Text(const TJwwEntAttr& at, int32_t ano, double ax1, double ay1, double ax2,
                      double ay2, std::u16string_view am) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntTextN;
-  A_Text(ano, ax1, ay1, ax2, ay2, am);
-  ApplyAttr(EntText, n, EntTextN, a);
+  AddWith<ekText>(*this, TJwwEntAttr(at), [&] { A_Text(ano, ax1, ay1, ax2, ay2, am); });
 }
 
 void TJGdata::A_Dim(const TJwwEntAttr& at, double lx1, double ly1, double lx2, double ly2,
@@ -389,59 +373,39 @@ void TJGdata::A_Dim(const TJwwEntAttr& at, double lx1, double ly1, double lx2, d
 
 void TJGdata::A_Solid2(const TJwwEntAttr& at, double ax1, double ay1, double ax2,
                        double ay2) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntSld2N;
-  A_Solid2(ax1, ay1, ax2, ay2);
-  ApplyAttr(EntSld2, n, EntSld2N, a);
+  AddWith<ekSolid2>(*this, TJwwEntAttr(at), [&] { A_Solid2(ax1, ay1, ax2, ay2); });
 }
 
 void TJGdata::A_Solid3(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2,
                        double ax3, double ay3) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntSld3N;
-  A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
-  ApplyAttr(EntSld3, n, EntSld3N, a);
+  AddWith<ekSolid3>(*this, TJwwEntAttr(at), [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
 }
 
 void TJGdata::A_Solid4(const TJwwEntAttr& at, double ax1, double ay1, double ax2, double ay2,
                        double ax3, double ay3, double ax4, double ay4) {
   // Whichever solid the plain form added, four corners or three, takes at.
   const TJwwEntAttr a = at;
-  const int32_t n3 = EntSld3N;
-  const int32_t n4 = EntSld4N;
-  A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
-  ApplyAttr(EntSld3, n3, EntSld3N, a);
-  ApplyAttr(EntSld4, n4, EntSld4N, a);
+  AddWith<ekSolid3>(*this, a, [&] {
+    AddWith<ekSolid4>(*this, a, [&] { A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4); });
+  });
 }
 
 void TJGdata::A_SolidC(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
                        double aka, double asa, double ada, int32_t acod) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntSldCN;
-  A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod);
-  ApplyAttr(EntSldC, n, EntSldCN, a);
+  AddWith<ekSolidC>(*this, TJwwEntAttr(at), [&] { A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TJGdata::A_SolidD(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
                        double aka, double asa, double ada, int32_t acod) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntSldEN;
-  A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod);
-  ApplyAttr(EntSldE, n, EntSldEN, a);
+  AddWith<ekSolidE>(*this, TJwwEntAttr(at), [&] { A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TJGdata::A_SolidO(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
                        double aka, double asa, double ada, double ari) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntSldON;
-  A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari);
-  ApplyAttr(EntSldO, n, EntSldON, a);
+  AddWith<ekSolidO>(*this, TJwwEntAttr(at), [&] { A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari); });
 }
 
 void TJGdata::A_SolidG(const TJwwEntAttr& at, double ax, double ay, double ar, double ah,
                        double aka, double asa, double ada, double ari) {
-  const TJwwEntAttr a = at;
-  const int32_t n = EntSldGN;
-  A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari);
-  ApplyAttr(EntSldG, n, EntSldGN, a);
+  AddWith<ekSolidG>(*this, TJwwEntAttr(at), [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
 }

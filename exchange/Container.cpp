@@ -1,6 +1,17 @@
-// TJGdata as a container: initial values, teardown, the entity index and the
-// attribute record of a new entity.
+// TJGdata as a container: initial values, teardown, the entity index, what
+// is held of each kind, and the attribute record of a new entity.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "exchange/JwwGaibu.h"
+
+namespace {
+template <class T>
+void Release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+}  // namespace
 
 // "<", full-width M and S, a half-width blank, the katakana for "gothic", ">".
 const std::u16string kDefaultFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
@@ -72,40 +83,14 @@ void TJGdata::DataInit() {
 
   EntN = 0;
   EntNo.clear();
-  EntLineN = 0;
-  EntLine.clear();
+  ForEachKind([this](auto row) {
+    row.Count(*this) = 0;
+    row.Array(*this).clear();
+  });
   EntSunLine = TJwwEntLine{};
   EntSunLine.att.Col = 1;
   EntSunLine.att.Ltp = 1;
   EntSunLine.x2 = 1.0;
-  EntCircN = 0;
-  EntCirc.clear();
-  EntArcN = 0;
-  EntArc.clear();
-  EntTextN = 0;
-  EntText.clear();
-  EntPntN = 0;
-  EntPnt.clear();
-  EntMarkN = 0;
-  EntMark.clear();
-  EntDimN = 0;
-  EntDim.clear();
-  EntBlkN = 0;
-  EntBlk.clear();
-  EntSld2N = 0;
-  EntSld2.clear();
-  EntSld3N = 0;
-  EntSld3.clear();
-  EntSld4N = 0;
-  EntSld4.clear();
-  EntSldCN = 0;
-  EntSldC.clear();
-  EntSldEN = 0;
-  EntSldE.clear();
-  EntSldON = 0;
-  EntSldO.clear();
-  EntSldGN = 0;
-  EntSldG.clear();
 
   t_MemN = 0;
   t_Mem.clear();
@@ -118,13 +103,6 @@ void TJGdata::DataInit() {
   LastSave = SaveResult{};
 }
 
-namespace {
-template <class T>
-void Release(std::vector<T>& v) {
-  std::vector<T>().swap(v);
-}
-}  // namespace
-
 void TJGdata::DataFree() {
   // Only the arrays are emptied; counts stay, so the object is fit for
   // nothing but destruction afterwards.
@@ -134,21 +112,7 @@ void TJGdata::DataFree() {
   Release(LayName);
   Release(IPoints);
   Release(EntNo);
-  Release(EntLine);
-  Release(EntCirc);
-  Release(EntArc);
-  Release(EntText);
-  Release(EntPnt);
-  Release(EntMark);
-  Release(EntDim);
-  Release(EntBlk);
-  Release(EntSld2);
-  Release(EntSld3);
-  Release(EntSld4);
-  Release(EntSldC);
-  Release(EntSldE);
-  Release(EntSldO);
-  Release(EntSldG);
+  ForEachKind([this](auto row) { Release(row.Array(*this)); });
   Release(t_Mem);
   Release(t_PLine);
 }
@@ -157,6 +121,40 @@ void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) {
   TJwwEntNo& e = GrowAppend(EntNo, EntN);
   e.yn = a_yn;
   e.no = a_no;
+}
+
+namespace {
+// The number of elements in use: the count, never beyond the array.
+template <class T>
+int32_t InUse(int32_t count, const std::vector<T>& arr) {
+  const size_t len = std::min<size_t>(arr.size(), INT32_MAX);
+  return std::clamp<int32_t>(count, 0, static_cast<int32_t>(len));
+}
+}  // namespace
+
+int32_t TJGdata::HeldCount(int32_t kind) const {
+  if (kind == ekRemoved) return InUse(EntN, EntNo);
+  int32_t n = -1;
+  VisitKind(kind, [&](auto row) { n = InUse(row.Count(*this), row.Array(*this)); });
+  return n;
+}
+
+bool TJGdata::HeldRange(int32_t kind, int32_t first, int32_t count) const {
+  const int32_t held = HeldCount(kind);
+  // Written so that nothing overflows: first + count is never formed.
+  return held >= 0 && first >= 0 && count >= 0 && first <= held && count <= held - first;
+}
+
+bool TJGdata::RemoveKind(int32_t kind) {
+  return VisitKind(kind, [&](auto row) {
+    const int32_t idx = HeldCount(ekRemoved);
+    for (int32_t p = 0; p < idx; ++p) {
+      TJwwEntNo& e = EntNo[static_cast<size_t>(p)];
+      if (e.yn == kind) e.yn = ekRemoved;
+    }
+    row.Count(*this) = 0;
+    Release(row.Array(*this));
+  });
 }
 
 void TJGdata::SetEntAttr(TJwwEntAttr& at) const {

@@ -3,9 +3,11 @@
 // are stated beforehand by the attribute records; the writers carry none.
 //
 // Degenerate entities (zero length, zero radius, coincident corners) are
-// dropped silently with the tolerance kEps. An entity with a coordinate or
+// dropped with the tolerance kEps, as are texts of nothing but blanks and arc
+// solids whose code the host does not take. An entity with a coordinate or
 // size that is not a finite number is dropped too: it would be spelled
 // "NAN" or "INF", which the host cannot read back as the entity it was.
+// Each writer says why it drops (Dropped), for the replay's counts.
 //
 // These writers are the hot path of a large answer: each line is built in
 // one reused string (line_) and stored as a copy of exactly its length.
@@ -55,8 +57,13 @@ bool BlankText(std::u16string_view m) { return StripSpaces(m).empty(); }
 
 }  // namespace
 
+bool TJGdata::Dropped(bool notFinite, bool degenerate, Drop other) {
+  lastDrop_ = notFinite ? Drop::NotFinite : degenerate ? Drop::Degenerate : other;
+  return lastDrop_ != Drop::None;
+}
+
 void TJGdata::S_Line(double x1, double y1, double x2, double y2) try {
-  if (!Finite({x1, y1, x2, y2}) || Coincide(x1, y1, x2, y2)) return;
+  if (Dropped(!Finite({x1, y1, x2, y2}), Coincide(x1, y1, x2, y2))) return;
   BareLine(line_, x1, y1, x2, y2);
   StoreLine();
 } catch (...) {
@@ -100,7 +107,7 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) try {
 }
 
 void TJGdata::S_Ten(double x, double y) try {
-  if (!Finite({x, y})) return;
+  if (Dropped(!Finite({x, y}), false)) return;
   std::u16string& s = Line(u"pt");
   Field(s, x);
   Field(s, y);
@@ -110,7 +117,7 @@ void TJGdata::S_Ten(double x, double y) try {
 }
 
 void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) try {
-  if (!Finite({x, y, bai, ang})) return;
+  if (Dropped(!Finite({x, y, bai, ang}), false)) return;
   if (cod < -7 || cod > 11) cod = -3;
   if (NearZero(bai)) bai = 1.0;
   std::u16string& s = Line(u"pt");
@@ -125,7 +132,7 @@ void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) tr
 }
 
 void TJGdata::S_Circle(double x, double y, double r) try {
-  if (!Finite({x, y, r}) || NotPositive(r)) return;
+  if (Dropped(!Finite({x, y, r}), NotPositive(r))) return;
   std::u16string& s = Line(u"ci");
   Field(s, x);
   Field(s, y);
@@ -137,7 +144,7 @@ void TJGdata::S_Circle(double x, double y, double r) try {
 
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h,
                     double ka) try {
-  if (!Finite({x, y, r, sa, ea, h, ka}) || NotPositive(r) || NearZero(h)) return;
+  if (Dropped(!Finite({x, y, r, sa, ea, h, ka}), NotPositive(r) || NearZero(h))) return;
   std::u16string& s = Line(u"ci");
   for (double v : {x, y, r, sa, ea, h, ka}) Field(s, v);
   StoreLine();
@@ -147,10 +154,11 @@ void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h
 
 void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
                      std::u16string_view m) try {
-  if (!Finite({x1, y1, x2, y2})) return;
   // (x2, y2) is the text's direction: without one there is no text.
-  if (NearZero(x2) && NearZero(y2)) return;
-  if (BlankText(m)) return;
+  if (Dropped(!Finite({x1, y1, x2, y2}), NearZero(x2) && NearZero(y2),
+              BlankText(m) ? Drop::BlankText : Drop::None)) {
+    return;
+  }
   std::u16string& s = Line(TextKeyword(no));
   for (double v : {x1, y1, x2, y2}) Field(s, v);
   // The text follows one double quote and runs to the end of the line, its
@@ -164,9 +172,10 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
 
 void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, std::u16string_view m) try {
-  if (!Finite({lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2})) return;
-  if (Coincide(lx1, ly1, lx2, ly2)) return;
-  if (NearZero(tx2) && NearZero(ty2)) return;
+  if (Dropped(!Finite({lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2}),
+              Coincide(lx1, ly1, lx2, ly2) || (NearZero(tx2) && NearZero(ty2)))) {
+    return;
+  }
 
   std::u16string& t = Line(u"cs");
   for (double v : {tx1, ty1, tx2, ty2}) Field(t, v);
@@ -176,9 +185,7 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   } else {
     // No text given: the length of the dimension line, to the nearest
     // multiple of the tolerance.
-    const long double d = PointDist(lx1, ly1, lx2, ly2);
-    const long double q = std::trunc(d / kEps + 0.5L) * kEps;
-    AppendFlt(t, static_cast<double>(q));
+    AppendFlt(t, RoundedLength(lx1, ly1, lx2, ly2));
   }
   std::u16string text(line_);
   BareLine(line_, lx1, ly1, lx2, ly2);
@@ -194,7 +201,7 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 }
 
 void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) try {
-  if (!Finite({x1, y1, x2, y2}) || Coincide(x1, y1, x2, y2)) return;
+  if (Dropped(!Finite({x1, y1, x2, y2}), Coincide(x1, y1, x2, y2))) return;
   std::u16string& s = Line(u"sl");
   for (double v : {x1, y1, x2, y2}) Field(s, v);
   StoreLine();
@@ -203,8 +210,10 @@ void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) try {
 }
 
 void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) try {
-  if (!Finite({x1, y1, x2, y2, x3, y3})) return;
-  if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
+  if (Dropped(!Finite({x1, y1, x2, y2, x3, y3}),
+              Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1))) {
+    return;
+  }
   std::u16string& s = Line(u"sl");
   for (double v : {x1, y1, x2, y2, x3, y3}) Field(s, v);
   StoreLine();
@@ -214,10 +223,10 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3,
                        double x4, double y4) try {
-  if (!Finite({x1, y1, x2, y2, x3, y3, x4, y4})) return;
+  if (Dropped(!Finite({x1, y1, x2, y2, x3, y3, x4, y4}), false)) return;
   // Coinciding corners leave three corners, or nothing.
   switch (FoldedCorner(x1, y1, x2, y2, x3, y3, x4, y4)) {
-    case -1: return;
+    case -1: Dropped(false, true); return;
     case 2: return S_Solid3(x1, y1, x3, y3, x4, y4);
     case 3: return S_Solid3(x1, y1, x2, y2, x4, y4);
     case 4: return S_Solid3(x1, y1, x2, y2, x3, y3);
@@ -243,8 +252,10 @@ void ArcSolid(std::u16string& s, double x, double y, double r, double h, double 
 
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa,
                        double da, int32_t cod) try {
-  if (!Finite({x, y, r, h, ka, sa, da})) return;
-  if (NotPositive(r) || NearZero(h) || !SolidCCodeOk(cod)) return;
+  if (Dropped(!Finite({x, y, r, h, ka, sa, da}), NotPositive(r) || NearZero(h),
+              SolidCCodeOk(cod) ? Drop::None : Drop::BadCode)) {
+    return;
+  }
   ArcSolid(Line(u"sc"), x, y, r, h, ka, sa, da, cod);
   StoreLine();
 } catch (...) {
@@ -253,8 +264,10 @@ void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double
 
 void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa,
                        double da, int32_t cod) try {
-  if (!Finite({x, y, r, h, ka, sa, da})) return;
-  if (NotPositive(r) || NearZero(h) || !SolidECodeOk(cod)) return;
+  if (Dropped(!Finite({x, y, r, h, ka, sa, da}), NotPositive(r) || NearZero(h),
+              SolidECodeOk(cod) ? Drop::None : Drop::BadCode)) {
+    return;
+  }
   ArcSolid(Line(u"se"), x, y, r, h, ka, sa, da, cod);
   StoreLine();
 } catch (...) {
@@ -263,7 +276,7 @@ void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double
 
 void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double sa,
                        double da, double ri) try {
-  if (!Finite({x, y, r, h, ka, sa, da, ri}) || RingDegenerate(r, h, ri)) return;
+  if (Dropped(!Finite({x, y, r, h, ka, sa, da, ri}), RingDegenerate(r, h, ri))) return;
   ArcSolid(Line(u"so"), x, y, r, h, ka, sa, da, ri);
   StoreLine();
 } catch (...) {
@@ -272,7 +285,7 @@ void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double
 
 void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double sa,
                        double da, double ri) try {
-  if (!Finite({x, y, r, h, ka, sa, da, ri}) || RingDegenerate(r, h, ri)) return;
+  if (Dropped(!Finite({x, y, r, h, ka, sa, da, ri}), RingDegenerate(r, h, ri))) return;
   ArcSolid(Line(u"sg"), x, y, r, h, ka, sa, da, ri);
   StoreLine();
 } catch (...) {

@@ -24,8 +24,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -190,6 +192,41 @@ struct TJwwMojisyu {
   int32_t mc = 2;   // colour of texts of this type
 };
 
+// What the replays (S_EntAll, S_EntAllp, S_EntAllSave) wrote, and the held
+// entities they did not write, by reason. S_Init sets every count to 0; each
+// replay adds to them. An answer that lost a line for lack of memory is
+// refused by the saver and counted nowhere.
+struct TJwwReplayCounts {
+  int32_t written = 0;     // entities written
+  int32_t degenerate = 0;  // too small to draw: points that coincide within 1e-10,
+                           // a radius of at most 1e-10, a zero flatness ratio or
+                           // text direction, a ring whose inner radius is not
+                           // inside its outer one
+  int32_t notFinite = 0;   // a coordinate, size or angle that is not a finite number
+  int32_t badCode = 0;     // arc solids whose code the host does not take
+                           // ("sc": 0, 5, 100, -1; "se": 0, 100)
+  int32_t blankText = 0;   // texts of nothing but blanks and control characters
+  int32_t blocks = 0;      // blocks: the format has no record to write them back
+  int32_t notHeld = 0;     // index entries that point at no held entity (only
+                           // after a program changed the arrays or the index)
+  int32_t NotWritten() const {
+    return degenerate + notFinite + badCode + blankText + blocks + notHeld;
+  }
+  friend bool operator==(const TJwwReplayCounts&, const TJwwReplayCounts&) = default;
+};
+
+// How a change of what is held ended (AppendHeld, ReplaceHeld).
+enum class TJwwEdit : uint8_t {
+  Ok,
+  OutOfRange,  // first/count outside what is held, or more than an array can hold
+  NoMemory,    // no room for the new elements; nothing was changed
+};
+
+// The row of the kinds' table for kind K (after TJGdata): its record type,
+// its array and its count.
+template <int32_t K>
+struct TJwwKind;
+
 // ---------------------------------------------------------------------------
 // A row of the reader's dispatch table, named in exchange/RecordRow.h.
 enum class RecordRow : uint8_t;
@@ -320,11 +357,8 @@ class TJGdata {
   // default: the answer is saved with the replacement, and LastSave counts it.
   bool RefuseReplacement = false;
 
-  // Entities the replays' writers wrote, and those they dropped as too small
-  // to draw (points that coincide, a radius of at most 1e-10) or as not
-  // finite. S_Init sets both to 0.
-  int32_t ReplayWrittenN = 0;
-  int32_t ReplayDroppedN = 0;
+  // What the replays wrote and what they did not write, by reason.
+  TJwwReplayCounts Replayed;
   // The last replay (S_EntAll, S_EntAllp, S_EntAllSave) was stopped with
   // Escape: nothing it collected was kept.
   bool ReplayStopped = false;
@@ -340,6 +374,29 @@ class TJGdata {
   void SetEntNo(int32_t a_yn, int32_t a_no);
   void SetEntAttr(TJwwEntAttr& at) const;
   static void CopyEntAttr(TJwwEntAttr& a1, const TJwwEntAttr& a2);
+
+  // --- What is held, by kind (the kinds' table below) ----------------------
+  // Entities of a kind in use: the count, never beyond the array (a count or
+  // array changed by hand is not read past). ekRemoved: the index's length.
+  // -1 for a kind outside 0..15.
+  int32_t HeldCount(int32_t kind) const;
+  // True when first .. first + count - 1 lie within HeldCount(kind) (count 0:
+  // first may be the count itself). Every bulk access checks this.
+  bool HeldRange(int32_t kind, int32_t first, int32_t count) const;
+  // Every entity of a kind leaves the container: its index entries become
+  // ekRemoved (the index keeps its length and order) and its array is
+  // emptied. False for a kind outside 1..15.
+  bool RemoveKind(int32_t kind);
+  // Appends count entities of kind K as given, after every held one, each
+  // with its index entry: fill(i, record) fills element i of them (attributes
+  // included; nothing is tested). All or nothing.
+  template <int32_t K, class Fill>
+  TJwwEdit AppendHeld(int32_t count, Fill&& fill);
+  // Puts new values over the held entities first .. first + count - 1 of
+  // kind K: fill(i, record) changes element first + i in place. Each keeps
+  // its place in the index. OutOfRange (nothing changed) unless HeldRange.
+  template <int32_t K, class Fill>
+  TJwwEdit ReplaceHeld(int32_t first, int32_t count, Fill&& fill);
 
   // --- Reading --------------------------------------------------------------
   // Loads the exchange file and reads every line. True when the file was
@@ -422,8 +479,9 @@ class TJGdata {
   // S_EntAll followed by SaveTempFile(fn): the same bytes saved, the same
   // Escape probes, the same outcome (LastSave), but the buffer's lines go to
   // the file in batches while the entities are written, so that a very large
-  // answer is never held whole. Afterwards the buffer holds the last batch
-  // only.
+  // answer is never held whole. Afterwards the output buffer is empty,
+  // whatever the outcome (a later SaveTempFile writes "hq"), unless a line
+  // was lost for lack of memory (t_MemLost stays, and saving refuses).
   bool S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
                     int32_t a5, int32_t a6, int32_t a7, int32_t a8);
   // As S_EntAll, but lines of curve runs are written last, each run in its
@@ -510,9 +568,9 @@ class TJGdata {
   // Appends an element to a kind's array by the growth rule and returns it.
   template <class T>
   static T& GrowAppend(std::vector<T>& arr, int32_t& count);
-  // Appends an entity of a kind: index entry, element, attributes.
-  template <class T>
-  T& AppendEntity(int32_t kind, std::vector<T>& arr, int32_t& count);
+  // Appends an entity of kind K: index entry, element, attributes.
+  template <int32_t K>
+  typename TJwwKind<K>::Record& AppendEntity();
 
   // Reading (exchange/Read*.cpp).
   void SplitFields(std::u16string_view line);
@@ -543,9 +601,23 @@ class TJGdata {
   void ReadText(TJwwEntText& t, int32_t no);
   void ReadSolidSl(int nFields);
 
+  // Why the entity writer called last dropped its entity (EntityRecords.cpp),
+  // for the replay's counts: Dropped() records it and says whether it drops.
+  enum class Drop : uint8_t { None, NotFinite, Degenerate, BadCode, BlankText };
+  Drop lastDrop_ = Drop::None;
+  bool Dropped(bool notFinite, bool degenerate, Drop other = Drop::None);
+
   // Replay (exchange/Replay.cpp). Overrides holds the eight overrides of a
   // replay (a1 .. a8), built once from its arguments.
   struct Overrides;
+  // The entity of index entry (kind, no) when it is held; counts notHeld
+  // otherwise.
+  template <class T>
+  const T* HeldEntity(const std::vector<T>& arr, int32_t count, int32_t no);
+  // Writes an entity's attribute-bit records and then its record through
+  // rec; counts it as written, or takes the bits back and counts why not.
+  template <class F>
+  void BitsThenRecord(int32_t attr, F&& rec);
   void S_EntLine(int32_t no, const Overrides& o);
   void S_EntLineP(int32_t no, const Overrides& o, int32_t p, int32_t& tracker);
   void S_EntCirc(int32_t no, const Overrides& o);
@@ -619,10 +691,143 @@ T& TJGdata::GrowAppend(std::vector<T>& arr, int32_t& count) {
   return arr[n - 1];
 }
 
-template <class T>
-T& TJGdata::AppendEntity(int32_t kind, std::vector<T>& arr, int32_t& count) {
-  SetEntNo(kind, count);
-  T& e = GrowAppend(arr, count);
+// ---------------------------------------------------------------------------
+// The kinds' table: which record type, array and count belong to which kind.
+// Everything that goes over the kinds (setting up and freeing the container,
+// the reader and the adders, removing and appending a kind, the C interface)
+// asks this table rather than naming the arrays again.
+
+template <int32_t K, class T, std::vector<T> TJGdata::*Arr, int32_t TJGdata::*Cnt>
+struct TJwwKindRow {
+  using Record = T;
+  static constexpr int32_t kind = K;
+  static std::vector<T>& Array(TJGdata& jg) { return jg.*Arr; }
+  static const std::vector<T>& Array(const TJGdata& jg) { return jg.*Arr; }
+  static int32_t& Count(TJGdata& jg) { return jg.*Cnt; }
+  static int32_t Count(const TJGdata& jg) { return jg.*Cnt; }
+};
+
+// clang-format off
+template <> struct TJwwKind<ekLine>   : TJwwKindRow<ekLine,   TJwwEntLine,   &TJGdata::EntLine, &TJGdata::EntLineN> {};
+template <> struct TJwwKind<ekCircle> : TJwwKindRow<ekCircle, TJwwEntCircle, &TJGdata::EntCirc, &TJGdata::EntCircN> {};
+template <> struct TJwwKind<ekArc>    : TJwwKindRow<ekArc,    TJwwEntArc,    &TJGdata::EntArc,  &TJGdata::EntArcN> {};
+template <> struct TJwwKind<ekText>   : TJwwKindRow<ekText,   TJwwEntText,   &TJGdata::EntText, &TJGdata::EntTextN> {};
+template <> struct TJwwKind<ekPoint>  : TJwwKindRow<ekPoint,  TJwwEntPnt,    &TJGdata::EntPnt,  &TJGdata::EntPntN> {};
+template <> struct TJwwKind<ekMark>   : TJwwKindRow<ekMark,   TJwwEntMark,   &TJGdata::EntMark, &TJGdata::EntMarkN> {};
+template <> struct TJwwKind<ekDim>    : TJwwKindRow<ekDim,    TJwwEntDim,    &TJGdata::EntDim,  &TJGdata::EntDimN> {};
+template <> struct TJwwKind<ekBlock>  : TJwwKindRow<ekBlock,  TJwwEntBlk,    &TJGdata::EntBlk,  &TJGdata::EntBlkN> {};
+template <> struct TJwwKind<ekSolid2> : TJwwKindRow<ekSolid2, TJwwEntSld2,   &TJGdata::EntSld2, &TJGdata::EntSld2N> {};
+template <> struct TJwwKind<ekSolid3> : TJwwKindRow<ekSolid3, TJwwEntSld3,   &TJGdata::EntSld3, &TJGdata::EntSld3N> {};
+template <> struct TJwwKind<ekSolid4> : TJwwKindRow<ekSolid4, TJwwEntSld4,   &TJGdata::EntSld4, &TJGdata::EntSld4N> {};
+template <> struct TJwwKind<ekSolidC> : TJwwKindRow<ekSolidC, TJwwEntSldC,   &TJGdata::EntSldC, &TJGdata::EntSldCN> {};
+template <> struct TJwwKind<ekSolidE> : TJwwKindRow<ekSolidE, TJwwEntSldC,   &TJGdata::EntSldE, &TJGdata::EntSldEN> {};
+template <> struct TJwwKind<ekSolidO> : TJwwKindRow<ekSolidO, TJwwEntSldD,   &TJGdata::EntSldO, &TJGdata::EntSldON> {};
+template <> struct TJwwKind<ekSolidG> : TJwwKindRow<ekSolidG, TJwwEntSldD,   &TJGdata::EntSldG, &TJGdata::EntSldGN> {};
+// clang-format on
+
+// Calls f(TJwwKind<K>{}) for every kind K from ekLine to ekSolidG, in order.
+template <class F>
+void ForEachKind(F&& f) {
+  [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
+    (f(TJwwKind<I + ekLine>{}), ...);
+  }(std::make_integer_sequence<int32_t, ekSolidG>{});
+}
+
+// Calls f(TJwwKind<K>{}) for the one kind K equal to kind; false (and f not
+// called) for ekRemoved and any value outside the kinds.
+template <class F>
+bool VisitKind(int32_t kind, F&& f) {
+  bool found = false;
+  ForEachKind([&](auto row) {
+    if (row.kind == kind) {
+      found = true;
+      f(row);
+    }
+  });
+  return found;
+}
+
+template <int32_t K>
+typename TJwwKind<K>::Record& TJGdata::AppendEntity() {
+  int32_t& count = TJwwKind<K>::Count(*this);
+  SetEntNo(K, count);
+  auto& e = GrowAppend(TJwwKind<K>::Array(*this), count);
   SetEntAttr(e.att);
   return e;
 }
+
+template <int32_t K, class Fill>
+TJwwEdit TJGdata::AppendHeld(int32_t count, Fill&& fill) {
+  using Row = TJwwKind<K>;
+  using T = typename Row::Record;
+  if (count < 0) return TJwwEdit::OutOfRange;
+  std::vector<T>& arr = Row::Array(*this);
+  const int32_t held = HeldCount(K);
+  const int32_t idx = HeldCount(ekRemoved);
+  if (count > INT32_MAX - 1000 - (held > idx ? held : idx)) return TJwwEdit::OutOfRange;
+  // The lengths follow the block rule: the end of the block that holds the
+  // last element. Room is made for all of them first, so that running out
+  // of memory leaves the container as it was.
+  auto blockEnd = [](int32_t c) { return static_cast<size_t>((c + 999) / 1000) * 1000; };
+  try {
+    const size_t arrLen = blockEnd(held + count) > arr.size() ? blockEnd(held + count) : arr.size();
+    const size_t idxLen =
+        blockEnd(idx + count) > EntNo.size() ? blockEnd(idx + count) : EntNo.size();
+    arr.reserve(arrLen);
+    EntNo.reserve(idxLen);
+    arr.resize(arrLen);
+    EntNo.resize(idxLen);
+  } catch (...) {
+    return TJwwEdit::NoMemory;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    T& e = arr[static_cast<size_t>(held + i)];
+    e = T{};
+    fill(i, e);
+    EntNo[static_cast<size_t>(idx + i)] = TJwwEntNo{K, held + i};
+  }
+  Row::Count(*this) = held + count;
+  EntN = idx + count;
+  return TJwwEdit::Ok;
+}
+
+template <int32_t K, class Fill>
+TJwwEdit TJGdata::ReplaceHeld(int32_t first, int32_t count, Fill&& fill) {
+  if (!HeldRange(K, first, count)) return TJwwEdit::OutOfRange;
+  auto* e = TJwwKind<K>::Array(*this).data() + first;
+  for (int32_t i = 0; i < count; ++i) fill(i, e[i]);
+  return TJwwEdit::Ok;
+}
+
+// ---------------------------------------------------------------------------
+// The line-to-solid conversion (exchange/LineToSolid.cpp), the work of the
+// tool m428 and of line2solid.
+
+// Turns every held line into a two-point solid (same end points, layer
+// group, layer, colour, width; line type 1, attribute bits 0, Color 0),
+// appended after every other entity; the lines' index entries become kind 0
+// and EntLine is emptied.
+void ConvertLinesToSolids(TJGdata& jg);
+
+// The whole answer after a confirmation, held in the output buffer: "hd",
+// the conversion, the replay of every held entity. Returns false when the
+// replay was abandoned with Escape (the buffer then holds at most the
+// closing layer records). For an answer that goes somewhere other than the
+// exchange file (standard output, tests); tools save with
+// SaveConvertedAnswer.
+bool BuildAnswer(TJGdata& jg);
+
+// The steps of SaveConvertedAnswer, for a status line.
+enum class ConvertStep : uint8_t {
+  Started,     // before "hd" is appended
+  Converting,  // before the lines become solids
+  Writing,     // before the replay that makes the file
+};
+
+// BuildAnswer followed by jg.SaveTempFile(fn): the same bytes saved and the
+// same outcome (jg.LastSave), but the answer's lines go to the file while
+// they are made, so that a very large answer is never held whole in memory.
+// The output buffer is empty afterwards (S_EntAllSave). step, when given, is
+// called before each step.
+bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn,
+                         const std::function<void(ConvertStep)>& step = nullptr);

@@ -217,8 +217,7 @@ std::string ReplacedReason(const Replacements& r, bool utf8) {
 
 void TJGdata::S_Init() try {
   ResetWrittenAttrs();
-  ReplayWrittenN = 0;
-  ReplayDroppedN = 0;
+  Replayed = TJwwReplayCounts{};
   w_Font = kDefaultFont;
 } catch (...) {
   // Only the font copy can fail; its record is forced anyway.

@@ -1,6 +1,7 @@
 // Reading the exchange file: loading, the line grammar, the record dispatch
 // and the header, attribute, run and indicated-point records. The entity
 // records are read in ReadEntities.cpp.
+#include <new>
 #include <string_view>
 
 #include "exchange/JwwGaibu.h"
@@ -149,16 +150,6 @@ int32_t Find(sv s, sv sub) {
   return r == sv::npos ? -1 : static_cast<int32_t>(r);
 }
 
-// The entity index count and every kind's count, for undoing an entity
-// record that ran out of memory half-way (index entry made, element not).
-constexpr int32_t TJGdata::*kEntCounts[] = {
-    &TJGdata::EntN,     &TJGdata::EntLineN, &TJGdata::EntCircN, &TJGdata::EntArcN,
-    &TJGdata::EntTextN, &TJGdata::EntPntN,  &TJGdata::EntMarkN, &TJGdata::EntDimN,
-    &TJGdata::EntBlkN,  &TJGdata::EntSld2N, &TJGdata::EntSld3N, &TJGdata::EntSld4N,
-    &TJGdata::EntSldCN, &TJGdata::EntSldEN, &TJGdata::EntSldON, &TJGdata::EntSldGN,
-};
-constexpr size_t kEntCountN = sizeof kEntCounts / sizeof kEntCounts[0];
-
 }  // namespace
 
 // Every line holds at most one entity and most of a selection are lines:
@@ -181,15 +172,24 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
   // The file is read in pieces of whole lines, so that neither its bytes
   // nor its whole text are ever held beside the entities read from it.
   bool handed = false;
-  LastLoad = LoadTextFileInPieces(
-      fn, [this](size_t lines) { ReserveForLines(lines); },
-      [this, &handed](std::u16string_view piece) {
-        handed = true;
-        ForEachLine(piece, [this](std::u16string_view line) { ParseTempLine(line); });
-      });
+  try {
+    LastLoad = LoadTextFileInPieces(
+        fn, [this](size_t lines) { ReserveForLines(lines); },
+        [this, &handed](std::u16string_view piece) {
+          handed = true;
+          ForEachLine(piece, [this](std::u16string_view line) { ParseTempLine(line); });
+        });
+  } catch (const std::bad_alloc&) {
+    // The loader ran out of memory for a piece: told as every shortage of
+    // memory while reading is.
+    LastLoad = LoadResult{};
+    LastLoad.status = LoadResult::NoMemory;
+    LastLoad.reason = "Not enough memory to read the file.";
+  }
   if (!LastLoad) {
     if (handed) {
-      // The file changed while it was read: what was read of it goes.
+      // The file changed, or memory ran out, while it was read: what was
+      // read of it goes.
       const LoadResult why = LastLoad;
       DataInit();
       LastLoad = why;
@@ -218,8 +218,7 @@ bool TJGdata::FinishOpen() {
   // A part of the selection could not be held. Answering with the rest would
   // make the host drop what is missing, so nothing read is kept.
   DataInit();
-  LastLoad.status = LoadResult::ReadFailed;
-  LastLoad.cause = LoadResult::Cause::NoMemory;
+  LastLoad.status = LoadResult::NoMemory;
   LastLoad.reason = "Not enough memory to hold the entities of the file.";
   return false;
 }
@@ -310,16 +309,18 @@ void TJGdata::ParseTempLine(std::u16string_view line) {
     }
     return;
   }
-  int32_t saved[kEntCountN];
-  // Unrolled, the member pointers become fixed offsets: this runs per entity.
-#pragma GCC unroll 16
-  for (size_t k = 0; k < kEntCountN; ++k) saved[k] = this->*kEntCounts[k];
+  // The index count and every kind's count (the table's calls are unrolled
+  // at compile time into fixed offsets: this runs per entity).
+  int32_t saved[ekSolidG + 1];
+  saved[ekRemoved] = EntN;
+  ForEachKind([&](auto kind) { saved[kind.kind] = kind.Count(*this); });
   try {
     ReadEntityRecord(row);
   } catch (...) {
     // Out of memory while the arrays grew: drop the half-appended entity so
     // that every index entry still points at an element.
-    for (size_t k = 0; k < kEntCountN; ++k) this->*kEntCounts[k] = saved[k];
+    EntN = saved[ekRemoved];
+    ForEachKind([&](auto kind) { kind.Count(*this) = saved[kind.kind]; });
     readLost_ = true;
   }
 }

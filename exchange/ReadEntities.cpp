@@ -48,7 +48,7 @@ void TJGdata::ReadSolidSl(int nFields) {
   const Pt p4{StrToFloatZero(Fld(7)), StrToFloatZero(Fld(8))};
 
   auto solid2 = [this](const Pt& a, const Pt& b) {
-    TJwwEntSld2& e = AppendEntity(ekSolid2, EntSld2, EntSld2N);
+    TJwwEntSld2& e = AppendEntity<ekSolid2>();
     e.Color = w_SlCol;
     e.x1 = a.x;
     e.y1 = a.y;
@@ -56,7 +56,7 @@ void TJGdata::ReadSolidSl(int nFields) {
     e.y2 = b.y;
   };
   auto solid3 = [this](const Pt& a, const Pt& b, const Pt& c) {
-    TJwwEntSld3& e = AppendEntity(ekSolid3, EntSld3, EntSld3N);
+    TJwwEntSld3& e = AppendEntity<ekSolid3>();
     e.Color = w_SlCol;
     e.x1 = a.x;
     e.y1 = a.y;
@@ -90,7 +90,7 @@ void TJGdata::ReadSolidSl(int nFields) {
   } else if (Same(p2, p1)) {
     solid3(p1, p3, p4);
   } else {
-    TJwwEntSld4& e = AppendEntity(ekSolid4, EntSld4, EntSld4N);
+    TJwwEntSld4& e = AppendEntity<ekSolid4>();
     e.Color = w_SlCol;
     e.x1 = p1.x;
     e.y1 = p1.y;
@@ -118,7 +118,7 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
       EntSunLine.x2 = real(2);
       EntSunLine.y2 = real(3);
     } else {
-      TJwwEntLine& e = AppendEntity(ekLine, EntLine, EntLineN);
+      TJwwEntLine& e = AppendEntity<ekLine>();
       e.CrvNo = w_CrvFl ? w_CrvNo : 0;
       e.x1 = real(0);
       e.y1 = real(1);
@@ -132,14 +132,14 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
 
   switch (row) {
     case RecordRow::Circle: {  // ci cx cy r
-      TJwwEntCircle& e = AppendEntity(ekCircle, EntCirc, EntCircN);
+      TJwwEntCircle& e = AppendEntity<ekCircle>();
       e.cx = real(1);
       e.cy = real(2);
       e.cr = real(3);
       break;
     }
     case RecordRow::Arc: {  // ci cx cy r sa ea he ka
-      TJwwEntArc& e = AppendEntity(ekArc, EntArc, EntArcN);
+      TJwwEntArc& e = AppendEntity<ekArc>();
       e.cx = real(1);
       e.cy = real(2);
       e.cr = real(3);
@@ -152,7 +152,7 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
     case RecordRow::Text: {  // text; "cs" while a dimension is assembled completes it
       const int32_t no = jww_rules::TextCode(Fld(0));
       if (w_DimFl && no == 2) {
-        TJwwEntDim& d = AppendEntity(ekDim, EntDim, EntDimN);
+        TJwwEntDim& d = AppendEntity<ekDim>();
         d.lin.att = EntSunLine.att;
         d.lin.CrvNo = 0;
         d.lin.x1 = EntSunLine.x1;
@@ -162,20 +162,20 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
         SetEntAttr(d.txt.att);
         ReadText(d.txt, 2);
       } else {
-        TJwwEntText& e = AppendEntity(ekText, EntText, EntTextN);
+        TJwwEntText& e = AppendEntity<ekText>();
         ReadText(e, no);
       }
       break;
     }
     case RecordRow::Point: {  // pt x y
-      TJwwEntPnt& e = AppendEntity(ekPoint, EntPnt, EntPntN);
+      TJwwEntPnt& e = AppendEntity<ekPoint>();
       e.px = real(1);
       e.py = real(2);
       e.att.Col = w_PtCol;
       break;
     }
     case RecordRow::Mark: {  // pt x y bai ang cod
-      TJwwEntMark& e = AppendEntity(ekMark, EntMark, EntMarkN);
+      TJwwEntMark& e = AppendEntity<ekMark>();
       e.px = real(1);
       e.py = real(2);
       e.att.Col = w_PtCol;
@@ -185,7 +185,7 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
       break;
     }
     case RecordRow::Block: {  // BL x y name
-      TJwwEntBlk& e = AppendEntity(ekBlock, EntBlk, EntBlkN);
+      TJwwEntBlk& e = AppendEntity<ekBlock>();
       e.px = real(1);
       e.py = real(2);
       e.nam.assign(Fld(3));
@@ -198,8 +198,8 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
       break;
     case RecordRow::SolidC:    // sc cx cy r he ka sa da fl
     case RecordRow::SolidE: {  // se, the same fields
-      TJwwEntSldC& e = row == RecordRow::SolidC ? AppendEntity(ekSolidC, EntSldC, EntSldCN)
-                                 : AppendEntity(ekSolidE, EntSldE, EntSldEN);
+      TJwwEntSldC& e = row == RecordRow::SolidC ? AppendEntity<ekSolidC>()
+                                 : AppendEntity<ekSolidE>();
       e.Color = w_SlCol;
       e.cx = real(1);
       e.cy = real(2);
@@ -213,8 +213,8 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
     }
     case RecordRow::SolidO:    // so cx cy r he ka sa da ri
     case RecordRow::SolidG: {  // sg, the same fields
-      TJwwEntSldD& e = row == RecordRow::SolidO ? AppendEntity(ekSolidO, EntSldO, EntSldON)
-                                 : AppendEntity(ekSolidG, EntSldG, EntSldGN);
+      TJwwEntSldD& e = row == RecordRow::SolidO ? AppendEntity<ekSolidO>()
+                                 : AppendEntity<ekSolidG>();
       e.Color = w_SlCol;
       e.cx = real(1);
       e.cy = real(2);

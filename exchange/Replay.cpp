@@ -24,16 +24,6 @@ bool InLayerRange(int32_t v) { return v >= 0 && v <= 15; }
 
 int32_t Pick(int32_t over, int32_t own) { return over == kKeep ? own : over; }
 
-// Element no of a held array when the index entry points at one that is held;
-// nullptr otherwise. Entries are trusted by the index, but the arrays are
-// public, so an entry past the held elements writes nothing rather than
-// reading outside the array.
-template <class T>
-const T* Held(const std::vector<T>& arr, int32_t count, int32_t no) {
-  if (no < 0 || no >= count || static_cast<size_t>(no) >= arr.size()) return nullptr;
-  return &arr[static_cast<size_t>(no)];
-}
-
 // Sorts (curve number, index position) pairs by curve number, stably, in
 // linear time: a radix sort over the bytes of the (positive) curve number,
 // skipping the bytes that all numbers share.
@@ -52,28 +42,6 @@ void SortByCurve(std::vector<std::pair<int32_t, int32_t>>& v) {
   }
 }
 
-// Writes an entity's attribute-bit records ("z1" .. "z5") and then its record
-// through rec. The bits apply to the next entity the host reads, so when the
-// record writer drops a degenerate entity the bits are taken back: left
-// standing they would land on whatever entity follows. They carry no written
-// state, so taking them back undoes them completely.
-template <class F>
-void BitsThenRecord(TJGdata& jg, int32_t attr, F&& rec) {
-  const int32_t before = jg.t_MemN;
-  jg.S_Attr(attr);
-  const int32_t bits = jg.t_MemN;
-  rec();
-  if (jg.t_MemN == bits) {
-    ++jg.ReplayDroppedN;
-    if (bits > before) {
-      for (int32_t i = before; i < bits; ++i) jg.t_Mem[static_cast<size_t>(i)].clear();
-      jg.t_MemN = before;
-    }
-  } else {
-    ++jg.ReplayWrittenN;
-  }
-}
-
 }  // namespace
 
 // The overrides of one replay: a layer group and layer (taken when in
@@ -85,6 +53,43 @@ struct TJGdata::Overrides {
 
 // ---------------------------------------------------------------------------
 // Shared steps of the per-kind writers.
+
+// Entries are trusted by the index, but the arrays are public: an entry past
+// the held elements writes nothing rather than reading outside the array.
+template <class T>
+const T* TJGdata::HeldEntity(const std::vector<T>& arr, int32_t count, int32_t no) {
+  if (no < 0 || no >= count || static_cast<size_t>(no) >= arr.size()) {
+    ++Replayed.notHeld;
+    return nullptr;
+  }
+  return &arr[static_cast<size_t>(no)];
+}
+
+// The bits ("z1" .. "z5") apply to the next entity the host reads, so when
+// the record writer drops a degenerate entity the bits are taken back: left
+// standing they would land on whatever entity follows. They carry no written
+// state, so taking them back undoes them completely.
+template <class F>
+void TJGdata::BitsThenRecord(int32_t attr, F&& rec) {
+  const int32_t before = t_MemN;
+  S_Attr(attr);
+  const int32_t bits = t_MemN;
+  lastDrop_ = Drop::None;
+  rec();
+  if (t_MemN != bits) {
+    ++Replayed.written;
+    return;
+  }
+  for (int32_t i = before; i < bits; ++i) t_Mem[static_cast<size_t>(i)].clear();
+  t_MemN = before;
+  switch (lastDrop_) {
+    case Drop::NotFinite: ++Replayed.notFinite; break;
+    case Drop::Degenerate: ++Replayed.degenerate; break;
+    case Drop::BadCode: ++Replayed.badCode; break;
+    case Drop::BlankText: ++Replayed.blankText; break;
+    case Drop::None: break;  // a line lost for lack of memory: the save refuses
+  }
+}
 
 void TJGdata::S_EntHead(const TJwwEntAttr& att, const Overrides& o) {
   S_LGrp(InLayerRange(o.lgrp) ? o.lgrp : att.LGrp);
@@ -121,17 +126,17 @@ void TJGdata::S_EntTextSettings(const TJwwEntText& t, const Overrides& o) {
 // Per-kind writers.
 
 void TJGdata::S_EntLine(int32_t no, const Overrides& o) {
-  const TJwwEntLine* e = Held(EntLine, EntLineN, no);
+  const TJwwEntLine* e = HeldEntity(EntLine, EntLineN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_Col(Pick(o.col, e->att.Col), 0);
   S_Ltp(Pick(o.ltp, e->att.Ltp), 0);
   S_Wid(Pick(o.wid, e->att.Wid));
-  BitsThenRecord(*this, e->att.Attr, [&] { S_Line(e->x1, e->y1, e->x2, e->y2); });
+  BitsThenRecord(e->att.Attr, [&] { S_Line(e->x1, e->y1, e->x2, e->y2); });
 }
 
 void TJGdata::S_EntLineP(int32_t no, const Overrides& o, int32_t p, int32_t& tracker) {
-  const TJwwEntLine* e = Held(EntLine, EntLineN, no);
+  const TJwwEntLine* e = HeldEntity(EntLine, EntLineN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_Col(Pick(o.col, e->att.Col), 0);
@@ -141,7 +146,7 @@ void TJGdata::S_EntLineP(int32_t no, const Overrides& o, int32_t p, int32_t& tra
     S_PLineStart();
     tracker = e->CrvNo;
   }
-  BitsThenRecord(*this, e->att.Attr, [&] { S_Line(e->x1, e->y1, e->x2, e->y2); });
+  BitsThenRecord(e->att.Attr, [&] { S_Line(e->x1, e->y1, e->x2, e->y2); });
 
   // The block stays open while the entry right after p is a line of the run
   // that is open.
@@ -149,8 +154,8 @@ void TJGdata::S_EntLineP(int32_t no, const Overrides& o, int32_t p, int32_t& tra
   if (tracker > 0 && p >= -1 && p < EntN - 1 && static_cast<size_t>(p) + 1 < EntNo.size()) {
     const TJwwEntNo& nx = EntNo[static_cast<size_t>(p) + 1];
     if (nx.yn == ekLine) {
-      const TJwwEntLine* n = Held(EntLine, EntLineN, nx.no);
-      stays = n && n->CrvNo == tracker;
+      stays = nx.no >= 0 && nx.no < EntLineN && static_cast<size_t>(nx.no) < EntLine.size() &&
+              EntLine[static_cast<size_t>(nx.no)].CrvNo == tracker;
     }
   }
   if (!stays) {
@@ -160,55 +165,55 @@ void TJGdata::S_EntLineP(int32_t no, const Overrides& o, int32_t p, int32_t& tra
 }
 
 void TJGdata::S_EntCirc(int32_t no, const Overrides& o) {
-  const TJwwEntCircle* e = Held(EntCirc, EntCircN, no);
+  const TJwwEntCircle* e = HeldEntity(EntCirc, EntCircN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_Col(Pick(o.col, e->att.Col), 0);
   S_Ltp(Pick(o.ltp, e->att.Ltp), 0);
   S_Wid(Pick(o.wid, e->att.Wid));
-  BitsThenRecord(*this, e->att.Attr, [&] { S_Circle(e->cx, e->cy, e->cr); });
+  BitsThenRecord(e->att.Attr, [&] { S_Circle(e->cx, e->cy, e->cr); });
 }
 
 void TJGdata::S_EntArc(int32_t no, const Overrides& o) {
-  const TJwwEntArc* e = Held(EntArc, EntArcN, no);
+  const TJwwEntArc* e = HeldEntity(EntArc, EntArcN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_Col(Pick(o.col, e->att.Col), 0);
   S_Ltp(Pick(o.ltp, e->att.Ltp), 0);
   S_Wid(Pick(o.wid, e->att.Wid));
-  BitsThenRecord(*this, e->att.Attr,
+  BitsThenRecord(e->att.Attr,
                  [&] { S_Arc(e->cx, e->cy, e->cr, e->sa, e->ea, e->he, e->ka); });
 }
 
 void TJGdata::S_EntText(int32_t no, const Overrides& o) {
-  const TJwwEntText* e = Held(EntText, EntTextN, no);
+  const TJwwEntText* e = HeldEntity(EntText, EntTextN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_EntTextSettings(*e, o);
   S_Font(e->fo);
-  BitsThenRecord(*this, e->att.Attr, [&] { S_Text(e->no, e->x1, e->y1, e->x2, e->y2, e->st); });
+  BitsThenRecord(e->att.Attr, [&] { S_Text(e->no, e->x1, e->y1, e->x2, e->y2, e->st); });
 }
 
 void TJGdata::S_EntPnt(int32_t no, const Overrides& o) {
-  const TJwwEntPnt* e = Held(EntPnt, EntPntN, no);
+  const TJwwEntPnt* e = HeldEntity(EntPnt, EntPntN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_PCol(Pick(o.col, e->att.Col), 0);
   S_Wid(Pick(o.wid, e->att.Wid));
-  BitsThenRecord(*this, e->att.Attr, [&] { S_Ten(e->px, e->py); });
+  BitsThenRecord(e->att.Attr, [&] { S_Ten(e->px, e->py); });
 }
 
 void TJGdata::S_EntMark(int32_t no, const Overrides& o) {
-  const TJwwEntMark* e = Held(EntMark, EntMarkN, no);
+  const TJwwEntMark* e = HeldEntity(EntMark, EntMarkN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_PCol(Pick(o.col, e->att.Col), 0);
   S_Wid(Pick(o.wid, e->att.Wid));
-  BitsThenRecord(*this, e->att.Attr, [&] { S_Mark(e->px, e->py, e->bai, e->ang, e->cod); });
+  BitsThenRecord(e->att.Attr, [&] { S_Mark(e->px, e->py, e->bai, e->ang, e->cod); });
 }
 
 void TJGdata::S_EntDim(int32_t no, const Overrides& o) {
-  const TJwwEntDim* e = Held(EntDim, EntDimN, no);
+  const TJwwEntDim* e = HeldEntity(EntDim, EntDimN, no);
   if (!e) return;
   // Layer group and layer from the dimension itself, colour, line type and
   // width from its line, text settings from its text.
@@ -222,72 +227,72 @@ void TJGdata::S_EntDim(int32_t no, const Overrides& o) {
   // and where the reader gives them to the dimension's line: the bits the
   // line holds are the dimension's too, so both are restated, and a
   // dimension read back from the answer holds them again (on its line).
-  BitsThenRecord(*this, e->att.Attr | e->lin.att.Attr, [&] {
+  BitsThenRecord(e->att.Attr | e->lin.att.Attr, [&] {
     S_Dim(e->lin.x1, e->lin.y1, e->lin.x2, e->lin.y2, e->txt.x1, e->txt.y1, e->txt.x2, e->txt.y2,
           e->txt.st);
   });
 }
 
 void TJGdata::S_EntSld2(int32_t no, const Overrides& o) {
-  const TJwwEntSld2* e = Held(EntSld2, EntSld2N, no);
+  const TJwwEntSld2* e = HeldEntity(EntSld2, EntSld2N, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_EntSolidColour(e->att, e->Color, o);
   S_Wid(Pick(o.wid, e->att.Wid));
-  BitsThenRecord(*this, e->att.Attr, [&] { S_Solid2(e->x1, e->y1, e->x2, e->y2); });
+  BitsThenRecord(e->att.Attr, [&] { S_Solid2(e->x1, e->y1, e->x2, e->y2); });
 }
 
 void TJGdata::S_EntSld3(int32_t no, const Overrides& o) {
-  const TJwwEntSld3* e = Held(EntSld3, EntSld3N, no);
+  const TJwwEntSld3* e = HeldEntity(EntSld3, EntSld3N, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_EntSolidColour(e->att, e->Color, o);
-  BitsThenRecord(*this, e->att.Attr, [&] { S_Solid3(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3); });
+  BitsThenRecord(e->att.Attr, [&] { S_Solid3(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3); });
 }
 
 void TJGdata::S_EntSld4(int32_t no, const Overrides& o) {
-  const TJwwEntSld4* e = Held(EntSld4, EntSld4N, no);
+  const TJwwEntSld4* e = HeldEntity(EntSld4, EntSld4N, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_EntSolidColour(e->att, e->Color, o);
-  BitsThenRecord(*this, e->att.Attr,
+  BitsThenRecord(e->att.Attr,
                  [&] { S_Solid4(e->x1, e->y1, e->x2, e->y2, e->x3, e->y3, e->x4, e->y4); });
 }
 
 void TJGdata::S_EntSldC(int32_t no, const Overrides& o) {
-  const TJwwEntSldC* e = Held(EntSldC, EntSldCN, no);
+  const TJwwEntSldC* e = HeldEntity(EntSldC, EntSldCN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_EntSolidColour(e->att, e->Color, o);
-  BitsThenRecord(*this, e->att.Attr,
+  BitsThenRecord(e->att.Attr,
                  [&] { S_SolidC(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl); });
 }
 
 void TJGdata::S_EntSldE(int32_t no, const Overrides& o) {
-  const TJwwEntSldC* e = Held(EntSldE, EntSldEN, no);
+  const TJwwEntSldC* e = HeldEntity(EntSldE, EntSldEN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_EntSolidColour(e->att, e->Color, o);
   S_Wid(Pick(o.wid, e->att.Wid));
-  BitsThenRecord(*this, e->att.Attr,
+  BitsThenRecord(e->att.Attr,
                  [&] { S_SolidD(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->fl); });
 }
 
 void TJGdata::S_EntSldO(int32_t no, const Overrides& o) {
-  const TJwwEntSldD* e = Held(EntSldO, EntSldON, no);
+  const TJwwEntSldD* e = HeldEntity(EntSldO, EntSldON, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_EntSolidColour(e->att, e->Color, o);
-  BitsThenRecord(*this, e->att.Attr,
+  BitsThenRecord(e->att.Attr,
                  [&] { S_SolidO(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri); });
 }
 
 void TJGdata::S_EntSldG(int32_t no, const Overrides& o) {
-  const TJwwEntSldD* e = Held(EntSldG, EntSldGN, no);
+  const TJwwEntSldD* e = HeldEntity(EntSldG, EntSldGN, no);
   if (!e) return;
   S_EntHead(e->att, o);
   S_EntSolidColour(e->att, e->Color, o);
-  BitsThenRecord(*this, e->att.Attr,
+  BitsThenRecord(e->att.Attr,
                  [&] { S_SolidG(e->cx, e->cy, e->cr, e->he, e->ka, e->sa, e->da, e->ri); });
 }
 
@@ -307,7 +312,9 @@ void TJGdata::S_EntOne(int32_t yn, int32_t no, const Overrides& o) {
     case ekSolidE: S_EntSldE(no, o); break;
     case ekSolidO: S_EntSldO(no, o); break;
     case ekSolidG: S_EntSldG(no, o); break;
-    default: break;  // removed entries, blocks and unknown kinds write nothing
+    case ekBlock: ++Replayed.blocks; break;  // the format cannot carry a block back
+    case ekRemoved: break;                   // not an entity any more
+    default: ++Replayed.notHeld; break;      // a kind that does not exist holds nothing
   }
 }
 
@@ -407,7 +414,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
       S_EntOne(e.yn, e.no, o);
       continue;
     }
-    const TJwwEntLine* l = Held(EntLine, EntLineN, e.no);
+    const TJwwEntLine* l = HeldEntity(EntLine, EntLineN, e.no);
     if (!l) continue;
     if (l->CrvNo > 0) {
       curve.emplace_back(l->CrvNo, i);
@@ -428,7 +435,12 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     size_t k = 0;
     // The key is probed once per curve number, numbers that no line carries
     // included; 64 bits so that a largest number of 2^31 - 1 ends the loop.
+    // Without a probe there is nothing to ask, and the walk goes straight to
+    // the next number a line carries: a program may give a line any curve
+    // number, and 2^31 empty steps would take seconds.
+    const bool probing = HasEscProbe();
     for (int64_t j = 1; j <= maxCrv; ++j) {
+      if (!probing && k < curve.size()) j = curve[k].first;
       if (EscPressed()) {
         aborted = true;
         break;
@@ -491,7 +503,7 @@ bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int
       if (!ReplayStep(walk)) {
         done = true;
         if (walk.stopped || t_MemLost) return SavePiece::Stop();
-        if (!encode()) return SavePiece::Stop();  // the last batch stays in the buffer
+        if (!encode()) return SavePiece::Stop();
         if (encoder.lines() == 0) encoder.PutQuit(piece);
         break;
       }
@@ -507,16 +519,24 @@ bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int
   LastSave = SaveFileAtomicInPieces(fn, next);
   ReplayStopped = walk.stopped;
   encoder.Report(LastSave);
+  bool saved = LastSave.ok;
   if (refused) {
     LastSave.ok = false;
     LastSave.refused = true;
     LastSave.reason = jww_answer::ReplacedReason(encoder.replaced(), MojiCode);
-    return false;
-  }
-  if (walk.stopped || t_MemLost) {
+    saved = false;
+  } else if (walk.stopped || t_MemLost) {
     // The file was left as it was; what the buffer now holds is the answer
     // (after an abort: the closing records), or it is refused as incomplete.
-    return SaveTempFile(fn);
+    saved = SaveTempFile(fn);
   }
-  return LastSave.ok;
+  // What the buffer still holds is the tail of an answer whose head went to
+  // the file (or was refused with it): saved again on its own it would lack
+  // "hd" and everything before it, so it goes. An incomplete answer keeps
+  // its flag, and every save refuses it.
+  if (!t_MemLost) {
+    t_MemN = 0;
+    std::vector<std::u16string>().swap(t_Mem);
+  }
+  return saved;
 }

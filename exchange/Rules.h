@@ -12,33 +12,57 @@
 
 namespace jww_rules {
 
-using LD = long double;
+// The tolerance of the degenerate-entity tests is the real number 1e-10, and
+// every test compares exact values with it: the exact difference of two
+// Doubles, the exact value of one. The tests are written in Double
+// arithmetic alone, so that they give the same answer whatever the
+// compiler's long double is (wider on x86 with g++, the same as double with
+// Microsoft's compiler and on 64-bit ARM).
+//
+// kEps is the Double nearest to 1e-10, which lies above it by kEpsExcess (the
+// Double nearest to that excess, which lies above the excess itself). No
+// Double lies between 1e-10 and kEps, so for a Double v, v < 1e-10 exactly
+// when v < kEps; a Double is never exactly 1e-10.
+constexpr double kEps = 0x1.b7cdfd9d7bdbbp-34;        // 1e-10 + 3.64e-27
+constexpr double kEpsExcess = 0x1.20a5465df8d2cp-88;  // 3.643219731549774e-27
 
-// Tolerance of the degenerate-entity tests, in extended precision; the
-// differences and absolute values compared with it are formed in the same
-// precision. 1e-10L lies below the Double nearest to 1e-10, so a radius of
-// exactly that Double still counts as a circle.
-constexpr LD kEps = 1e-10L;
+// The exact difference b - a against 1e-10: -1 below, 1 above, 0 when it is
+// not a number.
+inline int CompareDiffWithEps(double a, double b) {
+  const double s = b - a;
+  if (s != s) return 0;
+  // s is b - a rounded to the nearest Double, off by at most half a unit
+  // of s's last place: below kEps (at most the Double just under it) the
+  // exact difference stays below 1e-10, above kEps it stays above.
+  if (s < kEps) return -1;
+  if (s > kEps) return 1;
+  // s is kEps itself: the rounding error err (b - a = s + err exactly, the
+  // two-sum of b and -a) decides. b - a < 1e-10 when err < -kEpsExcess's
+  // exact value, that is when err <= -kEpsExcess.
+  const double minusAInS = s - b;
+  const double bInS = s - minusAInS;
+  const double err = (b - bInS) + (-a - minusAInS);
+  return err <= -kEpsExcess ? -1 : 1;
+}
 
 // Both coordinate differences below the tolerance.
 inline bool Coincide(double x1, double y1, double x2, double y2) {
-  return std::fabs(static_cast<LD>(x2) - static_cast<LD>(x1)) < kEps &&
-         std::fabs(static_cast<LD>(y2) - static_cast<LD>(y1)) < kEps;
+  return CompareDiffWithEps(x1, x2) < 0 && CompareDiffWithEps(x2, x1) < 0 &&
+         CompareDiffWithEps(y1, y2) < 0 && CompareDiffWithEps(y2, y1) < 0;
 }
 
 // |v| <= tolerance: an absolute value that counts as zero.
-inline bool NearZero(double v) { return std::fabs(static_cast<LD>(v)) <= kEps; }
+inline bool NearZero(double v) { return std::fabs(v) < kEps; }
 
 // v <= tolerance: a length or radius that counts as zero (negative ones
 // included).
-inline bool NotPositive(double v) { return static_cast<LD>(v) <= kEps; }
+inline bool NotPositive(double v) { return v < kEps; }
 
 // The ring solids: a real ring has an outer and inner radius above zero, the
 // inner one below the outer one, and a flatness ratio that is not zero. A
 // radius that is not a number makes the ring degenerate.
 inline bool RingDegenerate(double r, double h, double ri) {
-  return NotPositive(r) || NotPositive(ri) || !(static_cast<LD>(ri) < static_cast<LD>(r) - kEps) ||
-         NearZero(h);
+  return NotPositive(r) || NotPositive(ri) || !(CompareDiffWithEps(ri, r) > 0) || NearZero(h);
 }
 
 // A four-corner solid whose corners coincide: the corner to leave out (2, 3
@@ -75,6 +99,15 @@ inline int32_t TextCode(std::u16string_view kw) {
   for (int32_t i = 0; i < 10; ++i)
     if (kTextKeywords[i] == kw) return i;
   return 0;
+}
+
+// The length of a dimension line to the nearest multiple of 1e-10: the text
+// of a dimension given none. Rounded in extended precision, as the host's
+// own dimensions are.
+inline double RoundedLength(double x1, double y1, double x2, double y2) {
+  constexpr long double kStep = 1e-10L;
+  const long double d = PointDist(x1, y1, x2, y2);
+  return static_cast<double>(std::trunc(d / kStep + 0.5L) * kStep);
 }
 
 // The packed RGB value of a solid colour given as red, green and blue: a

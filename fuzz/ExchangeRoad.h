@@ -17,7 +17,6 @@
 #include "exchange/JwwGaibu.h"
 #include "tests/support/AnswerCheck.h"
 #include "platform/Platform.h"
-#include "tool/Unit1.h"
 
 namespace answer_check {
 

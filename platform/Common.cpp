@@ -169,9 +169,12 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
       }
     }
   } catch (const std::bad_alloc&) {
-    ok = false;
+    r.status = LoadResult::NoMemory;
     r.errorOffset = 0;
     r.reason = "Not enough memory to decode the text.";
+    text.clear();
+    text.shrink_to_fit();
+    return r;
   }
   if (!ok) {
     r.status = LoadResult::DecodeFailed;
@@ -524,6 +527,8 @@ bool EscPressed() {
 }
 
 void SetEscProbe(EscProbe probe) { g_escProbe.store(probe, std::memory_order_release); }
+
+bool HasEscProbe() { return g_escProbe.load(std::memory_order_acquire) != nullptr; }
 
 SaveResult SaveFileAtomic(const std::u16string& path, std::string_view bytes) {
   bool given = false;

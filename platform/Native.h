@@ -140,7 +140,7 @@ bool ReadToEnd(unsigned long long size, std::string& bytes, LoadResult& r, ReadS
     }
     bytes.resize(got);
   } catch (const std::bad_alloc&) {
-    r.status = LoadResult::TooLarge;
+    r.status = LoadResult::NoMemory;
     r.reason = "Not enough memory to load the file.";
     return false;
   }

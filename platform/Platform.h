@@ -39,14 +39,14 @@ struct LoadResult {
     ReadFailed,    // an I/O error while reading
     DecodeFailed,  // bytes that do not decode in the chosen encoding
     TooLarge,      // larger than the loader accepts (see MaxLoadBytes)
+    NoMemory,      // not enough memory to read it (the file itself may be fine)
   };
   Status status = NotFound;
   // ReadFailed: why the reading stopped, for callers that tell the user what
   // to do (the reason's wording is for reading, not for testing).
   enum class Cause : unsigned char {
-    Io,        // the system reported an error
-    Changed,   // the file changed while it was read
-    NoMemory,  // not enough memory to hold what was read
+    Io,       // the system reported an error
+    Changed,  // the file changed while it was read
   };
   Cause cause = Cause::Io;
   TextEncoding encoding = TextEncoding::Ansi;
@@ -185,6 +185,9 @@ std::u16string ChangeFileExt(const std::u16string& path, const std::u16string& e
 bool EscPressed();
 using EscProbe = bool (*)();
 void SetEscProbe(EscProbe probe);
+// Whether a probe is installed: without one EscPressed is always false, and
+// a walk that only asks it may skip the asking.
+bool HasEscProbe();
 
 // Narrow <-> native path helpers for the programs' own use.
 std::string PathToUtf8(const std::u16string& path);

@@ -19,7 +19,8 @@ class BuildWithLibrary(build_py):
             return
         if not os.path.isfile(lib):
             sys.exit(f"M428_EXCHANGE_LIBRARY={lib}: no such file")
-        name = "m428_exchange.dll" if lib.lower().endswith(".dll") else "libm428_exchange.so.1"
+        # The name the package looks for beside itself (m428/_native.py).
+        name = "m428_exchange.dll" if lib.lower().endswith(".dll") else "libm428_exchange.so.2"
         dest = os.path.join(self.build_lib, "m428", name)
         os.makedirs(os.path.dirname(dest), exist_ok=True)
         shutil.copyfile(lib, dest)

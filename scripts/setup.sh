@@ -23,6 +23,7 @@ else
       clang libclang-rt-14-dev                     # fuzzing
       hyperfine time libbenchmark-dev              # benchmarks
       python3 python3-venv python3-pytest python3-setuptools python3-wheel  # the Python package
+      python3-hypothesis                           # its property-based tests
     )
   fi
 fi

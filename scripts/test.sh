@@ -5,7 +5,7 @@
 #      (cross-built first with mingw-w64);
 #   2. the Windows unit-test programs under wine;
 #   3. the whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   4. a short fuzzing run.
+#   4. short fuzzing runs of the exchange file and of the C interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -50,8 +50,11 @@ if [ -x scripts/sanitize.sh ]; then
 fi
 
 if [ -x fuzz/run ]; then
-  step "fuzzing (60 s)"
-  fuzz/run 60
+  step "fuzzing the exchange file (60 s)"
+  fuzz/run exchange 60
+  done_stage
+  step "fuzzing the C interface (60 s)"
+  fuzz/run capi 60
   done_stage
 fi
 

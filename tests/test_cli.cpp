@@ -305,10 +305,15 @@ TEST(Line2Solid, DashRefusalsWriteNothingOnStandardOutput) {
 
 // --- -v: the summary ------------------------------------------------------------------
 
-TEST(Line2Solid, VerboseSummarySaysWhatWasReadMadeWrittenAndDropped) {
-  // Two lines, one of them a point; a circle of radius 0; a circle. The
-  // point-like solid and the empty circle are too small to draw.
-  const std::string host = "0 0 100 0\r\n1 1 1 1\r\nci 5 5 0\r\nci 50 50 10\r\n";
+// The summary counts every entity it did not write by its reason: the arc
+// solid with a code the host does not take (as the bundled sample holds)
+// was counted as too small to draw.
+TEST(Line2Solid, VerboseSummarySaysWhatWasNotWrittenAndWhy) {
+  // Two lines, one of them a point; a circle of radius 0; a circle; an arc
+  // solid of code 1; a block; a text of blanks.
+  const std::string host =
+      "0 0 100 0\r\n1 1 1 1\r\nci 5 5 0\r\nci 50 50 10\r\nsc 0 0 5 1 0 0 90 1\r\n"
+      "BL 0 0 \"parts\r\nch 0 0 1 0 \"  \r\n";
   for (const char* flag : {"-v", "--verbose"}) {
     SCOPED_TRACE(flag);
     TempDir dir;
@@ -318,16 +323,26 @@ TEST(Line2Solid, VerboseSummarySaysWhatWasReadMadeWrittenAndDropped) {
     EXPECT_EQ(r.out, "");
     std::cout << "line2solid " << flag << " printed:\n" << r.err;  // the times, never asserted
     EXPECT_TRUE(r.err.starts_with(
-        "line2solid: read 2 lines among 4 entities from in.txt (CP932)\n"
+        "line2solid: read 2 lines among 7 entities from in.txt (CP932)\n"
         "line2solid: made 2 line solids\n"
-        "line2solid: wrote 2 entities to out.txt; dropped 2 as too small to draw\n"
+        "line2solid: wrote 2 entities to out.txt\n"
+        "line2solid: did not write 5 entities: 2 too small to draw, 1 arc solid whose code the "
+        "host does not take, 1 text of nothing but blanks, 1 block (blocks are not carried "
+        "back)\n"
         "line2solid: took "))
         << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
     EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no progress line off a terminal";
-    EXPECT_EQ(ReadBytes(dir / "out.txt"),
-              "hd\r\nlg0\r\nly0\r\nlc1\r\nlt1\r\nci 50 50 10\r\nsl 0 0 100 0\r\n");
+    const std::string out = ReadBytes(dir / "out.txt");
+    EXPECT_TRUE(out.starts_with("hd\r\nlg0\r\nly0\r\nlc1\r\nlt1\r\nci 50 50 10\r\n")) << out;
+    EXPECT_TRUE(out.ends_with("\r\nsl 0 0 100 0\r\n")) << out;
   }
+  // Everything written: no line about what was not.
+  TempDir dir;
+  WriteBytes(dir / "in.txt", "0 0 100 0\r\n");
+  const RunResult all = RunCli(dir.path(), {"-v", "-o", "out.txt", "in.txt"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_FALSE(Contains(all.err, "did not write")) << all.err;
 }
 
 TEST(Line2Solid, VerboseShowsProgressOnATerminalOnly) {

@@ -1,8 +1,10 @@
-// The paths that keep a whole drawing from being held twice: OpenTempFile
-// reading the file in pieces holds what reading the whole text line by line
-// holds, and SaveConvertedAnswer saves the very bytes of BuildAnswer followed
-// by SaveTempFile, with the same Escape probes and the same outcome, on
-// generated drawings of every kind (damaged indexes included).
+// The line-to-solid conversion: ConvertLinesToSolids on the container, the
+// answer it gives record by record, and the paths that keep a whole drawing
+// from being held twice: OpenTempFile reading the file in pieces holds what
+// reading the whole text line by line holds, and SaveConvertedAnswer saves
+// the very bytes of BuildAnswer followed by SaveTempFile, with the same
+// Escape probes and the same outcome, on generated drawings of every kind
+// (damaged indexes included).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,6 @@
 
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
-#include "tool/Unit1.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -228,13 +229,17 @@ TEST_F(TempDir, StreamedAnswerIsTheAnswerOfBuildAnswerAndSaveTempFile) {
     EXPECT_EQ(gotProbes, wantProbes);
     ASSERT_EQ(Read("got.txt"), Read("want.txt"));
     // Both replays count alike; a complete answer holds exactly the
-    // entities counted as written.
-    EXPECT_EQ(got.ReplayWrittenN, want.ReplayWrittenN);
-    EXPECT_EQ(got.ReplayDroppedN, want.ReplayDroppedN);
+    // entities counted as written, and every held entity is counted once,
+    // written or not.
+    EXPECT_EQ(got.Replayed, want.Replayed);
     if (built && wantOk) {
       TJGdata back;
       ASSERT_TRUE(back.OpenTempFile(Path("want.txt")));
-      EXPECT_EQ(back.EntN, want.ReplayWrittenN);
+      EXPECT_EQ(back.EntN, want.Replayed.written);
+      int32_t held = 0;
+      for (int32_t i = 0; i < want.EntN; ++i) held += want.EntNo[static_cast<size_t>(i)].yn != 0;
+      EXPECT_EQ(want.Replayed.written + want.Replayed.NotWritten(), held);
+      EXPECT_EQ(got.t_MemN, 0) << "the streamed save leaves nothing of its answer behind";
     }
   }
 }
@@ -255,6 +260,178 @@ TEST_F(TempDir, StreamedAnswerFailsAsTheSaveFails) {
   EXPECT_FALSE(SaveConvertedAnswer(lost, Path("JWC_TEMP.TXT")));
   EXPECT_FALSE(lost.LastSave.reason.empty());
   EXPECT_EQ(Read("JWC_TEMP.TXT"), "host's bytes");
+}
+
+// --- the conversion on the container ---------------------------------------------
+
+// Reads exchange-file lines into a fresh container, as OpenTempFile would.
+void Feed(TJGdata& jg, std::initializer_list<const char16_t*> lines) {
+  for (const char16_t* l : lines) jg.ParseTempLine(l);
+}
+
+TEST(ConvertLinesToSolids, SolidsKeepTheLinesPlacesAttributesAndEndPoints) {
+  TJGdata jg;
+  TJwwEntAttr a{7, 3, 4, 5, 6, 12, 9};  // IPNo LGrp Lay Col Ltp Wid Attr
+  jg.A_Line(a, 1.5, -2.5, 3.25, 4.0);
+  TJwwEntAttr b{0, 15, 15, 10, 2, 0, 16};
+  jg.A_Line(b, 0, 0, 0, 1);
+
+  ConvertLinesToSolids(jg);
+
+  ASSERT_EQ(jg.EntSld2N, 2);
+  const TJwwEntSld2& s = jg.EntSld2[0];
+  EXPECT_EQ(s.att, (TJwwEntAttr{7, 3, 4, 5, 1, 12, 0}));
+  EXPECT_EQ(s.Color, 0);
+  EXPECT_EQ(s.x1, 1.5);
+  EXPECT_EQ(s.y1, -2.5);
+  EXPECT_EQ(s.x2, 3.25);
+  EXPECT_EQ(s.y2, 4.0);
+  EXPECT_EQ(jg.EntSld2[1].att, (TJwwEntAttr{0, 15, 15, 10, 1, 0, 0}));
+  EXPECT_EQ(jg.EntSld2[1].Color, 0);
+  EXPECT_EQ(jg.EntLineN, 0);
+  EXPECT_TRUE(jg.EntLine.empty());
+}
+
+TEST(ConvertLinesToSolids, SolidsFollowEveryOtherEntityAndLinesAreRemoved) {
+  // Line A, circle C, line B, solid D.
+  TJGdata jg;
+  Feed(jg, {u"0 0 10 0", u"ci 5 5 1", u"0 1 10 1", u"sl 0 0 3 3"});
+  ASSERT_EQ(jg.EntN, 4);
+  ASSERT_EQ(jg.EntSld2N, 1);
+
+  ConvertLinesToSolids(jg);
+
+  const std::vector<std::pair<int32_t, int32_t>> want = {
+      {ekRemoved, 0}, {ekCircle, 0}, {ekRemoved, 1}, {ekSolid2, 0}, {ekSolid2, 1},
+      {ekSolid2, 2}};
+  ASSERT_EQ(jg.EntN, 6);
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(jg.EntNo[i].yn, want[i].first);
+    EXPECT_EQ(jg.EntNo[i].no, want[i].second);
+  }
+  EXPECT_EQ(jg.EntSld2[1].y1, 0.0);  // from A
+  EXPECT_EQ(jg.EntSld2[2].y1, 1.0);  // from B
+}
+
+TEST(ConvertLinesToSolids, LengthsAreExactlyTheFinalCounts) {
+  TJGdata jg;
+  for (int i = 0; i < 3; ++i) jg.A_Solid2(0, 0, 1, 1);
+  for (int i = 0; i < 1500; ++i) jg.A_Line(i, 0, i, 1);
+  ASSERT_EQ(jg.EntSld2.size(), 1000u);  // grown in blocks before
+
+  ConvertLinesToSolids(jg);
+
+  EXPECT_EQ(jg.EntSld2N, 1503);
+  EXPECT_EQ(jg.EntSld2.size(), 1503u);
+  EXPECT_EQ(jg.EntN, 3003);
+  EXPECT_EQ(jg.EntNo.size(), 3003u);
+  EXPECT_EQ(jg.EntSld2[1502].x1, 1499.0);
+
+  // Adding after the conversion still grows within the block rule.
+  jg.A_Solid2(0, 0, 2, 2);
+  EXPECT_EQ(jg.EntSld2N, 1504);
+  EXPECT_EQ(jg.EntSld2[1503].x2, 2.0);
+}
+
+TEST(ConvertLinesToSolids, NoLinesChangesNothingButTheLengths) {
+  TJGdata jg;
+  Feed(jg, {u"ci 0 0 1"});
+  ConvertLinesToSolids(jg);
+  EXPECT_EQ(jg.EntN, 1);
+  EXPECT_EQ(jg.EntNo[0].yn, ekCircle);
+  EXPECT_EQ(jg.EntSld2N, 0);
+}
+
+// The lines' memory is given back in steps while the solids are made: every
+// solid of a drawing of several steps (and a part step) still has its line's
+// values, the first and last of each step included.
+TEST(ConvertLinesToSolids, EverySolidOfManyStepsHasItsLinesValues) {
+  TJGdata jg;
+  const int n = 3 * 16384 + 123;
+  for (int i = 0; i < n; ++i) jg.A_Line(i, -i, i + 0.5, 1e6 - i);
+  ConvertLinesToSolids(jg);
+  ASSERT_EQ(jg.EntSld2N, n);
+  int wrong = 0;
+  for (int i = 0; i < n && wrong < 5; ++i) {
+    const TJwwEntSld2& s = jg.EntSld2[static_cast<size_t>(i)];
+    if (s.x1 != i || s.y1 != -i || s.x2 != i + 0.5 || s.y2 != 1e6 - i) {
+      ++wrong;
+      ADD_FAILURE() << "solid " << i << " is (" << s.x1 << ", " << s.y1 << ", " << s.x2 << ", "
+                    << s.y2 << ")";
+    }
+  }
+}
+
+// --- the answer, record by record ---------------------------------------------------
+
+std::vector<std::u16string> Answer(TJGdata& jg) {
+  jg.S_Init();
+  BuildAnswer(jg);
+  return std::vector<std::u16string>(jg.t_Mem.begin(), jg.t_Mem.begin() + jg.t_MemN);
+}
+
+using Lines = std::vector<std::u16string>;
+
+TEST(Answer, OtherEntitiesFirstThenTheSolidsInLineOrder) {
+  TJGdata jg;
+  Feed(jg, {u"lg0", u"ly0", u"lc1", u"lt1", u"0 0 10 0", u"ci 5 5 1", u"0 1 10 1",
+            u"sl 0 0 3 3"});
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc1", u"lt1", u"ci 5 5 1",
+                               u"sl 0 0 3 3", u"sl 0 0 10 0", u"sl 0 1 10 1"}));
+}
+
+TEST(Answer, AttributeBitsAndLineTypeOfALineAreNotWritten) {
+  TJGdata jg;
+  Feed(jg, {u"lg0", u"ly0", u"lc2", u"lt5", u"z1", u"0 0 1 1"});
+  ASSERT_EQ(jg.EntLineN, 1);
+  ASSERT_EQ(jg.EntLine[0].att.Ltp, 5);
+  ASSERT_NE(jg.EntLine[0].att.Attr, 0);
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc2", u"sl 0 0 1 1"}));
+}
+
+TEST(Answer, ALineOfColourTenBecomesASolidOfSolidColourZero) {
+  TJGdata jg;
+  TJwwEntAttr a{0, 0, 0, 10, 1, 0, 0};
+  jg.A_Line(a, 0, 0, 1, 1);
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc10 0", u"sl 0 0 1 1"}));
+}
+
+TEST(Answer, AZeroLengthLineGivesNoRecord) {
+  TJGdata jg;
+  Feed(jg, {u"lg0", u"ly0", u"lc1", u"0 0 0 0", u"1 1 2 2"});
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc1", u"sl 1 1 2 2"}));
+  EXPECT_EQ(jg.EntSld2N, 2) << "the zero-length line is still held as a solid";
+}
+
+TEST(Answer, LinesOfACurveRunBecomeSeparateSolids) {
+  TJGdata jg;
+  Feed(jg, {u"lg0", u"ly0", u"lc1", u"pl", u"0 0 1 0", u"1 0 1 1", u"#"});
+  ASSERT_EQ(jg.EntLineN, 2);
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg0", u"ly0", u"lc1", u"sl 0 0 1 0", u"sl 1 0 1 1"}));
+}
+
+TEST(Answer, LayerChangesAndTheReturnToTheCurrentLayer) {
+  TJGdata jg;
+  Feed(jg, {u"lg1", u"ly2", u"lc3", u"0 0 1 1", u"lg4", u"ly5", u"0 0 2 2"});
+  EXPECT_EQ(Answer(jg), (Lines{u"hd", u"lg1", u"ly2", u"lc3", u"sl 0 0 1 1", u"lg4", u"ly5",
+                               u"sl 0 0 2 2", u"lg1", u"ly2"}));
+}
+
+// --- the whole answer in memory ----------------------------------------------------
+
+TEST(BuildAnswer, ReportsWhetherTheReplayWasAbandoned) {
+  TJGdata jg;
+  jg.ParseTempLine(u"0 0 1 1");
+  jg.S_Init();
+  EXPECT_TRUE(BuildAnswer(jg));
+
+  TJGdata jg2;
+  jg2.ParseTempLine(u"0 0 1 1");
+  jg2.S_Init();
+  SetEscProbe([] { return true; });
+  EXPECT_FALSE(BuildAnswer(jg2));
+  SetEscProbe(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -462,13 +463,65 @@ TEST_F(ReadFiles, OutOfMemoryWhileReadingAFileKeepsNothing) {
   const bool ok = jg.OpenTempFile(path);
   gFailAbove = 0;
   EXPECT_FALSE(ok);
-  EXPECT_EQ(jg.LastLoad.status, LoadResult::ReadFailed);
-  EXPECT_EQ(jg.LastLoad.cause, LoadResult::Cause::NoMemory);
+  EXPECT_EQ(jg.LastLoad.status, LoadResult::NoMemory);
   EXPECT_FALSE(jg.LastLoad.reason.empty());
   EXPECT_EQ(jg.EntN, 0);
   EXPECT_EQ(jg.EntLineN, 0);
   EXPECT_EQ(jg.CurCol, 1);
   EXPECT_FALSE(jg.MojiCode);
+}
+
+// Running out of memory while loading was told three ways: as a file too
+// large (reading the bytes), as a byte at offset 0 that does not decode
+// (decoding them) and as a failed read (holding the entities). Each is now
+// the one status NoMemory, which the window and the C interface tell as
+// such.
+TEST_F(ReadFiles, OutOfMemoryWhileLoadingIsOneStatus) {
+  // Large enough that every step wants more than the limit at once.
+  std::string bytes = "\xEF\xBB\xBF";
+  for (int i = 0; i < 20000; ++i) bytes += "0 0 1 1\r\n";
+  const std::u16string path = Write(bytes);
+  {
+    TJGdata warm;  // decoder tables and the like, made once before the limit
+    ASSERT_TRUE(warm.OpenTempFile(path));
+  }
+  struct Case {
+    const char* step;
+    std::function<LoadResult()> load;
+  };
+  const Case cases[] = {
+      {"reading the bytes",
+       [&] {
+         std::u16string text;
+         return LoadTextFile(path, text);
+       }},
+      {"decoding them",
+       [&] {
+         std::u16string text;
+         return DecodeText(bytes, text);
+       }},
+      {"holding the entities",
+       [&] {
+         TJGdata jg;
+         jg.OpenTempFile(path);
+         return jg.LastLoad;
+       }},
+      {"holding the entities of bytes in memory",
+       [&] {
+         TJGdata jg;
+         jg.OpenTempBytes(bytes);
+         return jg.LastLoad;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    gFailAbove = 64 * 1024;
+    const LoadResult r = c.load();
+    gFailAbove = 0;
+    EXPECT_EQ(r.status, LoadResult::NoMemory) << r.reason;
+    EXPECT_EQ(r.errorOffset, 0u);
+    EXPECT_FALSE(r.reason.empty());
+  }
 }
 
 }  // namespace

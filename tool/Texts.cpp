@@ -77,13 +77,14 @@ std::u16string FileNotRead(const std::u16string& path, const LoadResult& why) {
         reason = u"読み込んでいる間に、ファイルが書き換えられました。";
         todo = u"ほかのプログラムがファイルを書き換えていないか確かめ、\n"
                u"CADから、もう一度実行してください。";
-      } else if (why.cause == LoadResult::Cause::NoMemory) {
-        reason = u"メモリが足りません。";
-        todo = u"ほかのプログラムを閉じるか、選択する図形を減らして、\nもう一度実行してください。";
       } else {
         reason = u"読み込みの途中でエラーが起きました。";
         todo = u"ファイルのあるドライブを確かめてから、もう一度実行してください。";
       }
+      break;
+    case LoadResult::NoMemory:
+      reason = u"メモリが足りません。";
+      todo = u"ほかのプログラムを閉じるか、選択する図形を減らして、\nもう一度実行してください。";
       break;
     case LoadResult::TooLarge:
       reason = u"ファイルが大きすぎます（" + Number(why.bytes) + u" バイト。\n読み込めるのは " +

@@ -1,6 +1,6 @@
-// Unit1: the line-to-solid tool. The window's handlers, the conversion of
-// the held lines into two-point solids, the answer and the window position
-// file. The window itself is reached only through IFormView.
+// Unit1: the line-to-solid tool. The window's handlers, the answer (the
+// library's line-to-solid conversion) and the window position file. The
+// window itself is reached only through IFormView.
 #include "tool/Unit1.h"
 
 #include <algorithm>
@@ -20,83 +20,6 @@ constexpr int32_t kDefaultLeft = 50;
 constexpr int32_t kDefaultTop = 50;
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// The conversion
-
-void ConvertLinesToSolids(TJGdata& jg) {
-  // Counts beyond the arrays' lengths are never stored; clamping keeps a
-  // damaged container from being read past its end.
-  const int32_t L = std::min<int32_t>(std::max<int32_t>(jg.EntLineN, 0),
-                                      static_cast<int32_t>(jg.EntLine.size()));
-  const int32_t S0 = std::min<int32_t>(std::max<int32_t>(jg.EntSld2N, 0),
-                                       static_cast<int32_t>(jg.EntSld2.size()));
-  const int32_t N0 = std::min<int32_t>(std::max<int32_t>(jg.EntN, 0),
-                                       static_cast<int32_t>(jg.EntNo.size()));
-
-  // Both arrays get their exact final length: room for all of it first, then
-  // each element written once (no zeroing pass over what is then written).
-  const size_t sldLen = static_cast<size_t>(S0) + static_cast<size_t>(L);
-  const size_t idxLen = static_cast<size_t>(N0) + static_cast<size_t>(L);
-  jg.EntSld2.resize(static_cast<size_t>(S0));
-  jg.EntSld2.reserve(sldLen);
-  jg.EntNo.resize(static_cast<size_t>(N0));
-  jg.EntNo.reserve(idxLen);
-
-  // The lines' memory goes back to the system a step at a time as the
-  // solids take their place: the two arrays are never whole together.
-  constexpr int32_t kStep = 16384;  // lines, 1 MiB
-  for (int32_t i = 0; i < L; ++i) {
-    if (i % kStep == 0 && i > 0)
-      DiscardPages(jg.EntLine.data() + (i - kStep), jg.EntLine.data() + i);
-    const TJwwEntLine& line = jg.EntLine[static_cast<size_t>(i)];
-    TJwwEntSld2 solid;  // Color stays 0
-    solid.att = line.att;
-    solid.att.Ltp = 1;   // solid line type
-    solid.att.Attr = 0;  // the line's attribute bits are dropped
-    solid.x1 = line.x1;
-    solid.y1 = line.y1;
-    solid.x2 = line.x2;
-    solid.y2 = line.y2;
-    jg.EntSld2.push_back(solid);
-    jg.EntNo.push_back(TJwwEntNo{ekSolid2, S0 + i});
-  }
-  jg.EntSld2N = S0 + L;
-  jg.EntN = N0 + L;
-
-  jg.EntLineN = 0;
-  jg.EntLine.clear();
-  jg.EntLine.shrink_to_fit();
-
-  // The lines' old index entries stay, marked removed, so that the replay
-  // skips them; the solids' entries appended above are not touched.
-  for (int32_t p = 0; p < N0; ++p) {
-    TJwwEntNo& e = jg.EntNo[static_cast<size_t>(p)];
-    if (e.yn == ekLine) e.yn = ekRemoved;
-  }
-}
-
-bool BuildAnswer(TJGdata& jg) {
-  jg.SendMem(u"hd");  // the host drops the entities it handed over
-  ConvertLinesToSolids(jg);
-  jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-  // An Escape abort empties the buffer, "hd" included; at most the closing
-  // layer-group and layer records follow.
-  return !jg.ReplayStopped;
-}
-
-bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn, IFormView* status) {
-  if (status) status->SetStatusText(Texts::StatusBusy);
-  jg.SendMem(u"hd");  // the host drops the entities it handed over
-
-  if (status) status->SetStatusText(Texts::StatusConverting);
-  ConvertLinesToSolids(jg);
-
-  // The replay writes the answer's records to the file as it makes them:
-  // from here on the file is being made.
-  if (status) status->SetStatusText(Texts::StatusWriting);
-  return jg.S_EntAllSave(fn, -1, -1, -1, -1, -1, -1, -1, 0);
-}
 
 // ---------------------------------------------------------------------------
 // TForm1
@@ -129,8 +52,7 @@ void TForm1::FormShow() {
     JG.reset();
     try {
       LoadResult why;
-      why.status = LoadResult::ReadFailed;
-      why.cause = LoadResult::Cause::NoMemory;
+      why.status = LoadResult::NoMemory;
       why.reason = "out of memory";
       notRead_ = Texts::FileNotRead(file, why);
     } catch (...) {
@@ -164,7 +86,12 @@ void TForm1::FormClose() {
       // exchange file keeps the bytes the host wrote, the same outcome as
       // Cancel. After an Escape the closing layer records alone are saved.
       const std::u16string file = ExeDir_ + kExchangeName;
-      if (!SaveConvertedAnswer(*JG, file, &view_) &&
+      const auto status = [this](ConvertStep step) {
+        view_.SetStatusText(step == ConvertStep::Started      ? Texts::StatusBusy
+                            : step == ConvertStep::Converting ? Texts::StatusConverting
+                                                              : Texts::StatusWriting);
+      };
+      if (!SaveConvertedAnswer(*JG, file, status) &&
           JG->LastSave.status() == SaveResult::Status::Refused) {
         // Refused for a character the answer cannot hold: the user is told
         // which, since nothing else would show that nothing changed.

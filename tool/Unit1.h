@@ -55,29 +55,6 @@ class IFormView {
   virtual void CloseWindow() = 0;
 };
 
-// Turns every held line into a two-point solid (same end points, layer
-// group, layer, colour, width; line type 1, attribute bits 0, Color 0),
-// appended after every other entity; the lines' index entries become kind 0
-// and EntLine is emptied. Shared by the window tool and line2solid.
-void ConvertLinesToSolids(TJGdata& jg);
-
-// The whole answer after a confirmation, held in the output buffer: "hd",
-// the conversion, the replay of every held entity. Returns false when the
-// replay was abandoned with Escape (the buffer then holds at most the
-// closing layer records). For an answer that goes somewhere other than the
-// exchange file (standard output, tests); the tool saves with
-// SaveConvertedAnswer.
-bool BuildAnswer(TJGdata& jg);
-
-// BuildAnswer followed by jg.SaveTempFile(fn): the same bytes saved and the
-// same outcome (jg.LastSave), but the answer's lines go to the file while
-// they are made, so that a very large answer is never held whole in memory.
-// The output buffer afterwards holds its last lines only. status, when
-// given, shows each status text before its step: busy before "hd",
-// converting before the lines become solids, writing before the replay
-// that makes the file.
-bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn, IFormView* status = nullptr);
-
 class TForm1 {
  public:
   // exePath: the executable's full path (ExeDir and DatFile derive from it).

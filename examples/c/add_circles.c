@@ -9,8 +9,8 @@
 
 int main(int argc, char **argv) {
   m428_exchange *ex;
-  m428_load_result lr;
-  m428_save_result sr;
+  m428_load_result lr = M428_LOAD_RESULT_INIT; /* results start with their size */
+  m428_save_result sr = M428_SAVE_RESULT_INIT;
   m428_line *lines;
   int32_t n, i;
 
@@ -31,13 +31,14 @@ int main(int argc, char **argv) {
   n = m428_count(ex, M428_KIND_LINE);
   lines = (m428_line *)malloc(sizeof *lines * (size_t)(n > 0 ? n : 1));
   if (!lines || m428_read_lines(ex, 0, n, lines) != M428_OK) { /* all lines, one call */
+    free(lines);
     m428_destroy(ex);
     return 2;
   }
   for (i = 0; i < n; ++i) /* same attributes as the line */
     m428_add_circle(ex, &lines[i].att, lines[i].x1, lines[i].y1, 5.0);
   free(lines);
-  m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0); /* ... and gets everything back */
+  m428_s_ent_all(ex, NULL); /* ... and gets everything back (NULL: nothing overridden) */
 
   if (m428_save(ex, argv[1], M428_NUL_TERMINATED, &sr) != M428_OK) {
     fprintf(stderr, "add_circles: %s: %s\n", argv[1], sr.reason); /* the file is untouched */

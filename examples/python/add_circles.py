@@ -30,7 +30,7 @@ def main(argv: list) -> int:
         ex.s_init()        # the written attributes start afresh
         ex.send("hd")      # the host drops what it handed over ...
 
-        lines = ex.lines_array()           # every held line, in one copy
+        lines = ex.array(m428.Kind.LINE)   # every held line, in one copy
         for line in lines:
             ex.add_circle(line.x1, line.y1, RADIUS, attr=line.att)
 

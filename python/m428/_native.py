@@ -1,5 +1,7 @@
 """The C interface of m428_exchange.h through ctypes: the records, the
-library's loading and every function's prototype. Private to the package."""
+library's loading, every function's prototype with its real types, and the
+one table of what belongs to each entity kind. Private to the package: the
+rest of it speaks Python over this."""
 
 from __future__ import annotations
 
@@ -7,9 +9,12 @@ import ctypes
 import os
 import sys
 from ctypes import POINTER, Structure, c_char, c_char_p, c_double, c_int32, c_size_t
-from ctypes import c_uint32, c_uint64, c_void_p
+from ctypes import c_uint16, c_uint32, c_uint64
 from pathlib import Path
-from typing import List
+from typing import Callable, Dict, List, NamedTuple, Type
+
+# The major version of the interface this module declares.
+MAJOR = 2
 
 # ---------------------------------------------------------------------------
 # Constants (the header's enums)
@@ -22,10 +27,9 @@ E_NO_MEMORY = -4
 E_LOAD = -5
 E_SAVE = -6
 E_SMALL = -7
-E_ABANDONED = -8
 E_INTERNAL = -9
 
-NUL_TERMINATED = ctypes.c_size_t(-1).value
+KEEP = -1
 STRING_TEXT = 0
 STRING_FONT = 1
 TEXT_ZUMEN_FILE = 0
@@ -38,25 +42,40 @@ TEXT_LAY_NAME = 3
 # Records, laid out as in the header
 
 
+def _plain(value: object) -> object:
+    """A field's value as plain Python: records and arrays as tuples."""
+    if isinstance(value, _Record):
+        return value._values()
+    if isinstance(value, ctypes.Array):
+        return tuple(_plain(v) for v in value)
+    return value
+
+
 class _Record(Structure):
-    """A C record: compares by value and shows its fields."""
+    """A C record: compares by value (arrays and nested records included)
+    and shows its fields."""
 
     def _values(self) -> tuple:
-        out = []
-        for name, _ in self._fields_:
-            v = getattr(self, name)
-            out.append(v._values() if isinstance(v, _Record) else v)
-        return tuple(out)
+        return tuple(_plain(getattr(self, name)) for name, _ in self._fields_)
 
     def __eq__(self, other: object) -> bool:
-        return type(other) is type(self) and self._values() == other._values()  # type: ignore
+        if type(other) is not type(self):
+            return NotImplemented
+        return self._values() == other._values()  # type: ignore[attr-defined]
 
     def __repr__(self) -> str:
-        inner = ", ".join(f"{n}={getattr(self, n)!r}" for n, _ in self._fields_
-                          if n != "reserved")
+        inner = ", ".join(f"{n}={_plain(getattr(self, n))!r}" for n, _ in self._fields_
+                          if n not in ("reserved", "size"))
         return f"{type(self).__name__}({inner})"
 
     __hash__ = None  # type: ignore[assignment]
+
+
+class _Sized(_Record):
+    """A record that starts with its own size, filled in on creation."""
+
+    def __init__(self, *args, **kwargs) -> None:
+        super().__init__(ctypes.sizeof(self), *args, **kwargs)
 
 
 class Attr(_Record):
@@ -66,6 +85,7 @@ class Attr(_Record):
 
 
 class EntNo(_Record):
+    """One entry of the entity index: a kind and a position in its array."""
     _fields_ = [("kind", c_int32), ("no", c_int32)]
 
 
@@ -138,17 +158,19 @@ class SolidRing(_Record):
 
 
 class Mojisyu(_Record):
+    """One text type of the header: width, height, D value, colour."""
     _fields_ = [("mw", c_double), ("mh", c_double), ("md", c_double), ("mc", c_int32),
                 ("reserved", c_int32)]
 
 
-class Header(_Record):
-    _fields_ = [("moji_code", c_int32), ("zusun", c_int32), ("jikukaku", c_double),
-                ("lgrp_scale", c_double * 16), ("zumen_xsize", c_double),
-                ("zumen_ysize", c_double), ("mojisyu", Mojisyu * 10), ("rgb", c_int32 * 356),
-                ("area_x1", c_double), ("area_y1", c_double), ("area_x2", c_double),
-                ("area_y2", c_double), ("lgrp_stat", c_int32 * 16), ("lay_stat", c_int32 * 256),
-                ("ipoint_n", c_int32), ("wid_f", c_int32)]
+class Header(_Sized):
+    _fields_ = [("size", c_uint32), ("moji_code", c_int32), ("zusun", c_int32),
+                ("wid_f", c_int32), ("ipoint_n", c_int32), ("reserved", c_int32),
+                ("jikukaku", c_double), ("lgrp_scale", c_double * 16),
+                ("zumen_xsize", c_double), ("zumen_ysize", c_double),
+                ("mojisyu", Mojisyu * 10), ("area_x1", c_double), ("area_y1", c_double),
+                ("area_x2", c_double), ("area_y2", c_double), ("rgb", c_int32 * 356),
+                ("lgrp_stat", c_int32 * 16), ("lay_stat", c_int32 * 256)]
 
 
 class IPoint(_Record):
@@ -156,24 +178,42 @@ class IPoint(_Record):
     _fields_ = [("flg", c_int32), ("sta", c_int32), ("x", c_double), ("y", c_double)]
 
 
-class Current(_Record):
-    _fields_ = [("lgrp", c_int32), ("lay", c_int32), ("col", c_int32), ("ltp", c_int32),
-                ("wid", c_int32), ("mjs", c_int32), ("mjs_w", c_double), ("mjs_h", c_double),
-                ("mjs_d", c_double), ("mjs_c", c_int32), ("reserved", c_int32)]
+class Current(_Sized):
+    _fields_ = [("size", c_uint32), ("lgrp", c_int32), ("lay", c_int32), ("col", c_int32),
+                ("ltp", c_int32), ("wid", c_int32), ("mjs", c_int32), ("mjs_c", c_int32),
+                ("mjs_w", c_double), ("mjs_h", c_double), ("mjs_d", c_double)]
 
 
-class LoadResultC(Structure):
-    _fields_ = [("status", c_int32), ("encoding", c_int32), ("bytes", c_uint64),
-                ("error_offset", c_uint64), ("reason", c_char * 512)]
+class LoadResultC(_Sized):
+    _fields_ = [("size", c_uint32), ("status", c_int32), ("encoding", c_int32),
+                ("reserved", c_uint32), ("bytes", c_uint64), ("error_offset", c_uint64),
+                ("reason", c_char * 512)]
 
 
-class SaveResultC(Structure):
-    _fields_ = [("ok", c_int32), ("first_replaced", c_uint32), ("replaced", c_uint64),
+class SaveResultC(_Sized):
+    _fields_ = [("size", c_uint32), ("status", c_int32), ("first_replaced", c_uint32),
+                ("reserved", c_uint32), ("replaced", c_uint64),
                 ("first_replaced_line", c_uint64), ("reason", c_char * 512)]
 
 
-class Counts(Structure):
-    _fields_ = [("n", c_int32 * 16)]
+class ReplayOptions(_Sized):
+    _fields_ = [("size", c_uint32), ("lgrp", c_int32), ("lay", c_int32), ("col", c_int32),
+                ("ltp", c_int32), ("wid", c_int32), ("text_col", c_int32), ("cc", c_int32),
+                ("solid_rgb", c_int32)]
+
+
+class ReplayCountsC(_Sized):
+    _fields_ = [("size", c_uint32), ("written", c_int32), ("degenerate", c_int32),
+                ("not_finite", c_int32), ("bad_code", c_int32), ("blank_text", c_int32),
+                ("blocks", c_int32), ("not_held", c_int32)]
+
+
+class Counts(_Sized):
+    _fields_ = [("size", c_uint32), ("n", c_int32 * 16)]
+
+
+class _Exchange(Structure):
+    """The opaque handle: only ever used through a pointer."""
 
 
 # ---------------------------------------------------------------------------
@@ -182,9 +222,9 @@ class Counts(Structure):
 if sys.platform == "win32":
     _NAMES = ["m428_exchange.dll"]
 elif sys.platform == "darwin":
-    _NAMES = ["libm428_exchange.1.dylib", "libm428_exchange.dylib"]
+    _NAMES = [f"libm428_exchange.{MAJOR}.dylib", "libm428_exchange.dylib"]
 else:
-    _NAMES = ["libm428_exchange.so.1", "libm428_exchange.so"]
+    _NAMES = [f"libm428_exchange.so.{MAJOR}"]
 
 
 def candidates() -> List[Path]:
@@ -223,18 +263,23 @@ def load() -> ctypes.CDLL:
             return ctypes.CDLL(name)
         except OSError:
             tried.append(name)
-    raise OSError("the m428 exchange library was not found; build it with CMake "
-                  "(target m428_exchange_c) and install it, or set M428_EXCHANGE_LIBRARY "
-                  "to its file. Looked for: " + ", ".join(tried))
+    raise OSError(f"version {MAJOR} of the m428 exchange library was not found; build it "
+                  "with CMake (target m428_exchange_c) and install it, or set "
+                  "M428_EXCHANGE_LIBRARY to its file. Looked for: " + ", ".join(tried))
 
 
 lib = load()
 
-_H = c_void_p  # the opaque handle
+# ---------------------------------------------------------------------------
+# Prototypes: every argument with its real type, so that ctypes refuses an
+# array of one record where another is meant.
+
+_H = POINTER(_Exchange)
 _i = c_int32
 _d = c_double
-_s = c_char_p
+_s = c_char_p        # a text handed in (bytes), with its length
 _z = c_size_t
+_buf = POINTER(c_char)  # a buffer the library fills
 _P = POINTER
 
 
@@ -254,25 +299,29 @@ _proto("m428_open", _i, _H, _s, _z, _P(LoadResultC))
 _proto("m428_parse_line", _i, _H, _s, _z)
 _proto("m428_get_header", _i, _H, _P(Header))
 _proto("m428_get_current", _i, _H, _P(Current))
-_proto("m428_read_ipoints", _i, _H, _i, _i, c_void_p)
-_proto("m428_get_text", _i, _H, _i, _i, c_void_p, _z, _P(c_size_t))
+_proto("m428_read_ipoints", _i, _H, _i, _i, _P(IPoint))
+_proto("m428_get_text", _i, _H, _i, _i, _buf, _z, _P(c_size_t))
 _proto("m428_get_counts", _i, _H, _P(Counts))
 _proto("m428_count", _i, _H, _i)
-_proto("m428_read_index", _i, _H, _i, _i, c_void_p)
-for _n in ("lines", "circles", "arcs", "texts", "points", "marks", "dims", "blocks",
-           "solid2s", "solid3s", "solid4s"):
-    _proto("m428_read_" + _n, _i, _H, _i, _i, c_void_p)
-_proto("m428_read_solid_arcs", _i, _H, _i, _i, _i, c_void_p)
-_proto("m428_read_solid_rings", _i, _H, _i, _i, _i, c_void_p)
-_proto("m428_read_strings", _i, _H, _i, _i, _i, _i, c_void_p, _z, c_void_p, _P(c_size_t))
+_proto("m428_read_index", _i, _H, _i, _i, _P(EntNo))
+_proto("m428_read_strings", _i, _H, _i, _i, _i, _i, _buf, _z, _P(c_size_t), _P(c_size_t))
+_proto("m428_read_strings16", _i, _H, _i, _i, _i, _i, _P(c_uint16), _z, _P(c_size_t),
+       _P(c_size_t))
+_proto("m428_write_strings", _i, _H, _i, _i, _i, _i, _s, _z, _P(c_size_t))
+_proto("m428_append_lines", _i, _H, _P(Line), _i)
+_proto("m428_append_solid2s", _i, _H, _P(Solid2), _i)
+_proto("m428_remove_kind", _i, _H, _i)
 
 for _n in ("lgrp", "lay", "wid", "mbs", "scol", "attr"):
     _proto("m428_a_" + _n, _i, _H, _i)
+    _proto("m428_s_" + _n, _i, _H, _i)
 for _n in ("col", "ltp", "pcol"):
     _proto("m428_a_" + _n, _i, _H, _i, _i)
-_proto("m428_a_mjs", _i, _H, _i, _d, _d, _d, _i, _i)
-_proto("m428_a_font", _i, _H, _s, _z)
-_proto("m428_a_scol_rgb", _i, _H, _i, _i, _i)
+    _proto("m428_s_" + _n, _i, _H, _i, _i)
+for _p in ("a", "s"):
+    _proto(f"m428_{_p}_mjs", _i, _H, _i, _d, _d, _d, _i, _i)
+    _proto(f"m428_{_p}_font", _i, _H, _s, _z)
+    _proto(f"m428_{_p}_scol_rgb", _i, _H, _i, _i, _i)
 
 _A = _P(Attr)
 _proto("m428_add_line", _i, _H, _A, _d, _d, _d, _d)
@@ -285,26 +334,18 @@ _proto("m428_add_dim", _i, _H, _A, _d, _d, _d, _d, _d, _d, _d, _d, _s, _z)
 _proto("m428_add_solid2", _i, _H, _A, _d, _d, _d, _d)
 _proto("m428_add_solid3", _i, _H, _A, _d, _d, _d, _d, _d, _d)
 _proto("m428_add_solid4", _i, _H, _A, _d, _d, _d, _d, _d, _d, _d, _d)
-for _n in ("solidc", "solidd"):
+for _n in ("solidc", "solide"):
     _proto("m428_add_" + _n, _i, _H, _A, _d, _d, _d, _d, _d, _d, _d, _i)
+    _proto("m428_s_" + _n, _i, _H, _d, _d, _d, _d, _d, _d, _d, _i)
 for _n in ("solido", "solidg"):
     _proto("m428_add_" + _n, _i, _H, _A, _d, _d, _d, _d, _d, _d, _d, _d)
-_proto("m428_append_lines", _i, _H, c_void_p, _i)
-_proto("m428_append_solid2s", _i, _H, c_void_p, _i)
-_proto("m428_remove_kind", _i, _H, _i)
+    _proto("m428_s_" + _n, _i, _H, _d, _d, _d, _d, _d, _d, _d, _d)
 
 for _n in ("s_init", "stop", "s_area", "s_pline_start", "s_pline_end", "s_pline",
            "s_pline_reset"):
     _proto("m428_" + _n, _i, _H)
 _proto("m428_send_mem", _i, _H, _s, _z)
 _proto("m428_s_comment", _i, _H, _s, _z)
-_proto("m428_s_font", _i, _H, _s, _z)
-for _n in ("lgrp", "lay", "wid", "mbs", "scol", "attr"):
-    _proto("m428_s_" + _n, _i, _H, _i)
-for _n in ("col", "ltp", "pcol"):
-    _proto("m428_s_" + _n, _i, _H, _i, _i)
-_proto("m428_s_mjs", _i, _H, _i, _d, _d, _d, _i, _i)
-_proto("m428_s_scol_rgb", _i, _H, _i, _i, _i)
 _proto("m428_s_line", _i, _H, _d, _d, _d, _d)
 _proto("m428_s_pline_set", _i, _H, _d, _d, _d, _d)
 _proto("m428_s_point", _i, _H, _d, _d)
@@ -316,22 +357,65 @@ _proto("m428_s_dim", _i, _H, _d, _d, _d, _d, _d, _d, _d, _d, _s, _z)
 _proto("m428_s_solid2", _i, _H, _d, _d, _d, _d)
 _proto("m428_s_solid3", _i, _H, _d, _d, _d, _d, _d, _d)
 _proto("m428_s_solid4", _i, _H, _d, _d, _d, _d, _d, _d, _d, _d)
-for _n in ("solidc", "solidd"):
-    _proto("m428_s_" + _n, _i, _H, _d, _d, _d, _d, _d, _d, _d, _i)
-for _n in ("solido", "solidg"):
-    _proto("m428_s_" + _n, _i, _H, _d, _d, _d, _d, _d, _d, _d, _d)
-_proto("m428_s_ent_all", _i, _H, _i, _i, _i, _i, _i, _i, _i, _i)
-_proto("m428_s_ent_allp", _i, _H, _i, _i, _i, _i, _i, _i, _i, _i)
+_proto("m428_replay_options_init", _i, _P(ReplayOptions), c_uint32)
+_proto("m428_s_ent_all", _i, _H, _P(ReplayOptions))
+_proto("m428_s_ent_allp", _i, _H, _P(ReplayOptions))
+_proto("m428_get_replay_counts", _i, _H, _P(ReplayCountsC))
 _proto("m428_answer_lines", _i, _H)
-_proto("m428_answer_bytes", _i, _H, c_void_p, _z, _P(c_size_t))
+_proto("m428_answer_bytes", _i, _H, _buf, _z, _P(c_size_t))
 _proto("m428_save", _i, _H, _s, _z, _P(SaveResultC))
 _proto("m428_set_refuse_replacement", _i, _H, _i)
-_proto("m428_s_ent_all_save", _i, _H, _s, _z, _i, _i, _i, _i, _i, _i, _i, _i,
-       _P(SaveResultC))
+_proto("m428_s_ent_all_save", _i, _H, _s, _z, _P(ReplayOptions), _P(SaveResultC))
 _proto("m428_lines_to_solids", _i, _H)
 _proto("m428_save_lines_to_solids", _i, _H, _s, _z, _P(SaveResultC))
+
+
+# ---------------------------------------------------------------------------
+# The kinds: which record, bulk reader and bulk writer belong to each.
+
+class KindRow(NamedTuple):
+    record: Type[_Record]
+    read: Callable[..., int]   # (handle, first, count, array) -> status
+    write: Callable[..., int]  # (handle, first, count, array) -> status
+
+
+def _row(record: Type[_Record], name: str) -> KindRow:
+    _proto("m428_read_" + name, _i, _H, _i, _i, _P(record))
+    _proto("m428_write_" + name, _i, _H, _i, _i, _P(record))
+    return KindRow(record, getattr(lib, "m428_read_" + name), getattr(lib, "m428_write_" + name))
+
+
+def _by_kind(record: Type[_Record], name: str, kind: int) -> KindRow:
+    """A reader and writer shared by two kinds, which take the kind first."""
+    _proto("m428_read_" + name, _i, _H, _i, _i, _i, _P(record))
+    _proto("m428_write_" + name, _i, _H, _i, _i, _i, _P(record))
+    read, write = getattr(lib, "m428_read_" + name), getattr(lib, "m428_write_" + name)
+    return KindRow(record, lambda h, f, n, a: read(h, kind, f, n, a),
+                   lambda h, f, n, a: write(h, kind, f, n, a))
+
+
+KINDS: Dict[int, KindRow] = {
+    1: _row(Line, "lines"),
+    2: _row(Circle, "circles"),
+    3: _row(Arc, "arcs"),
+    4: _row(TextRecord, "texts"),
+    5: _row(Point, "points"),
+    6: _row(Mark, "marks"),
+    7: _row(DimRecord, "dims"),
+    8: _row(BlockRecord, "blocks"),
+    9: _row(Solid2, "solid2s"),
+    10: _row(Solid3, "solid3s"),
+    11: _row(Solid4, "solid4s"),
+    12: _by_kind(SolidArc, "solid_arcs", 12),
+    13: _by_kind(SolidArc, "solid_arcs", 13),
+    14: _by_kind(SolidRing, "solid_rings", 14),
+    15: _by_kind(SolidRing, "solid_rings", 15),
+}
 
 
 def status_text(status: int) -> str:
     return lib.m428_status_text(status).decode("utf-8")
 
+
+def library_path() -> str:
+    return str(lib._name)

@@ -25,7 +25,7 @@ EXIT_CONVERTED, EXIT_NO_LINES, EXIT_BAD_INPUT, EXIT_SAVE_FAILED = 0, 1, 2, 3
 
 def convert(ex: Exchange) -> int:
     """Turns the held lines into two-point solids; returns how many."""
-    lines = ex.lines_array()
+    lines = ex.array(Kind.LINE)
     solids = (Solid2 * len(lines))()
     for line, solid in zip(lines, solids):
         solid.att = line.att
@@ -34,7 +34,7 @@ def convert(ex: Exchange) -> int:
         solid.color = 0
         solid.x1, solid.y1, solid.x2, solid.y2 = line.x1, line.y1, line.x2, line.y2
     ex.remove_kind(Kind.LINE)
-    ex.append_solids2(solids)
+    ex.append_solid2s(solids)
     return len(solids)
 
 

@@ -6,6 +6,8 @@
  *   capi_test SAMPLE EXPECTED SCRATCH
  * SAMPLE: a sample exchange file (CP932); EXPECTED: line2solid's answer to
  * it; SCRATCH: a folder for the files the test writes. */
+#include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -110,7 +112,7 @@ static void case_convert(m428_exchange *ex) {
   CHECK(m428_lines_to_solids(ex) == M428_OK);
   CHECK(m428_count(ex, M428_KIND_LINE) == 0);
   CHECK(m428_count(ex, M428_KIND_SOLID2) == 1);
-  CHECK(m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+  CHECK(m428_s_ent_all(ex, NULL) == M428_OK);
 }
 
 /* The same conversion made by a caller from the bulk reader, the removal
@@ -134,7 +136,7 @@ static void case_convert_by_hand(m428_exchange *ex) {
   CHECK(m428_remove_kind(ex, M428_KIND_LINE) == M428_OK);
   CHECK(m428_append_solid2s(ex, &solid, 1) == M428_OK);
   CHECK(m428_count(ex, M428_KIND_REMOVED) == 3);
-  CHECK(m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+  CHECK(m428_s_ent_all(ex, NULL) == M428_OK);
 }
 
 /* Adders with explicit attributes and with the setters' ones; a text in
@@ -150,7 +152,7 @@ static void case_adders(m428_exchange *ex) {
   CHECK(m428_a_col(ex, 6, 0) == M428_OK);
   CHECK(m428_add_solid2(ex, NULL, 0, 0, 1, 1) == M428_OK);
   CHECK(m428_count(ex, M428_KIND_LINE) == 1);
-  CHECK(m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+  CHECK(m428_s_ent_all(ex, NULL) == M428_OK);
 }
 static const char adders_answer[] =
     "lg3\r\nly4\r\nlc5\r\nlt2\r\nz1\r\n0 0 1.5 2\r\n"
@@ -193,12 +195,14 @@ static const char *const curves[] = {"lg0", "ly0", "lc1", "lt1", "pl", "0 0 1 0"
 static void case_curves_last(m428_exchange *ex) {
   parse_all(ex, curves);
   CHECK(m428_s_init(ex) == M428_OK);
-  CHECK(m428_s_ent_allp(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+  CHECK(m428_s_ent_allp(ex, NULL) == M428_OK);
 }
 static void case_colour_override(m428_exchange *ex) {
+  m428_replay_options opts = M428_REPLAY_OPTIONS_INIT;
+  opts.col = 5;
   parse_all(ex, curves);
   CHECK(m428_s_init(ex) == M428_OK);
-  CHECK(m428_s_ent_all(ex, -1, -1, 5, -1, -1, -1, -1, 0) == M428_OK);
+  CHECK(m428_s_ent_all(ex, &opts) == M428_OK);
 }
 
 typedef struct {
@@ -239,9 +243,9 @@ static void test_bulk_reading(void) {
   m428_solid4 s4;
   m428_text t;
   m428_ent_no idx[20];
-  m428_header h;
-  m428_current cur;
-  m428_counts counts;
+  m428_header h = M428_HEADER_INIT;
+  m428_current cur = M428_CURRENT_INIT;
+  m428_counts counts = M428_COUNTS_INIT;
   char pool[64];
   size_t offs[3];
   size_t need = 0;
@@ -294,15 +298,27 @@ static void test_bulk_reading(void) {
   CHECK(m428_read_strings(ex, M428_KIND_BLOCK, M428_STRING_TEXT, 0, 1, pool, sizeof pool, offs,
                           NULL) == M428_OK);
   CHECK(offs[1] == 5 && memcmp(pool, "parts", 5) == 0);
+  /* The same in UTF-16 units: sizes and offsets count units. */
+  {
+    uint16_t pool16[8];
+    CHECK(m428_read_strings16(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, 1, pool16, 1, offs,
+                              &need) == M428_E_SMALL);
+    CHECK(need == 2);
+    CHECK(m428_read_strings16(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, 1, pool16, 8, offs,
+                              NULL) == M428_OK);
+    CHECK(offs[0] == 0 && offs[1] == 2 && pool16[0] == 0x56F3 && pool16[1] == 0x9762);
+    CHECK(m428_read_strings16(ex, M428_KIND_LINE, M428_STRING_TEXT, 0, 1, pool16, 8, offs,
+                              NULL) == M428_E_ARGUMENT);
+  }
 
-  /* Indicated points, numbered from 1. */
+  /* Indicated points: index i is point number i + 1 ("hp3" at index 2). */
   {
     m428_ipoint ip[3];
-    CHECK(m428_read_ipoints(ex, 1, 3, ip) == M428_OK);
+    CHECK(m428_read_ipoints(ex, 0, 3, ip) == M428_OK);
     CHECK(ip[0].flg == 0 && ip[2].flg == 1 && ip[2].sta == 2 && ip[2].x == 7 && ip[2].y == 8);
-    CHECK(m428_read_ipoints(ex, 0, 1, ip) == M428_E_RANGE);
-    CHECK(m428_read_ipoints(ex, 99, 1, ip) == M428_OK);
-    CHECK(m428_read_ipoints(ex, 99, 2, ip) == M428_E_RANGE);
+    CHECK(m428_read_ipoints(ex, -1, 1, ip) == M428_E_RANGE);
+    CHECK(m428_read_ipoints(ex, 98, 1, ip) == M428_OK);
+    CHECK(m428_read_ipoints(ex, 98, 2, ip) == M428_E_RANGE);
   }
 
   /* Header and current attributes. */
@@ -363,8 +379,8 @@ static void test_files(const char *sample, const char *expected_path, const char
   char *expected = read_file(expected_path, &n_exp);
   char *got;
   m428_exchange *ex = m428_create();
-  m428_load_result lr;
-  m428_save_result sr;
+  m428_load_result lr = M428_LOAD_RESULT_INIT;
+  m428_save_result sr = M428_SAVE_RESULT_INIT;
   int32_t lines_before;
 
   current_case = "files";
@@ -379,7 +395,7 @@ static void test_files(const char *sample, const char *expected_path, const char
   CHECK(m428_s_init(ex) == M428_OK);
   path_in(path, sizeof path, scratch, "answer1.txt");
   CHECK(m428_save_lines_to_solids(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
-  CHECK(sr.ok == 1);
+  CHECK(sr.status == M428_SAVE_OK);
   got = read_file(path, &n_got);
   CHECK(got && n_got == n_exp && memcmp(got, expected, n_exp) == 0);
   free(got);
@@ -390,7 +406,7 @@ static void test_files(const char *sample, const char *expected_path, const char
   CHECK(m428_s_init(ex) == M428_OK);
   CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
   CHECK(m428_lines_to_solids(ex) == M428_OK);
-  CHECK(m428_s_ent_all(ex, -1, -1, -1, -1, -1, -1, -1, 0) == M428_OK);
+  CHECK(m428_s_ent_all(ex, NULL) == M428_OK);
   check_answer(ex, expected, n_exp);
   path_in(path, sizeof path, scratch, "answer2.txt");
   CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
@@ -404,8 +420,7 @@ static void test_files(const char *sample, const char *expected_path, const char
   CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
   CHECK(m428_lines_to_solids(ex) == M428_OK);
   path_in(path, sizeof path, scratch, "answer3.txt");
-  CHECK(m428_s_ent_all_save(ex, path, M428_NUL_TERMINATED, -1, -1, -1, -1, -1, -1, -1, 0, &sr) ==
-        M428_OK);
+  CHECK(m428_s_ent_all_save(ex, path, M428_NUL_TERMINATED, NULL, &sr) == M428_OK);
   got = read_file(path, &n_got);
   CHECK(got && n_got == n_exp && memcmp(got, expected, n_exp) == 0);
   free(got);
@@ -419,9 +434,9 @@ static void test_files(const char *sample, const char *expected_path, const char
 
   /* A file name that is not UTF-8: refused, with a reason. */
   CHECK(m428_open(ex, "x\xFF", 2, &lr) == M428_E_BAD_TEXT);
-  CHECK(lr.status == M428_LOAD_OPEN_FAILED && lr.reason[0] != '\0');
+  CHECK(lr.status == M428_LOAD_NOT_TRIED && lr.reason[0] != '\0');
   CHECK(m428_save(ex, "x\xFF", 2, &sr) == M428_E_BAD_TEXT);
-  CHECK(sr.ok == 0 && sr.reason[0] != '\0');
+  CHECK(sr.status == M428_SAVE_NOT_TRIED && sr.reason[0] != '\0');
 
   /* Bytes that do not decode: refused with their offset. */
   path_in(bad, sizeof bad, scratch, "bad.txt");
@@ -433,7 +448,7 @@ static void test_files(const char *sample, const char *expected_path, const char
   CHECK(write_file(bad, "keep", 4));
   path_in(path, sizeof path, bad, "answer.txt"); /* a folder that is a file */
   CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_E_SAVE);
-  CHECK(sr.ok == 0 && sr.reason[0] != '\0');
+  CHECK(sr.status == M428_SAVE_FAILED && sr.reason[0] != '\0');
   got = read_file(bad, &n_got);
   CHECK(got && n_got == 4 && memcmp(got, "keep", 4) == 0);
   free(got);
@@ -441,7 +456,7 @@ static void test_files(const char *sample, const char *expected_path, const char
   /* A UTF-8 file (its mark read) is answered in UTF-8 with its mark. */
   {
     static const char utf8_answer[] = "\xEF\xBB\xBF" "ch 0 0 1 0 \"\xE5\x9B\xB3\r\n";
-    m428_header h;
+    m428_header h = M428_HEADER_INIT;
     path_in(path, sizeof path, scratch, "utf8.txt");
     CHECK(write_file(path, "\xEF\xBB\xBF" "0 0 1 0\r\n", 12));
     CHECK(m428_open(ex, path, M428_NUL_TERMINATED, &lr) == M428_OK);
@@ -462,7 +477,7 @@ static void test_files(const char *sample, const char *expected_path, const char
     CHECK(m428_s_init(ex) == M428_OK);
     CHECK(m428_s_text(ex, 0, 0, 0, 1, 0, beyond, 4) == M428_OK);
     CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
-    CHECK(sr.ok == 1 && sr.replaced == 1 && sr.first_replaced == 0x2000B &&
+    CHECK(sr.status == M428_SAVE_OK && sr.replaced == 1 && sr.first_replaced == 0x2000B &&
           sr.first_replaced_line == 1);
     CHECK(write_file(path, "keep", 4));
     CHECK(m428_set_refuse_replacement(ex, 1) == M428_OK);
@@ -470,7 +485,7 @@ static void test_files(const char *sample, const char *expected_path, const char
     CHECK(m428_s_init(ex) == M428_OK);
     CHECK(m428_s_text(ex, 0, 0, 0, 1, 0, beyond, 4) == M428_OK);
     CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_E_SAVE);
-    CHECK(sr.ok == 0 && sr.replaced == 1 && sr.first_replaced == 0x2000B);
+    CHECK(sr.status == M428_SAVE_REFUSED && sr.replaced == 1 && sr.first_replaced == 0x2000B);
     got = read_file(path, &n_got);
     CHECK(got && n_got == 4 && memcmp(got, "keep", 4) == 0);
     free(got);
@@ -478,6 +493,227 @@ static void test_files(const char *sample, const char *expected_path, const char
 
   m428_destroy(ex);
   free(expected);
+}
+
+
+/* --- changing what is held, in place ------------------------------------------------------ */
+
+/* A drawing with two texts of their own settings: an explicit size 4 x 4 in
+ * colour 5 with cc 2 and a font, and one of text type 3. */
+#define TEXTS_DRAWING(a_x, b_x)                                                        \
+  {"lg1", "ly2", "lc3", "lt1", "0 0 1 0", "cn0 4 4 0 5", "cn$<Mincho>", "cc2",         \
+   "ch " a_x " 2 1 0 \"A", "ci 5 5 1", "cn3", "cc0", "ch " b_x " 8 0 1 \"B", NULL}
+
+/* The answer of a handle: hd and every held entity. */
+static char *answer_of(m428_exchange *ex, size_t *n) {
+  char *buf;
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
+  CHECK(m428_s_ent_all(ex, NULL) == M428_OK);
+  CHECK(m428_answer_bytes(ex, NULL, 0, n) == M428_E_SMALL);
+  buf = (char *)malloc(*n + 1);
+  if (buf) CHECK(m428_answer_bytes(ex, buf, *n, NULL) == M428_OK);
+  return buf;
+}
+
+/* Every text moved 10 to the right through the bulk writer: the answer is
+ * the one of the same drawing with the texts 10 further right, each text
+ * with its own size, colour, cc and font, in its place in the file. */
+static void test_write_in_place(void) {
+  static const char *const before[] = TEXTS_DRAWING("1", "7");
+  static const char *const after[] = TEXTS_DRAWING("11", "17");
+  m428_exchange *moved = m428_create(), *want = m428_create();
+  m428_text t[2];
+  size_t n_moved = 0, n_want = 0, offs[3];
+  char *a, *b, pool[16];
+  current_case = "write in place";
+  parse_all(moved, before);
+  parse_all(want, after);
+  CHECK(m428_read_texts(moved, 0, 2, t) == M428_OK);
+  t[0].x1 += 10;
+  t[1].x1 += 10;
+  CHECK(m428_write_texts(moved, 1, 2, t) == M428_E_RANGE); /* checked like the readers */
+  CHECK(m428_write_texts(moved, 0, 2, t) == M428_OK);
+  CHECK(m428_count(moved, M428_KIND_REMOVED) == 4);
+  a = answer_of(moved, &n_moved);
+  b = answer_of(want, &n_want);
+  CHECK(a && b && n_moved == n_want && memcmp(a, b, n_want) == 0);
+  if (a && b && (n_moved != n_want || memcmp(a, b, n_want) != 0)) {
+    show_bytes("expected", b, n_want);
+    show_bytes("got     ", a, n_moved);
+  }
+  free(a);
+  free(b);
+
+  /* The strings: all or nothing, checked like the texts handed in. */
+  offs[0] = 0;
+  offs[1] = 3;
+  offs[2] = 4;
+  memcpy(pool, "\xE5\x9B\xB3" "C", 4);
+  CHECK(m428_write_strings(moved, M428_KIND_TEXT, M428_STRING_TEXT, 0, 2, pool, 4, offs) ==
+        M428_OK);
+  pool[3] = '\xFF';
+  CHECK(m428_write_strings(moved, M428_KIND_TEXT, M428_STRING_TEXT, 0, 2, pool, 4, offs) ==
+        M428_E_BAD_TEXT);
+  offs[1] = 5;
+  CHECK(m428_write_strings(moved, M428_KIND_TEXT, M428_STRING_TEXT, 0, 2, pool, 4, offs) ==
+        M428_E_ARGUMENT);
+  CHECK(m428_write_strings(moved, M428_KIND_LINE, M428_STRING_TEXT, 0, 0, pool, 0, offs) ==
+        M428_E_ARGUMENT);
+  CHECK(m428_read_strings(moved, M428_KIND_TEXT, M428_STRING_TEXT, 0, 2, pool, sizeof pool, offs,
+                          NULL) == M428_OK);
+  CHECK(offs[1] == 3 && offs[2] == 4 && memcmp(pool, "\xE5\x9B\xB3" "C", 4) == 0);
+  m428_destroy(moved);
+  m428_destroy(want);
+}
+
+/* --- what the replay did not write --------------------------------------------------------- */
+static void test_replay_counts(void) {
+  static const char *const drawing[] = {
+      "0 0 1 0",                   /* written */
+      "ci 0 0 0",                  /* too small to draw */
+      "sc 0 0 5 1 0 0 90 1",       /* code 1: not one the host takes */
+      "BL 0 0 \"parts",            /* a block */
+      "ch 0 0 1 0 \"  ",           /* nothing but blanks */
+      NULL};
+  m428_exchange *ex = m428_create();
+  m428_replay_counts rc = M428_REPLAY_COUNTS_INIT;
+  m428_replay_options opts;
+  current_case = "replay counts";
+  parse_all(ex, drawing);
+  CHECK(m428_add_circle(ex, NULL, INFINITY, 0, 1) == M428_OK); /* held; not written */
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_s_ent_all(ex, NULL) == M428_OK);
+  CHECK(m428_get_replay_counts(ex, &rc) == M428_OK);
+  CHECK(rc.written == 1 && rc.degenerate == 1 && rc.bad_code == 1 && rc.blocks == 1 &&
+        rc.blank_text == 1 && rc.not_finite == 1 && rc.not_held == 0);
+  /* m428_s_init starts them afresh; the options come with their size. */
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_get_replay_counts(ex, &rc) == M428_OK && rc.written == 0 && rc.blocks == 0);
+  CHECK(m428_replay_options_init(&opts, sizeof opts) == M428_OK);
+  CHECK(opts.lgrp == M428_KEEP && opts.cc == M428_KEEP && opts.solid_rgb == 0);
+  CHECK(m428_replay_options_init(&opts, sizeof opts - 4) == M428_E_ARGUMENT);
+  opts.size = 0;
+  CHECK(m428_s_ent_all(ex, &opts) == M428_E_ARGUMENT);
+  rc.size = 8;
+  CHECK(m428_get_replay_counts(ex, &rc) == M428_E_ARGUMENT);
+  m428_destroy(ex);
+}
+
+/* --- regressions, each named after what broke ------------------------------------------------ */
+
+/* first + count - 1 overflowed: m428_read_ipoints(ex, 50, INT32_MAX, buf)
+ * crashed. No range with an extreme position or count reads or writes. */
+static void regression_read_ipoints_first_plus_count_overflows(void) {
+  m428_exchange *ex = m428_create();
+  m428_ipoint ip[1];
+  m428_line line[1];
+  m428_ent_no idx[1];
+  char pool[8];
+  size_t offs[2];
+  current_case = "read_ipoints_first_plus_count_overflows";
+  CHECK(m428_parse_line(ex, "0 0 1 1", M428_NUL_TERMINATED) == M428_OK);
+  CHECK(m428_read_lines(ex, 0, 1, line) == M428_OK);
+  CHECK(m428_read_ipoints(ex, 50, INT32_MAX, ip) == M428_E_RANGE);
+  CHECK(m428_read_ipoints(ex, INT32_MAX, 1, ip) == M428_E_RANGE);
+  CHECK(m428_read_ipoints(ex, INT32_MIN, 2, ip) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, 1, INT32_MAX, line) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, INT32_MAX, INT32_MAX, line) == M428_E_RANGE);
+  CHECK(m428_read_index(ex, 1, INT32_MAX, idx) == M428_E_RANGE);
+  CHECK(m428_write_lines(ex, 1, INT32_MAX, line) == M428_E_RANGE);
+  CHECK(m428_read_strings(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, INT32_MAX, pool, sizeof pool,
+                          offs, NULL) == M428_E_RANGE);
+  CHECK(m428_append_lines(ex, line, INT32_MAX) == M428_E_RANGE);
+  CHECK(m428_count(ex, M428_KIND_LINE) == 1 && m428_count(ex, M428_KIND_REMOVED) == 1);
+  m428_destroy(ex);
+}
+
+/* After a streamed save the output buffer still held the last partial
+ * batch, and a following m428_save wrote those lines alone, without "hd". */
+static void regression_streamed_save_leaves_no_partial_batch(const char *scratch) {
+  char path[1024];
+  char *got;
+  size_t n = 0;
+  int i;
+  m428_exchange *ex = m428_create();
+  m428_save_result sr = M428_SAVE_RESULT_INIT;
+  current_case = "streamed_save_leaves_no_partial_batch";
+  for (i = 0; i < 1500; ++i) CHECK(m428_add_line(ex, NULL, 0, i, 1, i) == M428_OK);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
+  path_in(path, sizeof path, scratch, "streamed.txt");
+  CHECK(m428_s_ent_all_save(ex, path, M428_NUL_TERMINATED, NULL, &sr) == M428_OK);
+  CHECK(m428_answer_lines(ex) == 0);
+  path_in(path, sizeof path, scratch, "again.txt");
+  CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
+  got = read_file(path, &n);
+  CHECK(got && n == 4 && memcmp(got, "hq\r\n", 4) == 0); /* nothing changes for the host */
+  free(got);
+  /* The same after the tool's whole answer. */
+  CHECK(m428_s_init(ex) == M428_OK);
+  path_in(path, sizeof path, scratch, "solids.txt");
+  CHECK(m428_save_lines_to_solids(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
+  CHECK(m428_answer_lines(ex) == 0);
+  m428_destroy(ex);
+}
+
+/* m428_open(ex, NULL, 0, &lr) returned M428_E_ARGUMENT while lr.status said
+ * the load was fine: every failing call fills the result it was given. */
+static void regression_failed_call_fills_its_result(void) {
+  m428_exchange *ex = m428_create();
+  m428_load_result lr = M428_LOAD_RESULT_INIT;
+  m428_save_result sr = M428_SAVE_RESULT_INIT;
+  m428_replay_options opts = M428_REPLAY_OPTIONS_INIT;
+  current_case = "failed_call_fills_its_result";
+  CHECK(m428_open(ex, NULL, 0, &lr) == M428_E_ARGUMENT);
+  CHECK(lr.status == M428_LOAD_NOT_TRIED && lr.reason[0] != '\0');
+  lr.status = M428_LOAD_OK;
+  CHECK(m428_open(NULL, "x", 1, &lr) == M428_E_ARGUMENT);
+  CHECK(lr.status == M428_LOAD_NOT_TRIED && lr.reason[0] != '\0');
+  CHECK(m428_save(ex, NULL, 0, &sr) == M428_E_ARGUMENT);
+  CHECK(sr.status == M428_SAVE_NOT_TRIED && sr.reason[0] != '\0');
+  sr.status = M428_SAVE_OK;
+  CHECK(m428_save_lines_to_solids(NULL, "x", 1, &sr) == M428_E_ARGUMENT);
+  CHECK(sr.status == M428_SAVE_NOT_TRIED);
+  sr.status = M428_SAVE_OK;
+  opts.size = 1;
+  CHECK(m428_s_ent_all_save(ex, "x", 1, &opts, &sr) == M428_E_ARGUMENT);
+  CHECK(sr.status == M428_SAVE_NOT_TRIED && sr.reason[0] != '\0');
+  /* A result of a size the library does not know is refused untouched. */
+  lr.size = 0;
+  lr.reason[0] = 'z';
+  CHECK(m428_open(ex, "x", 1, &lr) == M428_E_ARGUMENT && lr.reason[0] == 'z');
+  m428_destroy(ex);
+}
+
+/* A line given curve number 2^31 - 1 through the interface made the curve
+ * replay step through every number below it, seconds of work (found by
+ * fuzzing the interface). The run is written as any other. */
+static void regression_s_ent_allp_walked_every_curve_number(void) {
+  static const char want[] = "lg0\r\nly0\r\nlc1\r\nlt1\r\npl\r\n0 0 1 1\r\n#\r\n";
+  m428_exchange *ex = m428_create();
+  m428_line line;
+  current_case = "s_ent_allp_walked_every_curve_number";
+  memset(&line, 0, sizeof line);
+  line.att.col = 1;
+  line.att.ltp = 1;
+  line.crv_no = INT32_MAX;
+  line.x2 = line.y2 = 1;
+  CHECK(m428_append_lines(ex, &line, 1) == M428_OK);
+  CHECK(m428_s_init(ex) == M428_OK);
+  CHECK(m428_s_ent_allp(ex, NULL) == M428_OK);
+  check_answer(ex, want, sizeof want - 1);
+  m428_destroy(ex);
+}
+
+/* M428_E_ABANDONED told of a replay abandoned with Escape, guessed from a
+ * shrinking buffer, where the library never asks for the key. */
+#ifdef M428_E_ABANDONED
+#error "no replay can be abandoned through the C interface: M428_E_ABANDONED must stay gone"
+#endif
+static void regression_no_abandoned_replay(void) {
+  current_case = "no_abandoned_replay";
+  CHECK(strcmp(m428_status_text(-8), "unknown status") == 0);
 }
 
 int main(int argc, char **argv) {
@@ -499,6 +735,13 @@ int main(int argc, char **argv) {
   test_null_handle();
   test_version();
   test_files(argv[1], argv[2], argv[3]);
+  test_write_in_place();
+  test_replay_counts();
+  regression_read_ipoints_first_plus_count_overflows();
+  regression_streamed_save_leaves_no_partial_batch(argv[3]);
+  regression_failed_call_fills_its_result();
+  regression_no_abandoned_replay();
+  regression_s_ent_allp_walked_every_curve_number();
   printf("%d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
 }

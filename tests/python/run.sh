@@ -20,8 +20,9 @@ lib=$1 line2solid=$2 genexchange=${3:-}
 py=/usr/bin/python3
 [ -x "$py" ] || { echo "SKIP: no /usr/bin/python3 (scripts/setup.sh installs it)"; exit 77; }
 "$py" -c 'import venv, ensurepip' 2>/dev/null || { echo "SKIP: python3-venv is missing"; exit 77; }
-"$py" -c 'import pytest, setuptools' 2>/dev/null || {
-  echo "SKIP: python3-pytest or python3-setuptools is missing"; exit 77; }
+"$py" -c 'import pytest, setuptools, hypothesis' 2>/dev/null || {
+  echo "SKIP: python3-pytest, python3-setuptools or python3-hypothesis is missing" \
+    "(scripts/setup.sh installs them)"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/m428-python.XXXXXX")
 cleanup() { if [ -z "${M428_E2E_KEEP:-}" ]; then rm -rf "$work"; else echo "kept: $work"; fi; }

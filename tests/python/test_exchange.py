@@ -26,21 +26,21 @@ def parsed(lines):
 
 def test_library_is_the_installed_copy():
     # run.sh leaves no hint: the package found the library beside itself.
-    assert Path(m428._native.lib._name).parent == Path(m428.__file__).parent
-    assert m428.library_version()[0] == 1
+    assert Path(m428.library_path()).parent == Path(m428.__file__).parent
+    assert m428.library_version()[0] == 2
 
 
 def test_library_found_where_cmake_installs_it(repo, tmp_path):
     # The package from the source tree holds no library: it takes the one
     # under M428_PREFIX/lib, where cmake --install --prefix puts it.
-    lib = Path(m428._native.lib._name)
+    lib = Path(m428.library_path())
     (tmp_path / "lib").mkdir()
-    shutil.copyfile(lib, tmp_path / "lib" / "libm428_exchange.so.1")
+    shutil.copyfile(lib, tmp_path / "lib" / "libm428_exchange.so.2")
     env = {k: v for k, v in os.environ.items() if k != "M428_EXCHANGE_LIBRARY"}
     env.update(PYTHONPATH=str(repo / "python"), M428_PREFIX=str(tmp_path))
-    out = subprocess.run([sys.executable, "-c", "import m428; print(m428._native.lib._name)"],
+    out = subprocess.run([sys.executable, "-c", "import m428; print(m428.library_path())"],
                          env=env, cwd=tmp_path, check=True, capture_output=True, text=True)
-    assert out.stdout.strip() == str(tmp_path / "lib" / "libm428_exchange.so.1")
+    assert out.stdout.strip() == str(tmp_path / "lib" / "libm428_exchange.so.2")
 
 
 # --- call sequences and the answer bytes they leave --------------------------------
@@ -127,22 +127,22 @@ def test_entities_in_file_order_as_objects():
 
 def test_bulk_arrays_are_one_copy_of_each_kind():
     with parsed(DRAWING) as ex:
-        arr = ex.lines_array()
+        arr = ex.array(Kind.LINE)
         assert len(arr) == 2 and ctypes.sizeof(arr) == 2 * 64
         assert [(a.x2, a.y2) for a in arr] == [(3, 4), (9, 9)]
         assert memoryview(arr).nbytes == 128
         assert [(e.kind, e.no) for e in ex.index()] == \
             [(1, 0), (2, 0), (4, 0), (11, 0), (8, 0), (1, 1)]
         assert len(ex.array(Kind.LINE, first=1)) == 1
-        with pytest.raises(m428.Error) as e:
+        with pytest.raises(IndexError) as e:
             ex.array(Kind.LINE, first=1, count=2)
-        assert e.value.status == m428._native.E_RANGE
+        assert isinstance(e.value, m428.RangeError) and e.value.status == m428.Status.RANGE
 
 
 def test_append_and_remove_change_what_is_written():
     with parsed(ROAD) as ex:
         ex.s_init()
-        lines = ex.lines_array()
+        lines = ex.array(Kind.LINE)
         ex.remove_kind(Kind.LINE)
         assert ex.count(Kind.LINE) == 0 and ex.count() == 2
         ex.append_lines(lines)
@@ -218,3 +218,149 @@ def test_example_tool_adds_a_circle_per_line(repo, tmp_path):
         g.write_bytes((repo / "samples" / "JWC_TEMP.TXT").read_bytes())
         subprocess.run([c_tool, str(g)], check=True, stdout=subprocess.DEVNULL)
         assert g.read_bytes() == f.read_bytes()
+
+
+# --- regressions, each named after what broke ----------------------------------------------
+
+
+def test_append_lines_refuses_the_records_of_another_kind():
+    # ex.append_lines(ex.array(Kind.CIRCLE)) was accepted and read the
+    # circles as lines past the array's end (a y2 of 3.09e-317).
+    with parsed(["ci 0 0 5", "ci 1 1 5", "0 0 1 1"]) as ex:
+        circles = ex.array(Kind.CIRCLE)
+        for bad in (lambda: ex.append_lines(circles),
+                    lambda: ex.append_lines([ex.lines()[0], circles[0]]),
+                    lambda: ex.append_solid2s(ex.array(Kind.LINE)),
+                    lambda: ex.write(Kind.LINE, circles)):
+            with pytest.raises(TypeError):
+                bad()
+        assert ex.count(Kind.LINE) == 1 and ex.count() == 3
+
+
+def test_strings_beyond_the_bmp_come_back_whole():
+    # The bulk strings travel as UTF-16 units; a character beyond the BMP
+    # takes two of them, and the strings around it keep their own.
+    texts = ["A", "\U0002000b字", "", "図面 B"]
+    with parsed([f"ch 0 {i} 1 0 \"x" for i in range(len(texts))]) as ex:
+        ex.write_strings(Kind.TEXT, texts)
+        assert ex.strings(Kind.TEXT) == texts
+        assert ex.strings(Kind.TEXT, first=2) == texts[2:]
+        assert [t.text for t in ex.texts()] == texts
+
+
+def test_header_equals_itself():
+    # Records compared their array fields by identity: ex.header == ex.header
+    # was False.
+    with parsed(DRAWING) as ex:
+        assert ex.header == ex.header
+        assert ex.current == ex.current and ex.indicated_points()[1] == ex.indicated_points()[1]
+        before = ex.header
+        ex.parse_line("hs 2 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1")
+        assert ex.header != before
+
+
+# --- errors: the package's own, and the built-in ones ----------------------------------------
+
+ERRORS = [
+    ("a range outside what is held", lambda ex: ex.array(Kind.LINE, first=5),
+     m428.RangeError, IndexError, m428.Status.RANGE),
+    ("one entity past the end", lambda ex: ex.entity(Kind.CIRCLE, 1),
+     m428.RangeError, IndexError, m428.Status.RANGE),
+    ("a kind that has no entities", lambda ex: ex.remove_kind(Kind.REMOVED),
+     m428.ArgumentError, ValueError, m428.Status.ARGUMENT),
+    ("strings of a kind without them", lambda ex: ex.strings(Kind.LINE),
+     m428.ArgumentError, ValueError, m428.Status.ARGUMENT),
+    ("a file that is not there", lambda ex: ex.load("no such file.txt"),
+     m428.LoadError, OSError, m428.Status.LOAD),
+    ("a save into a folder that is not there", lambda ex: ex.save("no/such/folder/x.txt"),
+     m428.SaveError, OSError, m428.Status.SAVE),
+]
+
+
+@pytest.mark.parametrize("call,cls,builtin,status", [e[1:] for e in ERRORS],
+                         ids=[e[0] for e in ERRORS])
+def test_errors_are_the_packages_and_the_builtin_ones(call, cls, builtin, status):
+    with parsed(ROAD) as ex:
+        with pytest.raises(builtin) as e:
+            call(ex)
+        assert isinstance(e.value, cls) and isinstance(e.value, m428.Error)
+        assert e.value.status is status
+        assert e.value.status == int(status) and str(e.value)
+        if cls in (m428.LoadError, m428.SaveError):
+            assert e.value.result is not None and e.value.result.reason
+
+
+# --- changing what is held, in place ----------------------------------------------------------
+
+
+def test_write_puts_records_back_in_their_place():
+    # The sample's text of explicit size 4 x 4 in colour 5: moved through
+    # write(), it keeps its settings and its place before the dimension.
+    lines = ["lg0", "ly4", "lc1", "cn0 4 4 0.5 5", "ch 1 2 1 0 \"A", "cn3", "ci 5 5 1"]
+    with parsed(lines) as moved, parsed([l.replace("ch 1", "ch 11") for l in lines]) as want:
+        texts = moved.array(Kind.TEXT)
+        texts[0].x1 += 10
+        moved.write(Kind.TEXT, texts)
+        moved.write_strings(Kind.TEXT, ["A"])
+        assert moved.texts()[0].record == want.texts()[0].record
+        for ex in (moved, want):
+            ex.s_init()
+            ex.send("hd")
+            ex.s_ent_all()
+        assert moved.answer_bytes() == want.answer_bytes()
+        assert b"cn0 4 4 0.5 5\r\n" in moved.answer_bytes()  # its own size and colour
+        with pytest.raises(IndexError):
+            moved.write(Kind.TEXT, texts, first=1)
+        with pytest.raises(IndexError):
+            moved.write_strings(Kind.TEXT, ["x", "y"])
+
+
+def test_replay_overrides_are_keywords():
+    with parsed(["lg0", "ly0", "lc1", "lt1", "0 0 1 0", "ci 0 0 3"]) as ex:
+        ex.s_init()
+        ex.s_ent_all(col=5, lay=3)
+        assert ex.answer_bytes() == b"lg0\r\nly3\r\nlc5\r\nlt1\r\n0 0 1 0\r\nci 0 0 3\r\nly0\r\n"
+
+
+def test_replay_counts_say_what_was_not_written(repo):
+    with m428.Exchange.open(repo / "samples" / "JWC_TEMP.TXT") as ex:
+        ex.s_init()
+        ex.s_ent_all()
+        counts = ex.replay_counts
+        # The sample's arc solid of code 1 and its block.
+        assert (counts.bad_code, counts.blocks, counts.degenerate) == (1, 1, 0)
+        assert counts.written + counts.not_written == sum(1 for _ in ex.entities())
+        ex.s_init()
+        assert ex.replay_counts.written == 0
+
+
+def test_move_texts_tool_changes_only_the_texts_x(repo, tmp_path):
+    import runpy
+    sample = repo / "samples" / "JWC_TEMP.TXT"
+    f = tmp_path / "JWC_TEMP.TXT"
+    f.write_bytes(sample.read_bytes())
+    plain = tmp_path / "plain.TXT"
+    with m428.Exchange.open(sample) as ex:  # the answer that changes nothing
+        ex.s_init()
+        ex.send("hd")
+        ex.s_ent_all()
+        ex.save(plain)
+    tool = runpy.run_path(str(repo / "examples" / "python" / "move_texts.py"))
+    assert tool["main"](["move_texts.py", str(f)]) == 0
+    with m428.Exchange.open(f) as moved, m428.Exchange.open(plain) as same:
+        got, want = list(moved.entities()), list(same.entities())
+        assert [k for k, _ in got] == [k for k, _ in want]
+        texts = 0
+        for (kind, a), (_, b) in zip(got, want):
+            if kind == Kind.TEXT:
+                assert a.record.x1 == b.record.x1 + 10
+                a.record.x1 = b.record.x1
+                texts += 1
+            assert a == b
+        assert texts == 2
+        # The text of explicit size 4 x 4 in colour 5 stayed one.
+        assert any((t.record.cn, t.record.mw, t.record.mh, t.record.att.col) == (0, 4, 4, 5)
+                   for t in moved.texts())
+    # Only the texts' own records differ, line for line.
+    a, b = f.read_bytes().split(b"\r\n"), plain.read_bytes().split(b"\r\n")
+    assert len(a) == len(b) and sum(x != y for x, y in zip(a, b)) == texts

@@ -1,0 +1,319 @@
+// The C interface: version, handles, opening a file and reading what is
+// held (header, current attributes, indicated points, texts, the index and
+// every kind in bulk, the strings in a pool).
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "capi/Internal.h"
+#include "util/MyFunc.h"
+
+using namespace m428_capi;
+
+namespace {
+
+#define M428_STR2(x) #x
+#define M428_STR(x) M428_STR2(x)
+constexpr const char* kVersionString = M428_STR(M428_EXCHANGE_VERSION_MAJOR) "." M428_STR(
+    M428_EXCHANGE_VERSION_MINOR) "." M428_STR(M428_EXCHANGE_VERSION_PATCH);
+
+// Copies count held entities of kind K from first into out.
+template <int32_t K, class C>
+m428_status ReadKind(const m428_exchange* ex, int32_t first, int32_t count, C* out) {
+  M428_HANDLE(ex);
+  const TJGdata& jg = *ex->jg;
+  if (!jg.HeldRange(K, first, count)) return M428_E_RANGE;
+  if (count > 0 && !out) return M428_E_ARGUMENT;
+  const auto* src = TJwwKind<K>::Array(jg).data() + first;
+  for (int32_t i = 0; i < count; ++i) ToC(src[i], out[i]);
+  return M428_OK;
+}
+
+}  // namespace
+
+// Every function below was declared extern "C" by the header, which gives
+// it C linkage here too.
+
+uint32_t m428_version(void) {
+  return (uint32_t{M428_EXCHANGE_VERSION_MAJOR} << 16) |
+         (uint32_t{M428_EXCHANGE_VERSION_MINOR} << 8) | uint32_t{M428_EXCHANGE_VERSION_PATCH};
+}
+
+const char* m428_version_string(void) { return kVersionString; }
+
+const char* m428_status_text(m428_status status) {
+  switch (status) {
+    case M428_OK: return "ok";
+    case M428_E_ARGUMENT: return "invalid argument";
+    case M428_E_RANGE: return "range outside what is held";
+    case M428_E_BAD_TEXT: return "text is not valid UTF-8";
+    case M428_E_NO_MEMORY: return "out of memory";
+    case M428_E_LOAD: return "the file could not be read";
+    case M428_E_SAVE: return "the answer was not saved";
+    case M428_E_SMALL: return "buffer too small";
+    case M428_E_INTERNAL: return "internal failure";
+    default: return "unknown status";
+  }
+}
+
+// --- handles -------------------------------------------------------------------
+
+m428_exchange* m428_create(void) {
+  try {
+    return new m428_exchange();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void m428_destroy(m428_exchange* ex) { delete ex; }
+
+m428_status m428_clear(m428_exchange* ex) {
+  M428_HANDLE(ex);
+  return Guard([&] {
+    auto fresh = std::make_unique<TJGdata>();
+    fresh->RefuseReplacement = ex->jg->RefuseReplacement;  // a setting of the handle
+    ex->jg = std::move(fresh);
+    return M428_OK;
+  });
+}
+
+// --- opening -------------------------------------------------------------------
+
+m428_status m428_open(m428_exchange* ex, const char* path, size_t path_len,
+                      m428_load_result* result) {
+  if (result && !SizeOk(result)) return M428_E_ARGUMENT;
+  if (!ex) {
+    LoadNotTried("No handle was given (m428_create returned NULL?); nothing was read.", result);
+    return M428_E_ARGUMENT;
+  }
+  if (!path) {
+    LoadNotTried("No file name was given; nothing was read.", result);
+    return M428_E_ARGUMENT;
+  }
+  const m428_status s = Guard([&]() -> m428_status {
+    std::u16string p;
+    if (const m428_status t = TextIn(path, path_len, p); t != M428_OK) {
+      LoadNotTried("The file name is not valid UTF-8; nothing was read.", result);
+      return t;
+    }
+    // The file is read into a fresh container that takes the handle's
+    // place only when it was read: all or nothing, and a second file
+    // replaces the first instead of adding to it.
+    auto fresh = std::make_unique<TJGdata>();
+    fresh->RefuseReplacement = ex->jg->RefuseReplacement;  // a setting of the handle
+    const bool ok = fresh->OpenTempFile(p);
+    FillLoad(fresh->LastLoad, result);
+    if (!ok) {
+      ex->jg->LastLoad = fresh->LastLoad;
+      return fresh->LastLoad.status == LoadResult::NoMemory ? M428_E_NO_MEMORY : M428_E_LOAD;
+    }
+    ex->jg = std::move(fresh);
+    return M428_OK;
+  });
+  if (s == M428_E_NO_MEMORY && result) {
+    LoadResult r;
+    r.status = LoadResult::NoMemory;
+    r.reason = "Not enough memory to read the file; the handle keeps what it held.";
+    FillLoad(r, result);
+  }
+  return s;
+}
+
+m428_status m428_parse_line(m428_exchange* ex, const char* line, size_t len) {
+  M428_HANDLE(ex);
+  return Guard([&]() -> m428_status {
+    std::u16string l;
+    if (const m428_status s = TextIn(line, len, l); s != M428_OK) return s;
+    ex->jg->ParseTempLine(l);
+    return M428_OK;
+  });
+}
+
+// --- header, current attributes, indicated points, texts ------------------------
+
+m428_status m428_get_header(const m428_exchange* ex, m428_header* out) {
+  M428_HANDLE(ex);
+  if (!SizeOk(out)) return M428_E_ARGUMENT;
+  const TJGdata& jg = *ex->jg;
+  std::memset(out, 0, sizeof *out);
+  out->size = sizeof *out;
+  out->moji_code = jg.MojiCode ? 1 : 0;
+  out->zusun = jg.Zusun ? 1 : 0;
+  out->wid_f = jg.WidF ? 1 : 0;
+  out->ipoint_n = jg.IPointN;
+  out->jikukaku = jg.Jikukaku;
+  for (size_t i = 0; i < 16; ++i) out->lgrp_scale[i] = jg.LGrpScale[i];
+  out->zumen_xsize = jg.ZumenXsize;
+  out->zumen_ysize = jg.ZumenYsize;
+  for (size_t i = 0; i < 10; ++i) {
+    const TJwwMojisyu& m = jg.Mojisyu[i + 1];
+    out->mojisyu[i] = m428_mojisyu{m.mw, m.mh, m.md, m.mc, 0};
+  }
+  out->area_x1 = jg.AreaX1;
+  out->area_y1 = jg.AreaY1;
+  out->area_x2 = jg.AreaX2;
+  out->area_y2 = jg.AreaY2;
+  for (size_t i = 0; i < 356; ++i) out->rgb[i] = jg.RGB[i + 1];
+  for (size_t i = 0; i < 16 && i < jg.LGrpStat.size(); ++i) out->lgrp_stat[i] = jg.LGrpStat[i];
+  for (size_t i = 0; i < 256 && i < jg.LayStat.size(); ++i) out->lay_stat[i] = jg.LayStat[i];
+  return M428_OK;
+}
+
+m428_status m428_get_current(const m428_exchange* ex, m428_current* out) {
+  M428_HANDLE(ex);
+  if (!SizeOk(out)) return M428_E_ARGUMENT;
+  const TJGdata& jg = *ex->jg;
+  *out = m428_current{sizeof *out, jg.CurLGrp, jg.CurLay,  jg.CurCol,  jg.CurLtp, jg.CurWid,
+                      jg.CurMjs,   jg.CurMjsC, jg.CurMjsW, jg.CurMjsH, jg.CurMjsD};
+  return M428_OK;
+}
+
+m428_status m428_read_ipoints(const m428_exchange* ex, int32_t first, int32_t count,
+                              m428_ipoint* out) {
+  M428_HANDLE(ex);
+  // Index i is point number i + 1; the table holds numbers 1..99.
+  const std::vector<TJwwIndPoint>& ip = ex->jg->IPoints;
+  const int32_t held =
+      ip.size() > 1 ? static_cast<int32_t>(std::min<size_t>(ip.size(), 100) - 1) : 0;
+  if (first < 0 || count < 0 || first > held || count > held - first) return M428_E_RANGE;
+  if (count > 0 && !out) return M428_E_ARGUMENT;
+  for (int32_t i = 0; i < count; ++i) {
+    const TJwwIndPoint& p = ip[static_cast<size_t>(first + i) + 1];
+    out[i] = m428_ipoint{p.flg ? 1 : 0, p.sta, p.x, p.y};
+  }
+  return M428_OK;
+}
+
+m428_status m428_get_text(const m428_exchange* ex, int32_t which, int32_t index, char* buf,
+                          size_t cap, size_t* len) {
+  M428_HANDLE(ex);
+  return Guard([&]() -> m428_status {
+    const TJGdata& jg = *ex->jg;
+    auto entry = [&](const std::vector<std::u16string>& table) -> m428_status {
+      if (index < 0 || static_cast<size_t>(index) >= table.size()) return M428_E_RANGE;
+      return TextOut(table[static_cast<size_t>(index)], buf, cap, len);
+    };
+    switch (which) {
+      case M428_TEXT_ZUMEN_FILE: return TextOut(jg.ZumenFile, buf, cap, len);
+      case M428_TEXT_CUR_FONT: return TextOut(jg.CurFont, buf, cap, len);
+      case M428_TEXT_LGRP_NAME: return entry(jg.LGrpName);
+      case M428_TEXT_LAY_NAME: return entry(jg.LayName);
+      default: return M428_E_ARGUMENT;
+    }
+  });
+}
+
+// --- held entities ----------------------------------------------------------------
+
+int32_t m428_count(const m428_exchange* ex, int32_t kind) {
+  if (!ex) return -1;
+  return ex->jg->HeldCount(kind);
+}
+
+m428_status m428_get_counts(const m428_exchange* ex, m428_counts* out) {
+  M428_HANDLE(ex);
+  if (!SizeOk(out)) return M428_E_ARGUMENT;
+  for (int32_t k = 0; k < 16; ++k) out->n[k] = ex->jg->HeldCount(k);
+  return M428_OK;
+}
+
+m428_status m428_read_index(const m428_exchange* ex, int32_t first, int32_t count,
+                            m428_ent_no* out) {
+  M428_HANDLE(ex);
+  const TJGdata& jg = *ex->jg;
+  if (!jg.HeldRange(ekRemoved, first, count)) return M428_E_RANGE;
+  if (count > 0 && !out) return M428_E_ARGUMENT;
+  for (int32_t i = 0; i < count; ++i) {
+    const TJwwEntNo& e = jg.EntNo[static_cast<size_t>(first + i)];
+    out[i] = m428_ent_no{e.yn, e.no};
+  }
+  return M428_OK;
+}
+
+#define M428_READER(fn, K, ctype)                                                           \
+  m428_status fn(const m428_exchange* ex, int32_t first, int32_t count, ctype* out) {       \
+    return ReadKind<K>(ex, first, count, out);                                              \
+  }
+M428_READER(m428_read_lines, ekLine, m428_line)
+M428_READER(m428_read_circles, ekCircle, m428_circle)
+M428_READER(m428_read_arcs, ekArc, m428_arc)
+M428_READER(m428_read_texts, ekText, m428_text)
+M428_READER(m428_read_points, ekPoint, m428_point)
+M428_READER(m428_read_marks, ekMark, m428_mark)
+M428_READER(m428_read_dims, ekDim, m428_dim)
+M428_READER(m428_read_blocks, ekBlock, m428_block)
+M428_READER(m428_read_solid2s, ekSolid2, m428_solid2)
+M428_READER(m428_read_solid3s, ekSolid3, m428_solid3)
+M428_READER(m428_read_solid4s, ekSolid4, m428_solid4)
+#undef M428_READER
+
+m428_status m428_read_solid_arcs(const m428_exchange* ex, int32_t kind, int32_t first,
+                                 int32_t count, m428_solid_arc* out) {
+  if (kind == M428_KIND_SOLIDC) return ReadKind<ekSolidC>(ex, first, count, out);
+  if (kind == M428_KIND_SOLIDE) return ReadKind<ekSolidE>(ex, first, count, out);
+  return M428_E_ARGUMENT;
+}
+
+m428_status m428_read_solid_rings(const m428_exchange* ex, int32_t kind, int32_t first,
+                                  int32_t count, m428_solid_ring* out) {
+  if (kind == M428_KIND_SOLIDO) return ReadKind<ekSolidO>(ex, first, count, out);
+  if (kind == M428_KIND_SOLIDG) return ReadKind<ekSolidG>(ex, first, count, out);
+  return M428_E_ARGUMENT;
+}
+
+namespace {
+
+// The strings of count entities of kind from first, one after the other in
+// pool, in units of Unit (UTF-8 bytes or UTF-16 units), as the header
+// describes m428_read_strings and m428_read_strings16.
+template <class Unit>
+m428_status ReadStrings(const m428_exchange* ex, int32_t kind, int32_t field, int32_t first,
+                        int32_t count, Unit* pool, size_t pool_cap, size_t* offsets,
+                        size_t* needed) {
+  M428_HANDLE(ex);
+  if (!HasString(kind, field)) return M428_E_ARGUMENT;
+  if (!ex->jg->HeldRange(kind, first, count)) return M428_E_RANGE;
+  if (count > 0 && !offsets) return M428_E_ARGUMENT;
+  return Guard([&]() -> m428_status {
+    // The strings are gathered into a scratch string first, so that a pool
+    // found too small is left untouched.
+    std::basic_string<std::conditional_t<sizeof(Unit) == 1, char, char16_t>> all;
+    std::vector<size_t> offs(static_cast<size_t>(count) + 1);
+    VisitKind(kind, [&](auto row) {
+      auto& arr = row.Array(*ex->jg);
+      for (int32_t i = 0; i < count; ++i) {
+        offs[static_cast<size_t>(i)] = all.size();
+        const std::u16string* from = StringOf(arr[static_cast<size_t>(first + i)], field);
+        if (!from) continue;  // HasString said it has one
+        if constexpr (sizeof(Unit) == 1) {
+          all += U16ToUtf8(*from);
+        } else {
+          all += *from;  // the library's own form
+        }
+      }
+    });
+    offs[static_cast<size_t>(count)] = all.size();
+    if (needed) *needed = all.size();
+    if (all.size() > pool_cap || (!pool && !all.empty())) return M428_E_SMALL;
+    if (!all.empty()) std::memcpy(pool, all.data(), all.size() * sizeof(Unit));
+    if (offsets) std::copy(offs.begin(), offs.end(), offsets);
+    return M428_OK;
+  });
+}
+
+}  // namespace
+
+m428_status m428_read_strings(const m428_exchange* ex, int32_t kind, int32_t field,
+                              int32_t first, int32_t count, char* pool, size_t pool_cap,
+                              size_t* offsets, size_t* needed) {
+  return ReadStrings(ex, kind, field, first, count, pool, pool_cap, offsets, needed);
+}
+
+m428_status m428_read_strings16(const m428_exchange* ex, int32_t kind, int32_t field,
+                                int32_t first, int32_t count, uint16_t* pool, size_t pool_cap,
+                                size_t* offsets, size_t* needed) {
+  return ReadStrings(ex, kind, field, first, count, pool, pool_cap, offsets, needed);
+}
