@@ -116,8 +116,8 @@ std::u16string SaveFailed(const std::u16string& path, const SaveResult& why) {
       todo = u"ファイルのプロパティで「読み取り専用」を外してから、\n" + again;
       break;
     case SaveResult::Cause::Denied:
-      reason = u"このフォルダーに書き込む権限がないか、\n書き込めない場所です。";
-      todo = u"フォルダーの権限を確かめてから、\n" + again;
+      reason = u"ファイルかフォルダーに書き込む権限がないか、\n書き込めない場所です。";
+      todo = u"ファイルとフォルダーの権限を確かめてから、\n" + again;
       break;
     case SaveResult::Cause::DiskFull:
       reason = u"ディスクの空き容量が足りません。";

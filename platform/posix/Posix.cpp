@@ -569,10 +569,12 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   }
 
   // A file the user may not write is not replaced behind the user's back,
-  // although the folder would let the rename replace it.
+  // although the folder would let the rename replace it: read-only when
+  // nobody may write it, otherwise not this user's to write.
   if (haveOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-    fail("the file is read-only", EACCES);
-    r.cause = SaveResult::Cause::ReadOnly;
+    const bool readOnly = (st.st_mode & 0222) == 0;
+    fail(readOnly ? "the file is read-only" : "the file may not be written", EACCES);
+    if (readOnly) r.cause = SaveResult::Cause::ReadOnly;
     return r;
   }
 
