@@ -507,6 +507,27 @@ TEST_F(ToolFixture, FailedSaveKeepsTheHostsBytesSaysSoAndStillSavesThePosition) 
     left.push_back(e.path().filename().string());
   EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
 }
+
+// An answer the user abandoned with Escape needs no word, even when saving
+// what remains of it fails: the drawing does not change either way.
+TEST_F(ToolFixture, AnAbandonedAnswerThatCannotBeSavedIsNotTold) {
+  WriteBytes(exchange, kWorkedExample);
+  form.FormShow();
+  SetEscProbe([] { return true; });
+
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit none = old;
+  none.rlim_cur = 1;  // not even the closing layer records fit
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  form.Button1Click();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(ReadBytes(exchange), kWorkedExample);
+  EXPECT_TRUE(view.messages.empty());
+}
 #endif
 
 // --- the window position file ---------------------------------------------------

@@ -28,20 +28,8 @@ name=e2e-win-dpi
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-build_win=$repo_root/build-win
-linux=$repo_root/build/cli/line2solid
-artifacts=
-dpis=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --build-win) build_win=$2; shift 2 ;;
-    --line2solid) linux=$2; shift 2 ;;
-    --artifacts) artifacts=$2; shift 2 ;;
-    -*) fail "unknown option $1" ;;
-    *) dpis+=("$1"); shift ;;
-  esac
-done
-[ -n "$artifacts" ] || artifacts=$build_win/artifacts
+window_test_args "$@"
+dpis=("${positional[@]}")
 [ ${#dpis[@]} -gt 0 ] || dpis=(96 120 144 192)
 
 need_tools wine wineboot wineserver Xvfb xdotool import convert compare python3
@@ -89,24 +77,8 @@ desktop=1024x768
 make_prefix
 check_code_page
 
-case_fail() {
-  echo "FAIL ($name: $case_name): $*"
-  if [ -s "$work/$case_name.log" ]; then
-    echo "--- m428.exe output:"
-    cat "$work/$case_name.log"
-  fi
-  import -window root "$artifacts/m428-win-failed-$case_name.png" 2>/dev/null &&
-    echo "--- screen at the failure: $artifacts/m428-win-failed-$case_name.png"
-  exit 1
-}
 case_end() { nothing_beside; }
 
-# A fresh folder holding the program: the tool's folder.
-new_app() {
-  app=$1
-  mkdir -p "$app"
-  cp "$exe" "$app/m428.exe"
-}
 # The pointer rests off the window, even at 192 DPI.
 mouse_rest="1010 750"
 

@@ -165,9 +165,52 @@ check_code_page() {
 }
 
 # --- driving m428.exe's window ---------------------------------------------------------
-# For the window tests: the caller sets title (the window's caption), app
-# (the tool's folder), case_name and tool_pid, and defines case_fail. Every
-# wait is for something the test can see (tests/waits.sh).
+# For the window tests: the caller sets title (the window's caption), exe
+# (m428.exe), artifacts, case_name and tool_pid; app is the tool's folder
+# (new_app). Every wait is for something the test can see (tests/waits.sh).
+
+# The options of the window tests: --build-win DIR (default build-win in the
+# source tree), --line2solid LINUX_LINE2SOLID (default build/cli/line2solid),
+# --m428 LINUX_M428, --artifacts DIR (default BUILD_WIN/artifacts); the other
+# arguments go to `positional`.
+window_test_args() {
+  build_win=$repo_root/build-win
+  linux=$repo_root/build/cli/line2solid
+  linux_m428=
+  artifacts=
+  positional=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --build-win) build_win=$2; shift 2 ;;
+      --line2solid) linux=$2; shift 2 ;;
+      --m428) linux_m428=$2; shift 2 ;;
+      --artifacts) artifacts=$2; shift 2 ;;
+      -*) fail "unknown option $1" ;;
+      *) positional+=("$1"); shift ;;
+    esac
+  done
+  [ -n "$artifacts" ] || artifacts=$build_win/artifacts
+}
+
+# A case failed: says why, with the tool's output and a screenshot of the
+# screen as it was.
+case_fail() {
+  echo "FAIL ($name: $case_name): $*"
+  if [ -s "$work/$case_name.log" ]; then
+    echo "--- m428.exe output:"
+    cat "$work/$case_name.log"
+  fi
+  import -window root "$artifacts/m428-win-failed-$case_name.png" 2>/dev/null &&
+    echo "--- screen at the failure: $artifacts/m428-win-failed-$case_name.png"
+  exit 1
+}
+
+# A fresh folder holding the program: the tool's folder.
+new_app() {
+  app=$1
+  mkdir -p "$app"
+  cp "$exe" "$app/m428.exe"
+}
 
 # The visible X windows whose title starts with the tool's title: the main
 # window, and the message box, which carries the same title.

@@ -61,22 +61,8 @@ name=e2e-win-m428
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-build_win=$repo_root/build-win
-linux=$repo_root/build/cli/line2solid
-linux_m428=
-artifacts=
-cases=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --build-win) build_win=$2; shift 2 ;;
-    --line2solid) linux=$2; shift 2 ;;
-    --m428) linux_m428=$2; shift 2 ;;
-    --artifacts) artifacts=$2; shift 2 ;;
-    -*) fail "unknown option $1" ;;
-    *) cases+=("$1"); shift ;;
-  esac
-done
-[ -n "$artifacts" ] || artifacts=$build_win/artifacts
+window_test_args "$@"
+cases=("${positional[@]}")
 if [ ${#cases[@]} -eq 0 ]; then
   cases=(enter accel_y escape accel_n alt_f4 tab_enter tab_tab_enter no_file position jp_folder
     refused text_kept save_readonly save_disk_full escape_held escape_writing)
@@ -110,24 +96,6 @@ tool_pid=
 case_name=
 
 case_end() { nothing_beside; }
-
-case_fail() {
-  echo "FAIL ($name: $case_name): $*"
-  if [ -s "$work/$case_name.log" ]; then
-    echo "--- m428.exe output:"
-    cat "$work/$case_name.log"
-  fi
-  import -window root "$artifacts/m428-win-failed-$case_name.png" 2>/dev/null &&
-    echo "--- screen at the failure: $artifacts/m428-win-failed-$case_name.png"
-  exit 1
-}
-
-# A fresh folder holding the program: the tool's folder.
-new_app() {
-  app=$1
-  mkdir -p "$app"
-  cp "$exe" "$app/m428.exe"
-}
 
 # The answer the Linux line2solid gives for an exchange file.
 linux_answer() {

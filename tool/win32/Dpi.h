@@ -5,13 +5,7 @@
 // program still starts on older Windows.
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include <windows.h>  // the build defines NOMINMAX and WIN32_LEAN_AND_MEAN
 
 // The DPI of the monitor the window stands on (per-monitor aware), or the
 // system's DPI.
