@@ -176,7 +176,8 @@ void MainWindow::ApplyDpi(UINT dpi, const RECT* suggested) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   SetIcons(dpi);
-  InvalidateRect(hwnd_, nullptr, TRUE);
+  // The panels and every control in the new font.
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void MainWindow::SetIcons(UINT dpi) {
