@@ -104,14 +104,17 @@ read_window() {
 
 # Painted: an empty spot of the client area (right of the labels, as far
 # into it as (280, 70) is into the design's 291 x 171) shows the background,
-# and the first label's box holds ink. The screen is kept in screen.png.
+# and the first label and both buttons' captions hold ink. The screen is
+# kept in screen.png.
+ink_in() {  # X0 Y0 X1 Y1: a box of the design, scaled to the client area
+  local x0=$((cli_w * $1 / 291)) y0=$((cli_h * $2 / 171)) x1=$((cli_w * $3 / 291)) y1=$((cli_h * $4 / 171))
+  [ "$(convert "$work/screen.png" -crop "$((x1 - x0))x$((y1 - y0))+$((org_x + x0))+$((org_y + y0))" \
+    +repage -colorspace gray -threshold 45% -format '%[fx:int(w*h*(1-mean))]' info:)" -gt 20 ]
+}
 window_painted() {
-  local ink
   read_window || return 1
-  background_at "$((org_x + cli_w * 280 / 291)) $((org_y + cli_h * 70 / 171))" || return 1
-  ink=$(convert "$work/screen.png" -crop "$((cli_w * 200 / 291))x$((cli_h * 16 / 171))+$((org_x + cli_w * 8 / 291))+$((org_y + cli_h * 8 / 171))" \
-    +repage -colorspace gray -threshold 45% -format '%[fx:int(w*h*(1-mean))]' info:)
-  [ "$ink" -gt 20 ]
+  background_at "$((org_x + cli_w * 280 / 291)) $((org_y + cli_h * 70 / 171))" &&
+    ink_in 8 8 208 24 && ink_in 12 142 80 162 && ink_in 108 142 222 162
 }
 
 dpi_case() {
