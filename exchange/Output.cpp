@@ -173,6 +173,7 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
       LastSave = SaveResult{false,
                             "the answer is incomplete: a line could not be stored for lack "
                             "of memory; the exchange file was left as it was"};
+      LastSave.cause = SaveResult::Cause::NoMemory;
       return false;
     }
     // The answer goes to the disk a piece at a time, so that its bytes are
@@ -196,6 +197,7 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
   } catch (...) {
     LastSave.ok = false;
     LastSave.reason = "out of memory";  // short enough to need no allocation
+    LastSave.cause = SaveResult::Cause::NoMemory;
   }
   return LastSave.ok;
 }

@@ -124,8 +124,20 @@ struct SaveResult {
   // (the caller asked for that refusal); the file keeps its bytes.
   bool refused = false;
 
+  // A failed save: what stood in the way, for callers that tell the user
+  // what to do (the reason's wording is for reading, not for testing).
+  enum class Cause : unsigned char {
+    Other,     // an I/O error, a bad path, anything else
+    ReadOnly,  // the file is read-only
+    Denied,    // no right to write into the folder, or a read-only drive
+    DiskFull,  // no room left on the drive (or over the user's quota)
+    Busy,      // another program holds the file, past the retries
+    NoMemory,  // not enough memory to make the content
+  };
+  Cause cause = Cause::Other;
+
   // How the save ended: saved; refused for characters the encoding cannot
-  // hold; or failed, the reason saying why.
+  // hold; or failed, the reason and the cause saying why.
   enum class Status : unsigned char { Saved, Refused, Failed };
   Status status() const { return ok ? Status::Saved : refused ? Status::Refused : Status::Failed; }
   explicit operator bool() const { return ok; }

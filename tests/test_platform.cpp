@@ -18,6 +18,7 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #endif
 
 #ifndef _WIN32
@@ -494,7 +495,24 @@ TEST_F(SaveFileAtomicTest, ReadOnlyFileFailsAndKeepsItsBytes) {
   SaveResult r = SaveFileAtomic(target, "new");
   fs::permissions(fs::path(target), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_FALSE(r);
+  EXPECT_EQ(r.cause, SaveResult::Cause::ReadOnly);
   EXPECT_NE(r.reason.find("JWC_TEMP.TXT"), std::string::npos) << r.reason;
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
+}
+
+// A file another program holds open without sharing it is not replaced:
+// after the retries the save fails, the cause saying so.
+TEST_F(SaveFileAtomicTest, FileHeldByAnotherProgramFailsAsBusy) {
+  const std::u16string target = Path(u"JWC_TEMP.TXT");
+  Write(target, "old");
+  HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(target.c_str()), GENERIC_READ, 0,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SaveResult r = SaveFileAtomic(target, "new");
+  CloseHandle(held);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.cause, SaveResult::Cause::Busy) << r.reason;
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
 }
@@ -539,11 +557,35 @@ TEST_F(SaveFileAtomicTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
     fs::permissions(dir_, fs::perms::owner_all);
     if (r.ok) return 1;
     if (r.reason.find("JWC_TEMP.TXT") == std::string::npos) return 2;
+    if (r.cause != SaveResult::Cause::Denied) return 3;
     return 0;
   });
   EXPECT_EQ(status, 0) << "1: the save reported success, 2: the reason names no file, "
-                          "90/91: could not run as an ordinary user";
+                          "3: the cause is not Denied, 90/91: could not run as an ordinary user";
   EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
+}
+
+// A read-only file is not replaced behind the user's back, although the
+// folder would let a rename replace it; its owner may still save over it
+// once it is writable again.
+TEST_F(SaveFileAtomicTest, ReadOnlyFileFailsAndKeepsItsBytes) {
+  const std::u16string target = Path(u"JWC_TEMP.TXT");
+  Write(target, "old");
+  const int status = AsOrdinaryUser(dir_, [&] {
+    if (::chmod(Utf8(target).c_str(), 0444) != 0) return 4;
+    SaveResult r = SaveFileAtomic(target, "new");
+    if (r.ok) return 1;
+    if (r.reason.find("JWC_TEMP.TXT") == std::string::npos) return 2;
+    if (r.cause != SaveResult::Cause::ReadOnly) return 3;
+    if (::chmod(Utf8(target).c_str(), 0644) != 0) return 4;
+    if (!SaveFileAtomic(target, "new")) return 5;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: the save reported success, 2: the reason names no file, "
+                          "3: the cause is not ReadOnly, 4: chmod failed, 5: the writable file "
+                          "was not saved, 90/91: could not run as an ordinary user";
+  EXPECT_EQ(Read(target), "new");
   EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
 }
 

@@ -396,9 +396,9 @@ TEST_F(ToolFixture, EscapePressedDuringTheWalkAbandonsEverythingWrittenSoFar) {
 
 // A line of the answer that could not be stored for lack of memory, midway
 // through the replay that writes the file: what was written so far is
-// dropped and the host finds its own file, with no message (nothing the
-// user could change would help), as after a failed save.
-TEST_F(ToolFixture, ALineLostForLackOfMemoryMidwayLeavesTheHostsFile) {
+// dropped and the host finds its own file, and the user is told, as after
+// any failed save.
+TEST_F(ToolFixture, ALineLostForLackOfMemoryMidwayLeavesTheHostsFileAndSaysSo) {
   std::string host = "lg0\r\nly1\r\n";
   for (int i = 0; i < 3000; ++i) host += "ci " + std::to_string(i) + " 0 1\r\n";
   host += "0 0 5 5\r\n";
@@ -419,7 +419,9 @@ TEST_F(ToolFixture, ALineLostForLackOfMemoryMidwayLeavesTheHostsFile) {
 
   EXPECT_GE(probes, 25);
   EXPECT_EQ(ReadBytes(exchange), host);
-  EXPECT_TRUE(view.messages.empty());
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_NE(view.messages[0].find(u"図面は変わりません"), std::u16string::npos);
+  EXPECT_NE(view.messages[0].find(u"メモリが足りません"), std::u16string::npos) << U16ToUtf8(view.messages[0]);
   EXPECT_TRUE(fs::exists(dat)) << "the position is remembered, as after a failed save";
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
@@ -428,8 +430,37 @@ TEST_F(ToolFixture, ALineLostForLackOfMemoryMidwayLeavesTheHostsFile) {
 
 // --- a failed save --------------------------------------------------------------
 
+// A save that fails tells the user, whatever stood in the way: the drawing
+// does not change, the file, the reason and what to do. Each cause has its
+// own reason.
+TEST(SaveFailedMessage, NamesTheFileTheCauseAndWhatToDo) {
+  using C = SaveResult::Cause;
+  const std::pair<C, const char16_t*> cases[] = {
+      {C::ReadOnly, u"読み取り専用"},        {C::Denied, u"権限がない"},
+      {C::DiskFull, u"空き容量が足りません"}, {C::Busy, u"ほかのプログラムがファイルを使って"},
+      {C::NoMemory, u"メモリが足りません"},  {C::Other, u"エラーが起きました"},
+  };
+  const std::u16string path = u"C:\\図面\\JWC_TEMP.TXT";
+  std::vector<std::u16string> reasons;
+  for (const auto& [cause, words] : cases) {
+    SCOPED_TRACE(static_cast<int>(cause));
+    SaveResult why;
+    why.cause = cause;
+    const std::u16string m = Texts::SaveFailed(path, why);
+    EXPECT_EQ(m.rfind(u"変換結果を保存できませんでした。図面は変わりません。\n" + path + u"\n", 0), 0u)
+        << U16ToUtf8(m);
+    const size_t at = m.find(u"理由：");
+    ASSERT_NE(at, std::u16string::npos);
+    const std::u16string reason = m.substr(at, m.find(u"\n\n", at) - at);
+    EXPECT_NE(reason.find(words), std::u16string::npos) << U16ToUtf8(reason);
+    EXPECT_NE(m.find(u"もう一度実行してください。"), std::u16string::npos);
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), reason), 0) << "two causes, one reason";
+    reasons.push_back(reason);
+  }
+}
+
 #ifndef _WIN32
-TEST_F(ToolFixture, FailedSaveKeepsTheHostsBytesAndStillSavesThePosition) {
+TEST_F(ToolFixture, FailedSaveKeepsTheHostsBytesSaysSoAndStillSavesThePosition) {
   // A file-size limit between the size of the position file and the size
   // of the answer: the answer cannot be written, the position can.
   std::string host;
@@ -450,12 +481,38 @@ TEST_F(ToolFixture, FailedSaveKeepsTheHostsBytesAndStillSavesThePosition) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(ReadBytes(exchange), host) << "the host finds its own file, as after Cancel";
+  // The write failed (EFBIG): the message names the file and says why.
+  ASSERT_EQ(view.messages.size(), 1u);
+  SaveResult why;
+  why.cause = SaveResult::Cause::Other;
+  EXPECT_EQ(view.messages[0], Texts::SaveFailed(U16(exchange), why));
   EXPECT_EQ(ReadBytes(dat), "\xEF\xBB\xBF" "1\r\n2\r\n");
   EXPECT_FALSE(form.JG);
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(exchange.parent_path()))
     left.push_back(e.path().filename().string());
   EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
+}
+
+// An answer the user abandoned with Escape needs no word, even when saving
+// what remains of it fails: the drawing does not change either way.
+TEST_F(ToolFixture, AnAbandonedAnswerThatCannotBeSavedIsNotTold) {
+  WriteBytes(exchange, kWorkedExample);
+  form.FormShow();
+  SetEscProbe([] { return true; });
+
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit none = old;
+  none.rlim_cur = 1;  // not even the closing layer records fit
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  form.Button1Click();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(ReadBytes(exchange), kWorkedExample);
+  EXPECT_TRUE(view.messages.empty());
 }
 #endif
 

@@ -4,6 +4,7 @@
 #include "tool/Unit1.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -104,6 +105,37 @@ std::u16string AnswerNotSaved(const std::u16string& path, const SaveResult& why,
          u" で書けないため、\n保存すると「?」に変わってしまいます（変換結果の " +
          Number(why.firstReplacedLine) + u" 行目）。\nファイルは元のままです：\n" + path +
          u"\n\nこの文字を " + enc + u" で書ける文字に直してから、\nもう一度実行してください。";
+}
+
+std::u16string SaveFailed(const std::u16string& path, const SaveResult& why) {
+  // Whatever the cause, the host finds its own file: the drawing does not
+  // change, and running the tool again from the host is the way back.
+  struct Advice {
+    SaveResult::Cause cause;
+    const char16_t* reason;
+    const char16_t* todo;  // followed by "CADから、もう一度実行してください。"
+  };
+  static const Advice kAdvice[] = {
+      {SaveResult::Cause::ReadOnly, u"ファイルが読み取り専用になっています。",
+       u"ファイルのプロパティで「読み取り専用」を外してから、"},
+      {SaveResult::Cause::Denied, u"ファイルかフォルダーに書き込む権限がないか、\n書き込めない場所です。",
+       u"ファイルとフォルダーの権限を確かめてから、"},
+      {SaveResult::Cause::DiskFull, u"ディスクの空き容量が足りません。",
+       u"不要なファイルを削除して空き容量を増やしてから、"},
+      {SaveResult::Cause::Busy,
+       u"ほかのプログラムがファイルを使っているか、\nファイルを書き換える権限がありません。",
+       u"ファイルを使っているプログラムを閉じてから、"},
+      {SaveResult::Cause::NoMemory, u"メモリが足りません。",
+       u"ほかのプログラムを閉じるか、選択する図形を減らしてから、"},
+      {SaveResult::Cause::Other, u"書き込みの途中でエラーが起きました。",
+       u"ファイルのあるドライブを確かめてから、"},
+  };
+  const Advice* a = &kAdvice[std::size(kAdvice) - 1];  // Other
+  for (const Advice& candidate : kAdvice) {
+    if (candidate.cause == why.cause) a = &candidate;
+  }
+  return u"変換結果を保存できませんでした。図面は変わりません。\n" + path + u"\n\n理由：" +
+         a->reason + u"\n\n" + a->todo + u"\nCADから、もう一度実行してください。";
 }
 
 }  // namespace Texts

@@ -91,23 +91,43 @@ void TForm1::FormClose() {
                             : step == ConvertStep::Converting ? Texts::StatusConverting
                                                               : Texts::StatusWriting);
       };
-      if (!SaveConvertedAnswer(*JG, file, status) &&
-          JG->LastSave.status() == SaveResult::Status::Refused) {
-        // Refused for a character the answer cannot hold: the user is told
-        // which, since nothing else would show that nothing changed.
-        view_.ShowMessage(Texts::AnswerNotSaved(
-            file, JG->LastSave, JG->MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)));
-      }
+      if (!SaveConvertedAnswer(*JG, file, status)) TellNotSaved(file);
       SaveDatFile();
     } catch (...) {
       // Out of memory while building the answer: nothing is written, so
       // the exchange file keeps the host's bytes.
+      try {
+        SaveResult why;
+        why.cause = SaveResult::Cause::NoMemory;
+        view_.ShowMessage(Texts::SaveFailed(ExeDir_ + kExchangeName, why));
+      } catch (...) {
+        // No memory even for the message.
+      }
     }
   }
   // A second close (the window layer closing after a button already did)
   // finds nothing left to do.
   OKflag_ = false;
   JG.reset();
+}
+
+void TForm1::TellNotSaved(const std::u16string& file) {
+  // The host then finds its own file and the drawing does not change; the
+  // window would otherwise close as if Cancel had been pressed. An answer
+  // the user abandoned with Escape needs no word.
+  const SaveResult& why = JG->LastSave;
+  switch (why.status()) {
+    case SaveResult::Status::Saved:
+      return;
+    case SaveResult::Status::Refused:
+      // A character the answer cannot hold: the user is told which.
+      view_.ShowMessage(Texts::AnswerNotSaved(
+          file, why, JG->MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)));
+      return;
+    case SaveResult::Status::Failed:
+      if (!JG->ReplayStopped) view_.ShowMessage(Texts::SaveFailed(file, why));
+      return;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,9 @@ std::u16string FileNotRead(const std::u16string& path, const LoadResult& why);
 // line of the answer, the file, and what to do.
 std::u16string AnswerNotSaved(const std::u16string& path, const SaveResult& why,
                               std::string_view encoding);
+// The message when saving the answer failed (why.status() is Failed): the
+// drawing does not change, the file, the reason and what to do.
+std::u16string SaveFailed(const std::u16string& path, const SaveResult& why);
 }  // namespace Texts
 
 // The window as the logic sees it. A window layer implements it; the tests
@@ -80,6 +83,10 @@ class TForm1 {
   std::u16string exePath_;
   std::u16string ExeDir_;
   std::u16string DatFile_;
+  // Tells the user why the answer was not saved (JG->LastSave), if it was
+  // not and the user did not abandon it.
+  void TellNotSaved(const std::u16string& file);
+
   bool OKflag_ = false;
   // Why the exchange file, which is there, was not read (empty when it was
   // read or is missing): OK shows it in place of NoLines.

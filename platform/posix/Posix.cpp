@@ -257,6 +257,21 @@ bool NativePath(const std::u16string& path, std::string& out) {
   return true;
 }
 
+// What stood in the way of a save, from the system's error.
+SaveResult::Cause SaveCause(int e) {
+  switch (e) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return SaveResult::Cause::Denied;
+    case ENOSPC:
+    case EDQUOT: return SaveResult::Cause::DiskFull;
+    case EBUSY:
+    case ETXTBSY: return SaveResult::Cause::Busy;
+    case ENOMEM: return SaveResult::Cause::NoMemory;
+    default: return SaveResult::Cause::Other;
+  }
+}
+
 std::string Quoted(const std::u16string& path) {
   // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) about
   // the inlined copy in "\"" + text + "\"".
@@ -523,6 +538,7 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   const auto fail = [&](const std::string& what, int e) {
     r.ok = false;
     r.reason = "Cannot save " + Quoted(path) + ": " + what + ": " + ErrnoText(e) + ".";
+    r.cause = SaveCause(e);
     return r;
   };
 
@@ -549,6 +565,16 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
     r.reason = "Cannot save " + Quoted(path) + ": " +
                (S_ISDIR(st.st_mode) ? "a folder" : "something other than a file") +
                " stands at this path.";
+    return r;
+  }
+
+  // A file the user may not write is not replaced behind the user's back,
+  // although the folder would let the rename replace it: read-only when
+  // nobody may write it, otherwise not this user's to write.
+  if (haveOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+    const bool readOnly = (st.st_mode & 0222) == 0;
+    fail(readOnly ? "the file is read-only" : "the file may not be written", EACCES);
+    if (readOnly) r.cause = SaveResult::Cause::ReadOnly;
     return r;
   }
 

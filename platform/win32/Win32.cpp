@@ -56,6 +56,23 @@ std::string ErrorText(DWORD e) {
   return text.empty() ? std::string(code) : text + " (" + code + ")";
 }
 
+// What stood in the way of a save, from the system's error.
+SaveResult::Cause SaveCause(DWORD e) {
+  switch (e) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED: return SaveResult::Cause::Denied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return SaveResult::Cause::DiskFull;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return SaveResult::Cause::Busy;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return SaveResult::Cause::NoMemory;
+    default: return SaveResult::Cause::Other;
+  }
+}
+
 std::string Quoted(const std::u16string& path) {
   // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) about
   // the inlined copy in "\"" + text + "\"".
@@ -454,6 +471,7 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   const auto fail = [&](const std::string& what, DWORD e) {
     r.ok = false;
     r.reason = "Cannot save " + Quoted(path) + ": " + what + ": " + ErrorText(e) + ".";
+    r.cause = SaveCause(e);
     return r;
   };
 
@@ -473,8 +491,11 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   }
   // A read-only file is not replaced (the rename alone would not always
   // refuse it).
-  if (oldAttrs != INVALID_FILE_ATTRIBUTES && (oldAttrs & FILE_ATTRIBUTE_READONLY) != 0)
-    return fail("the file is read-only", ERROR_ACCESS_DENIED);
+  if (oldAttrs != INVALID_FILE_ATTRIBUTES && (oldAttrs & FILE_ATTRIBUTE_READONLY) != 0) {
+    fail("the file is read-only", ERROR_ACCESS_DENIED);
+    r.cause = SaveResult::Cause::ReadOnly;
+    return r;
+  }
 
   // Temporary files of earlier saves whose process was killed go first.
   RemoveLeftovers(dir, name);
@@ -531,7 +552,13 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
     const DWORD e = GetLastError();
     const bool busy =
         e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION || e == ERROR_ACCESS_DENIED;
-    if (!busy || attempt >= 10) return abandon("replacing the file with the temporary file failed", e);
+    if (!busy || attempt >= 10) {
+      abandon("replacing the file with the temporary file failed", e);
+      // The temporary file was made beside it, so the folder lets us write:
+      // a refusal that outlasted the retries is a program holding the file.
+      if (busy) r.cause = SaveResult::Cause::Busy;
+      return r;
+    }
     Sleep(50);
   }
   r.ok = true;

@@ -7,8 +7,9 @@
 #     glyphs the way Windows links Tahoma to its Japanese UI font, and the
 #     dialog font ("MS Shell Dlg", used by the message box and the captions)
 #     mapped to Tahoma so that it takes the same link;
-#   - a virtual desktop, so that Wine draws the captions and the screenshots
-#     show the whole window, title included;
+#   - a virtual desktop (640 x 480, or `desktop` when the caller sets it),
+#     so that Wine draws the captions and the screenshots show the whole
+#     window, title included;
 #   - no crash dialog and no offer to install Mono or Gecko.
 # The prefix is made once per script run and shared by its cases.
 #
@@ -136,7 +137,7 @@ Windows Registry Editor Version 5.00
 "Desktop"="Default"
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]
-"Default"="640x480"
+"Default"="${desktop:-640x480}"
 
 [HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
 "ShowCrashDialog"=dword:00000000
@@ -164,9 +165,52 @@ check_code_page() {
 }
 
 # --- driving m428.exe's window ---------------------------------------------------------
-# For the window tests: the caller sets title (the window's caption), app
-# (the tool's folder), case_name and tool_pid, and defines case_fail. Every
-# wait is for something the test can see (tests/waits.sh).
+# For the window tests: the caller sets title (the window's caption), exe
+# (m428.exe), artifacts, case_name and tool_pid; app is the tool's folder
+# (new_app). Every wait is for something the test can see (tests/waits.sh).
+
+# The options of the window tests: --build-win DIR (default build-win in the
+# source tree), --line2solid LINUX_LINE2SOLID (default build/cli/line2solid),
+# --m428 LINUX_M428, --artifacts DIR (default BUILD_WIN/artifacts); the other
+# arguments go to `positional`.
+window_test_args() {
+  build_win=$repo_root/build-win
+  linux=$repo_root/build/cli/line2solid
+  linux_m428=
+  artifacts=
+  positional=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --build-win) build_win=$2; shift 2 ;;
+      --line2solid) linux=$2; shift 2 ;;
+      --m428) linux_m428=$2; shift 2 ;;
+      --artifacts) artifacts=$2; shift 2 ;;
+      -*) fail "unknown option $1" ;;
+      *) positional+=("$1"); shift ;;
+    esac
+  done
+  [ -n "$artifacts" ] || artifacts=$build_win/artifacts
+}
+
+# A case failed: says why, with the tool's output and a screenshot of the
+# screen as it was.
+case_fail() {
+  echo "FAIL ($name: $case_name): $*"
+  if [ -s "$work/$case_name.log" ]; then
+    echo "--- m428.exe output:"
+    cat "$work/$case_name.log"
+  fi
+  import -window root "$artifacts/m428-win-failed-$case_name.png" 2>/dev/null &&
+    echo "--- screen at the failure: $artifacts/m428-win-failed-$case_name.png"
+  exit 1
+}
+
+# A fresh folder holding the program: the tool's folder.
+new_app() {
+  app=$1
+  mkdir -p "$app"
+  cp "$exe" "$app/m428.exe"
+}
 
 # The visible X windows whose title starts with the tool's title: the main
 # window, and the message box, which carries the same title.
@@ -186,7 +230,8 @@ focused() {
 # screen and holds the keyboard focus: keys sent from then on reach it.
 # Sets tool_xwin to the window's X window.
 start_tool() {
-  xdotool mousemove 620 460  # off the tool's windows, which it would highlight
+  # shellcheck disable=SC2086  # two numbers
+  xdotool mousemove ${mouse_rest:-620 460}  # off the tool's windows, which it would highlight
   (cd "$app" && exec "${launch[@]}" env "${wine_env[@]}" wine ./m428.exe) >"$work/$case_name.log" 2>&1 &
   tool_pid=$!
   launch=()
@@ -253,15 +298,38 @@ wait_message_box() {  # FAILURE
   wait_until focused "$box_xwin" || case_fail "the message box never got the keyboard focus"
 }
 
+# Nothing written beside the answer: after a run of m428.exe its folder
+# holds nothing but the program, the exchange file and m428.dat (any of
+# them), and the user's profile in the prefix (AppData, Documents, Temp,
+# ...) is as it was before the case (profile_mark); Wine's own registry
+# files lie outside it.
+profile_mark() { : >"$work/profile.mark"; }
+nothing_beside() {
+  local name changed
+  if [ -n "${app:-}" ] && [ -d "$app" ]; then
+    for name in $(find "$app" -mindepth 1 -maxdepth 1 -printf '%f\n'); do
+      case $name in
+        m428.exe | JWC_TEMP.TXT | m428.dat) ;;
+        *) case_fail "the tool's folder holds $name, beside the program, the exchange file and m428.dat" ;;
+      esac
+    done
+  fi
+  changed=$(find "$WINEPREFIX/drive_c/users" -newer "$work/profile.mark" -printf '%P\n' | sort | tr '\n' ' ')
+  [ -z "$changed" ] || case_fail "written into the user's profile: $changed"
+}
+
 # Runs the named cases in turn (each a function case_NAME), stopping at the
-# first failure, and ends with the count.
+# first failure, and ends with the count. When the script defines
+# case_end, it runs after each case.
 run_cases() {  # NAME...
   local c t0 passed=0
   for c in "$@"; do
     case_name=$c
     declare -F "case_$c" >/dev/null || fail "unknown case $c"
     t0=$SECONDS
+    profile_mark
     "case_$c"
+    if declare -F case_end >/dev/null; then case_end; fi
     log "ok   $c ($((SECONDS - t0)) s)"
     passed=$((passed + 1))
   done

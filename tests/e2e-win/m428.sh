@@ -25,6 +25,15 @@
 #                answer's code page cannot hold: OK shows a message naming
 #                the character, the exchange file keeps its bytes; a
 #                screenshot is kept
+#   save_readonly  the exchange file is read-only: OK cannot save the
+#                answer and a message box says so (the file, the reason,
+#                what to do, "図面は変わりません"); its text, read from the
+#                box by windump.exe, is the one in
+#                tests/e2e/expected/messages/; Enter dismisses it, the tool
+#                ends, the file keeps its bytes; a screenshot is kept
+#   save_disk_full  every write into the answer's temporary file fails as on
+#                a full disk (the save hook, M428_SAVEHOOK): as
+#                save_readonly, with the reason that the disk is full
 #   escape_held  Escape is already down (pressed while another X window had
 #                the focus; Wine takes the keyboard's state when the focus
 #                comes back) when Enter starts the close work: the answer is
@@ -39,6 +48,9 @@
 #   side_by_side the Linux window (--m428) beside this one: the first column
 #                of ink of each label within 1 pixel of the same label's
 #                here; both screenshots side by side in the artefacts
+# After every case the tool's folder holds nothing but the program, the
+# exchange file and m428.dat, and the user's profile in the prefix is as it
+# was (nothing_beside in lib.sh).
 #
 # Usage: m428.sh [--build-win DIR] [--line2solid LINUX_LINE2SOLID]
 #                [--m428 LINUX_M428] [--artifacts DIR] [CASE ...]
@@ -49,31 +61,19 @@ name=e2e-win-m428
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-build_win=$repo_root/build-win
-linux=$repo_root/build/cli/line2solid
-linux_m428=
-artifacts=
-cases=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --build-win) build_win=$2; shift 2 ;;
-    --line2solid) linux=$2; shift 2 ;;
-    --m428) linux_m428=$2; shift 2 ;;
-    --artifacts) artifacts=$2; shift 2 ;;
-    -*) fail "unknown option $1" ;;
-    *) cases+=("$1"); shift ;;
-  esac
-done
-[ -n "$artifacts" ] || artifacts=$build_win/artifacts
+window_test_args "$@"
+cases=("${positional[@]}")
 if [ ${#cases[@]} -eq 0 ]; then
   cases=(enter accel_y escape accel_n alt_f4 tab_enter tab_tab_enter no_file position jp_folder
-    refused text_kept escape_held escape_writing)
+    refused text_kept save_readonly save_disk_full escape_held escape_writing)
   [ -z "$linux_m428" ] || cases+=(side_by_side)
 fi
 
 need_tools wine wineboot wineserver Xvfb xdotool import convert iconv
 exe=$build_win/tool/m428.exe
 sendkey=$build_win/tests/sendkey.exe
+windump=$build_win/tests/windump.exe
+messages=$repo_root/tests/e2e/expected/messages
 [ -f "$exe" ] || fail "no program at $exe (scripts/build-windows.sh builds it)"
 [ -x "$linux" ] || fail "no Linux line2solid at $linux (the answers are compared with its own)"
 sample_ansi=$repo_root/samples/JWC_TEMP.TXT
@@ -95,23 +95,7 @@ check_code_page
 tool_pid=
 case_name=
 
-case_fail() {
-  echo "FAIL ($name: $case_name): $*"
-  if [ -s "$work/$case_name.log" ]; then
-    echo "--- m428.exe output:"
-    cat "$work/$case_name.log"
-  fi
-  import -window root "$artifacts/m428-win-failed-$case_name.png" 2>/dev/null &&
-    echo "--- screen at the failure: $artifacts/m428-win-failed-$case_name.png"
-  exit 1
-}
-
-# A fresh folder holding the program: the tool's folder.
-new_app() {
-  app=$1
-  mkdir -p "$app"
-  cp "$exe" "$app/m428.exe"
-}
+case_end() { nothing_beside; }
 
 # The answer the Linux line2solid gives for an exchange file.
 linux_answer() {
@@ -321,6 +305,50 @@ case_text_kept() {
     >>"$app/JWC_TEMP.TXT"
   # The position is remembered after a confirmation, saved or not.
   message_case "$artifacts/m428-win-text-kept.png" m428.exe JWC_TEMP.TXT m428.dat
+}
+
+# OK cannot save the answer: a message box says so. Its text, read from the
+# box by windump.exe, must be the message MESSAGE (a file of
+# tests/e2e/expected/messages/, with the exchange file's path as the tool
+# names it in place of @FILE@). Enter dismisses it and the tool ends; the
+# host's file keeps its bytes and the position is remembered.
+save_failed_case() {  # MESSAGE PNG
+  local file
+  [ -f "$windump" ] || case_fail "no $windump (scripts/build-windows.sh windump)"
+  cp "$app/JWC_TEMP.TXT" "$work/$case_name.host"
+  start_tool
+  send_keys Return
+  wait_message_box "OK showed no message box when the answer could not be saved"
+  screenshot "$2" 640x480+0+0
+  log "screenshot: $2"
+  w "$windump" message "$title" >"$work/$case_name.message" 2>"$work/$case_name.windump" ||
+    case_fail "windump.exe could not read the message box: $(cat "$work/$case_name.windump")"
+  file=$(env "${wine_env[@]}" winepath -w "$app/JWC_TEMP.TXT" 2>/dev/null)
+  file=${file//\\/\\\\}
+  sed "s|@FILE@|$file|" "$messages/$1" >"$work/$case_name.expected"
+  cmp -s "$work/$case_name.message" "$work/$case_name.expected" ||
+    case_fail "the message differs from $1: $(diff "$work/$case_name.expected" "$work/$case_name.message")"
+  expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.host" "the exchange file"
+  send_keys Return
+  wait_tool_end
+  expect_same_file "$app/JWC_TEMP.TXT" "$work/$case_name.host" "the exchange file"
+  expect_only_files m428.exe JWC_TEMP.TXT m428.dat
+}
+
+case_save_readonly() {
+  new_app "$work/$case_name"
+  cp "$sample_ansi" "$app/JWC_TEMP.TXT"
+  # Without write permission Wine gives the file the read-only attribute.
+  chmod 444 "$app/JWC_TEMP.TXT"
+  save_failed_case save-readonly-file.txt "$artifacts/m428-win-save-readonly.png"
+}
+
+case_save_disk_full() {
+  new_app "$work/$case_name"
+  cp "$sample_ansi" "$app/JWC_TEMP.TXT"
+  [ -f "${M428_SAVEHOOK:-}" ] || case_fail "no save hook library (M428_SAVEHOOK=${M428_SAVEHOOK:-})"
+  launch=(env LD_PRELOAD="$M428_SAVEHOOK" M428_FAIL_WRITE=1)
+  save_failed_case save-disk-full.txt "$artifacts/m428-win-save-disk-full.png"
 }
 
 # The first column of ink of a band of a client-area screenshot: the

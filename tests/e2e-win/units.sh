@@ -3,7 +3,8 @@
 # under Wine, in one fresh prefix with ANSI code page 932, so that the
 # library is tested on the Windows side of the platform layer too. Each
 # program runs all its cases in one process (listing them for ctest would
-# start Wine once per case).
+# start Wine once per case). An X server of its own lets the window's test
+# (test_window.exe) make its window.
 #   units.sh --build-win DIR
 name=e2e-win-units
 source "$(dirname "$0")/lib.sh"
@@ -16,11 +17,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-need_tools wine wineboot wineserver
+need_tools wine wineboot wineserver Xvfb xdotool
 shopt -s nullglob
 programs=("$build_win"/tests/test_*.exe)
 [ ${#programs[@]} -gt 0 ] || fail "no test programs in $build_win/tests (scripts/build-windows.sh all)"
 
+start_xvfb 640x480x24
 make_prefix
 check_code_page
 

@@ -34,7 +34,9 @@
 #             Escape goes down, the tool goes on: the answer is abandoned as
 #             above and no temporary file stays behind
 # Every scenario also checks the window's size and its title, in the UTF-8
-# property and, as COMPOUND_TEXT, in the legacy WM_NAME.
+# property and, as COMPOUND_TEXT, in the legacy WM_NAME; and, the tool
+# having run with a scratch home folder, that it wrote nothing there nor
+# the toolkit's system-wide preferences (tests/scratch_home.sh).
 # Exit status 77 (skip) when Xvfb or xdotool is missing. Every wait is for
 # something the test can see (tests/waits.sh), never for a span of time.
 set -euo pipefail
@@ -88,7 +90,10 @@ done
 source "$(dirname "$0")/../xvfb.sh"
 start_xvfb 1024x768x24
 
-# --- the tool's folder -----------------------------------------------------------
+# --- the tool's folder and its home ---------------------------------------------
+# shellcheck source=../scratch_home.sh
+source "$(dirname "$0")/../scratch_home.sh"
+scratch_home
 cp "$exe" "$app/m428"
 if [ "$scenario" != no_file ]; then
   cp "$fixture" "$app/JWC_TEMP.TXT"
@@ -122,7 +127,7 @@ if [ "$scenario" = escape_writing ]; then
   use_pause "$work/pause" write clock
   start=("${paused[@]}")
 fi
-(cd "$app" && exec "${start[@]}" ./m428) >"$work/m428.log" 2>&1 &
+(cd "$app" && exec "${home_env[@]}" "${start[@]}" ./m428) >"$work/m428.log" 2>&1 &
 tool_pid=$!
 
 # --- helpers -------------------------------------------------------------------------
@@ -334,4 +339,5 @@ case $scenario in
     fail "unknown scenario"
     ;;
 esac
+home_untouched
 echo "PASS ($scenario)"

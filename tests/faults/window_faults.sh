@@ -3,15 +3,25 @@
 # program and an exchange file, an X server of its own (Xvfb, no window
 # manager), keys sent with xdotool.
 #
-# Usage: window_faults.sh M428 SCENARIO FIXTURE LINE2SOLID
+# Usage: window_faults.sh M428 SCENARIO FIXTURE LINE2SOLID [ARTIFACTS]
 #   deleted       the exchange file is deleted while the window is open; OK
 #                 writes the answer from what was read
 #   replaced      the exchange file is replaced by another while the window
 #                 is open; OK writes the answer from what was read (the
 #                 replacement, which is not the host's, is overwritten)
 #   readonly      the tool's folder is read-only and the tool runs as an
-#                 ordinary user; OK cannot save: the host's file stays as it
+#                 ordinary user; OK cannot save: a message box says so (the
+#                 file, the reason, what to do), the host's file stays as it
 #                 was, nothing else appears, the tool ends normally
+#   readonly_file the exchange file is read-only (the folder is not), the
+#                 tool runs as an ordinary user: as readonly, with the
+#                 reason that the file is read-only; the position is saved
+#   disk_full     every write into the answer's temporary file fails as on a
+#                 full disk (the save hook, M428_SAVEHOOK): as readonly, with
+#                 the reason that the disk is full; the position is saved
+#   In these three the message's text is read back from the tool's standard
+#   error, where it writes what the box shows, and compared with the one in
+#   tests/e2e/expected/messages/; a screenshot of the box goes to ARTIFACTS.
 #   dat_binary    m428.dat holds bytes that are not text: the window opens
 #                 at (50, 50)
 #   dat_bad_utf8  m428.dat has the UTF-8 mark and invalid UTF-8: (50, 50)
@@ -21,12 +31,16 @@
 #                 for that place; the X server puts the window where it can,
 #                 and the tool still ends normally
 # After OK the answer must be what line2solid writes for FIXTURE; m428.dat,
-# when written, must be a well-formed position file.
-# Exit status 77 (skip) when Xvfb or xdotool is missing, or (readonly) when
-# there is no way to run as an ordinary user.
+# when written, must be a well-formed position file. In every scenario the
+# tool runs with a scratch home folder and must write nothing there
+# (tests/scratch_home.sh).
+# Exit status 77 (skip) when Xvfb or xdotool is missing, or (readonly,
+# readonly_file) when there is no way to run as an ordinary user.
 set -euo pipefail
 
 exe=$(realpath "$1") scenario=$2 fixture=$(realpath "$3") line2solid=$(realpath "$4")
+artifacts=${5:-}
+messages=$(cd "$(dirname "$0")/../e2e/expected/messages" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/m428-wfault.XXXXXX")
 chmod 755 "$work"
@@ -69,15 +83,24 @@ for tool in Xvfb xdotool; do
 done
 
 as_user=()
-if [ "$scenario" = readonly ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    as_user=(env)
-  elif command -v setpriv >/dev/null 2>&1; then
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-all)
-  else
-    skip "running as root without setpriv: no way to run the tool as an ordinary user"
-  fi
-fi
+owner=  # the ordinary user the tool runs as, when root starts it
+case $scenario in
+  readonly | readonly_file)
+    if [ "$(id -u)" -ne 0 ]; then
+      as_user=(env)
+    elif command -v setpriv >/dev/null 2>&1; then
+      owner=65534
+      as_user=(setpriv --reuid=$owner --regid=$owner --clear-groups --inh-caps=-all --bounding-set=-all)
+    else
+      skip "running as root without setpriv: no way to run the tool as an ordinary user"
+    fi
+    ;;
+  disk_full)
+    [ -f "${M428_SAVEHOOK:-}" ] || fail "no save hook library (M428_SAVEHOOK=${M428_SAVEHOOK:-})"
+    as_user=(env LD_PRELOAD="$M428_SAVEHOOK" M428_FAIL_WRITE=1
+      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+    ;;
+esac
 
 # The answer OK must write: line2solid does exactly what OK does.
 mkdir "$work/ref"
@@ -90,7 +113,10 @@ expected=$work/ref/JWC_TEMP.TXT
 source "$(dirname "$0")/../xvfb.sh"
 start_xvfb 1024x768x24
 
-# --- the tool's folder -----------------------------------------------------------
+# --- the tool's folder and its home -------------------------------------------------
+# shellcheck source=../scratch_home.sh
+source "$(dirname "$0")/../scratch_home.sh"
+scratch_home "$owner"
 cp "$exe" "$app/m428"
 chmod 755 "$app/m428"
 cp "$fixture" "$app/JWC_TEMP.TXT"
@@ -103,11 +129,17 @@ case $scenario in
   dat_extreme) printf '\xef\xbb\xbf2147483647\r\n-2147483648\r\n' >"$app/m428.dat" ;;
 esac
 [ -f "$app/m428.dat" ] && dat_before=$(od -An -tx1 "$app/m428.dat")
-if [ "$scenario" = readonly ]; then
-  chmod 555 "$app"
-fi
+case $scenario in
+  readonly) chmod 555 "$app" ;;
+  readonly_file)
+    # The folder is the user's own (it may save m428.dat), the file is not
+    # writable.
+    [ -z "$owner" ] || chown -R "$owner:$owner" "$app"
+    chmod 444 "$app/JWC_TEMP.TXT"
+    ;;
+esac
 
-(cd "$app" && exec "${as_user[@]}" ./m428) >"$work/m428.log" 2>&1 &
+(cd "$app" && exec "${home_env[@]}" "${as_user[@]}" ./m428) >"$work/m428.log" 2>&1 &
 tool_pid=$!
 
 # --- helpers -------------------------------------------------------------------------
@@ -144,6 +176,36 @@ folder_holds() {
   have=$(cd "$app" && ls -A | sort | tr '\n' ' ')
   [ "$have" = "$* " ] || fail "the tool's folder holds: $have; expected: $*"
 }
+# OK cannot save the answer: a message box (with the tool's title) says so;
+# what it says is on the tool's standard error and must be the message
+# MESSAGE (a file in tests/e2e/expected/messages/, the exchange file's path
+# in place of @FILE@). Enter dismisses the box and the tool ends normally,
+# the host's file as it was.
+message_box() {
+  found=$(xdotool search --onlyvisible --name '^m428' 2>/dev/null | grep -vx "$main" | head -n1 || true)
+  [ -n "$found" ]
+}
+expect_save_failed() {  # MESSAGE
+  local found="" box
+  press "$main" Return
+  wait_while_alive "$tool_pid" message_box || fail "OK showed no message box"
+  box=$found
+  [ "$(xdotool getwindowname "$box")" = "m428－線を線ソリッドに変更" ] ||
+    fail "the message box's caption is not the title"
+  wait_until painted "$box" || fail "the message box was never painted"
+  if [ -n "$artifacts" ]; then
+    mkdir -p "$artifacts"
+    import -window "$box" "$artifacts/m428-save-$scenario.png" && echo "screenshot: $artifacts/m428-save-$scenario.png"
+  fi
+  { printf 'm428: '; sed "s|@FILE@|$(realpath "$app")/JWC_TEMP.TXT|" "$messages/$1"; } >"$work/message.expected"
+  cmp -s "$work/message.expected" "$work/m428.log" ||
+    fail "the message differs from $1: $(diff "$work/message.expected" "$work/m428.log")"
+  cmp "$fixture" "$app/JWC_TEMP.TXT" || fail "the host's file changed while the message was shown"
+  press "$box" Return
+  wait_exit
+  cmp "$fixture" "$app/JWC_TEMP.TXT" || fail "the host's file changed"
+}
+
 # A well-formed position file: the UTF-8 mark and two decimal lines.
 dat_well_formed() {
   local mark body
@@ -156,7 +218,9 @@ dat_well_formed() {
 # --- the window ---------------------------------------------------------------------------
 main=$(wait_window)
 case $scenario in
-  deleted | replaced | readonly | dat_binary | dat_bad_utf8) wait_position "$main" 50 50 ;;
+  deleted | replaced | readonly | readonly_file | disk_full | dat_binary | dat_bad_utf8)
+    wait_position "$main" 50 50
+    ;;
   dat_huge) wait_position "$main" 0 0 ;;
   dat_extreme)
     # Wherever the X server put it: shown once painted (the tool asks for
@@ -185,10 +249,13 @@ case $scenario in
     folder_holds JWC_TEMP.TXT m428 m428.dat
     ;;
   readonly)
-    press "$main" Return
-    wait_exit
-    cmp "$fixture" "$app/JWC_TEMP.TXT" || fail "the host's file changed"
+    expect_save_failed save-denied.txt
     folder_holds JWC_TEMP.TXT m428
+    ;;
+  readonly_file | disk_full)
+    expect_save_failed "save-${scenario//_/-}.txt"
+    dat_well_formed
+    folder_holds JWC_TEMP.TXT m428 m428.dat
     ;;
   dat_binary | dat_bad_utf8 | dat_huge | dat_extreme)
     press "$main" Return
@@ -203,4 +270,5 @@ case $scenario in
     fail "unknown scenario"
     ;;
 esac
+home_untouched
 echo "PASS ($scenario)"

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -360,6 +361,10 @@ void FormWindow::SetStatusText(const std::u16string& text) {
 
 void FormWindow::ShowMessage(const std::u16string& text) {
   const std::string msg = U16ToUtf8(text);
+  // Also on the standard error, where a terminal or a log keeps it after
+  // the box is gone (and where the tests read what the box says).
+  std::fprintf(stderr, "m428: %s\n", msg.c_str());
+  std::fflush(stderr);
   fl_font(kFont, kFontSize);
   int tw = 0, th = 0;
   fl_measure(msg.c_str(), tw, th, 0);

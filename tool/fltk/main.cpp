@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "tool/fltk/FormWindow.h"
 #include "tool/fltk/Fonts.h"
+#include "tool/fltk/ToolkitOptions.h"
 #include "tool/fltk/X11Frame.h"
 
 int main() {
@@ -13,6 +14,7 @@ int main() {
   // bytes) instead of killing the program halfway.
   std::signal(SIGXFSZ, SIG_IGN);
 
+  SettleToolkitOptions();  // before any widget: no preference file is written
   OpenDisplay();
   SetUpFonts();
   FormWindow form(ExePath());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Dpi.h"
 #include "platform/Platform.h"
 #include "resource.h"
 
@@ -21,30 +22,52 @@ constexpr COLORREF kBackground = RGB(192, 220, 192);
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
-// The two panels are painted areas of the window itself, in client pixels:
-// Panel1 above, Panel2 along the bottom. Both carry a raised one-pixel bevel.
-constexpr RECT kPanel1 = {0, 0, 291, 130};
-constexpr RECT kPanel2 = {0, 130, 291, 171};
-
 const wchar_t* W(const std::u16string& s) {
   return reinterpret_cast<const wchar_t*>(s.c_str());
 }
 
-// One control of the window. Positions are client pixels; controls placed on
-// Panel2 are offset by its top (130).
-struct ControlDef {
-  HWND MainWindow::*slot;
-  const wchar_t* windowClass;
-  DWORD style;
-  int id;
-  int x, y, width, height;
-  const std::u16string* text;  // nullptr: empty
-};
+RECT ToRect(const Box& b) { return RECT{b.left, b.top, b.right, b.bottom}; }
+
+// Tahoma with characters `height` pixels high, for every part of the
+// window. On Windows, font linking supplies the Japanese glyphs that Tahoma
+// lacks.
+HFONT MakeFont(int height) {
+  return CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
 
 constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_NOTIFY;
 
 }  // namespace
+
+// One control of the window, its box taken from the layout.
+struct MainWindow::ControlDef {
+  HWND MainWindow::*slot;
+  const wchar_t* windowClass;
+  DWORD style;
+  int id;
+  Box WindowLayout::*box;
+  const std::u16string* text;  // nullptr: empty
+  bool label;                  // a label that grows to its text
+};
+
+// In tab order where it matters: OK first (the default button), then Cancel.
+const MainWindow::ControlDef MainWindow::kControls[] = {
+    {&MainWindow::label1_, L"STATIC", kLabel, IDC_LABEL1, &WindowLayout::label1, &Texts::Label1,
+     true},
+    {&MainWindow::label3_, L"STATIC", kLabel, IDC_LABEL3, &WindowLayout::label3, &Texts::Label3,
+     true},
+    {&MainWindow::labelA1_, L"STATIC", kLabel, IDC_LABELA1, &WindowLayout::labelA1, nullptr, true},
+    // The status line: along the bottom of Panel1, inside its bevel.
+    {&MainWindow::labelM_, L"STATIC", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, IDC_LABELM,
+     &WindowLayout::labelM, nullptr, false},
+    {&MainWindow::button1_, L"BUTTON", kButton | WS_GROUP | BS_DEFPUSHBUTTON, IDOK,
+     &WindowLayout::button1, &Texts::OkCaption, false},
+    {&MainWindow::button2_, L"BUTTON", kButton | BS_PUSHBUTTON, IDCANCEL, &WindowLayout::button2,
+     &Texts::CancelCaption, false},
+};
 
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {}
 
@@ -52,16 +75,13 @@ MainWindow::~MainWindow() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
   if (font_ != nullptr) DeleteObject(font_);
   if (background_ != nullptr) DeleteObject(background_);
+  if (bigIcon_ != nullptr) DestroyIcon(bigIcon_);
+  if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
 }
 
 bool MainWindow::Create() {
   background_ = CreateSolidBrush(kBackground);
-  // Tahoma with characters 13 pixels high for every part of the window. On
-  // Windows, font linking supplies the Japanese glyphs that Tahoma lacks.
-  font_ = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
-  if (background_ == nullptr || font_ == nullptr) return false;
+  if (background_ == nullptr) return false;
 
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
@@ -76,18 +96,18 @@ bool MainWindow::Create() {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = background_;
   wc.lpszClassName = kClassName;
-  if (RegisterClassExW(&wc) == 0) return false;
+  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
 
-  // The outer size that gives a client area of exactly 291 x 171.
-  RECT outer = {0, 0, ClientWidth, ClientHeight};
-  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
-
+  // Made at the design's size; WM_CREATE lays it out for the DPI of the
+  // monitor it lands on.
+  const SIZE outer = OuterSize(layout_.clientWidth, layout_.clientHeight, kStyle, kExStyle,
+                               kDesignDpi);
   form_ = std::make_unique<TForm1>(*this, ExePath());
   HWND hwnd = CreateWindowExW(kExStyle, kClassName, W(Texts::Title), kStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
-                              nullptr, nullptr, instance_, this);
+                              CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance_, this);
   if (hwnd == nullptr) return false;
-  if (labelA1_ == nullptr || labelM_ == nullptr || button1_ == nullptr || button2_ == nullptr) {
+  if (font_ == nullptr || labelA1_ == nullptr || labelM_ == nullptr || button1_ == nullptr ||
+      button2_ == nullptr) {
     return false;  // out of resources: the destructor removes the window
   }
   // Show the accelerator underlines and focus rectangles from the start,
@@ -97,30 +117,86 @@ bool MainWindow::Create() {
 }
 
 void MainWindow::CreateControls() {
-  static const ControlDef kControls[] = {
-      {&MainWindow::label1_, L"STATIC", kLabel, IDC_LABEL1, 8, 8, 241, 16, &Texts::Label1},
-      {&MainWindow::label3_, L"STATIC", kLabel, IDC_LABEL3, 24, 32, 241, 16, &Texts::Label3},
-      {&MainWindow::labelA1_, L"STATIC", kLabel, IDC_LABELA1, 8, 96, 91, 16, nullptr},
-      // The status line: along the bottom of Panel1, inside its bevel.
-      {&MainWindow::labelM_, L"STATIC", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX,
-       IDC_LABELM, 1, 113, 289, 16, nullptr},
-      // The buttons, in tab order: OK first (the default button), then Cancel.
-      {&MainWindow::button1_, L"BUTTON", kButton | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, 4, 134, 85,
-       35, &Texts::OkCaption},
-      {&MainWindow::button2_, L"BUTTON", kButton | BS_PUSHBUTTON, IDCANCEL, 100, 134, 130, 35,
-       &Texts::CancelCaption},
-  };
+  layout_ = LayoutForDpi(static_cast<int>(WindowDpi(hwnd_)));
+  font_ = MakeFont(layout_.fontHeight);
   for (const ControlDef& c : kControls) {
-    HWND h = CreateWindowExW(0, c.windowClass, c.text != nullptr ? W(*c.text) : L"", c.style, c.x,
-                             c.y, c.width, c.height, hwnd_,
+    const Box& b = layout_.*c.box;
+    HWND h = CreateWindowExW(0, c.windowClass, c.text != nullptr ? W(*c.text) : L"", c.style,
+                             b.left, b.top, b.Width(), b.Height(), hwnd_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_,
                              nullptr);
     this->*c.slot = h;
     if (h != nullptr) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
   // Labels whose text is wider than their box grow to fit it.
-  SetLabelText(label1_, Texts::Label1, 241);
-  SetLabelText(label3_, Texts::Label3, 241);
+  FitLabel(label1_, layout_.label1);
+  FitLabel(label3_, layout_.label3);
+  // The window was made at the design's size.
+  if (layout_.dpi != kDesignDpi) ApplyDpi(static_cast<UINT>(layout_.dpi), nullptr);
+}
+
+void MainWindow::ApplyDpi(UINT dpi, const RECT* suggested) {
+  layout_ = LayoutForDpi(static_cast<int>(dpi));
+  HFONT old = nullptr;
+  if (HFONT font = MakeFont(layout_.fontHeight)) {
+    old = font_;
+    font_ = font;
+  }
+  for (const ControlDef& c : kControls) {
+    HWND h = this->*c.slot;
+    if (h == nullptr) continue;
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (c.label) {
+      FitLabel(h, layout_.*c.box);
+    } else {
+      const Box& b = layout_.*c.box;
+      SetWindowPos(h, nullptr, b.left, b.top, b.Width(), b.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  if (old != nullptr) DeleteObject(old);
+
+  RECT now = {};
+  GetWindowRect(hwnd_, &now);
+  POINT at = {now.left, now.top};
+  if (placing_) {
+    at = POINT{wantLeft_, wantTop_};
+  } else if (suggested != nullptr) {
+    at = POINT{suggested->left, suggested->top};
+  }
+  SIZE outer = OuterSize(layout_.clientWidth, layout_.clientHeight, kStyle, kExStyle, dpi);
+  SetWindowPos(hwnd_, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The client area is what counts: should the frame the system draws
+  // differ from the one it said it would (a frame still drawn at the old
+  // DPI), the outer size makes up the difference.
+  RECT client = {};
+  GetClientRect(hwnd_, &client);
+  const int dx = layout_.clientWidth - client.right, dy = layout_.clientHeight - client.bottom;
+  if (dx != 0 || dy != 0) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx + dx, outer.cy + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetIcons(dpi);
+  // The panels and every control in the new font.
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void MainWindow::SetIcons(UINT dpi) {
+  struct Kind {
+    WPARAM which;
+    int metric;
+    HICON MainWindow::*slot;
+  };
+  static const Kind kKinds[] = {{ICON_BIG, SM_CXICON, &MainWindow::bigIcon_},
+                                {ICON_SMALL, SM_CXSMICON, &MainWindow::smallIcon_}};
+  for (const Kind& k : kKinds) {
+    const int size = MetricForDpi(k.metric, dpi);
+    auto icon = static_cast<HICON>(
+        LoadImageW(instance_, MAKEINTRESOURCEW(IDI_M428), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    if (icon == nullptr) continue;
+    SendMessageW(hwnd_, WM_SETICON, k.which, reinterpret_cast<LPARAM>(icon));
+    if (this->*k.slot != nullptr) DestroyIcon(this->*k.slot);
+    this->*k.slot = icon;
+  }
 }
 
 void MainWindow::Show(int showCommand) {
@@ -200,6 +276,12 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       OnPaint();
       return 0;
 
+    case WM_DPICHANGED:
+      // Moved to a monitor of another DPI (or that monitor's scale
+      // changed): the new DPI and the rectangle the system suggests.
+      ApplyDpi(HIWORD(wp), reinterpret_cast<const RECT*>(lp));
+      return 0;
+
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wp);
       SetBkColor(dc, kBackground);
@@ -237,10 +319,14 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 void MainWindow::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
-  RECT r1 = kPanel1;
-  RECT r2 = kPanel2;
-  DrawEdge(dc, &r1, BDR_RAISEDINNER, BF_RECT);
-  DrawEdge(dc, &r2, BDR_RAISEDINNER, BF_RECT);
+  // Each panel's raised bevel, as thick as the DPI makes one pixel.
+  for (const Box* panel : {&layout_.panel1, &layout_.panel2}) {
+    RECT r = ToRect(*panel);
+    for (int i = 0; i < layout_.bevel; ++i) {
+      DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+      InflateRect(&r, -1, -1);
+    }
+  }
   EndPaint(hwnd_, &ps);
 }
 
@@ -278,30 +364,41 @@ void MainWindow::OnClose() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
 }
 
-void MainWindow::SetLabelText(HWND label, const std::u16string& text, int minWidth) {
+void MainWindow::SetLabelText(HWND label, const std::u16string& text, const Box& box) {
   if (label == nullptr) return;
   SetWindowTextW(label, W(text));
-  RECT r;
-  GetWindowRect(label, &r);
-  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-  int width = minWidth;
+  FitLabel(label, box);
+}
+
+void MainWindow::FitLabel(HWND label, const Box& box) {
+  if (label == nullptr) return;
+  int width = box.Width();
+  wchar_t text[256] = {};
+  const int n = GetWindowTextW(label, text, 256);
   if (HDC dc = GetDC(label)) {
     HGDIOBJ old = SelectObject(dc, font_);
     SIZE size = {};
-    if (GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &size)) {
+    if (n > 0 && GetTextExtentPoint32W(dc, text, n, &size)) {
       width = std::max(width, static_cast<int>(size.cx));
     }
     SelectObject(dc, old);
     ReleaseDC(label, dc);
   }
-  width = std::min(width, ClientWidth - static_cast<int>(r.left));
-  SetWindowPos(label, nullptr, 0, 0, width, r.bottom - r.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  width = std::min(width, layout_.clientWidth - box.left);
+  SetWindowPos(label, nullptr, box.left, box.top, width, box.Height(),
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::SetPosition(int32_t left, int32_t top) {
   if (hwnd_ == nullptr) return;
+  // Moving onto a monitor of another DPI lays the window out again on the
+  // way (WM_DPICHANGED); the corner stays where it was asked to be, so that
+  // the remembered position is kept exactly.
+  placing_ = true;
+  wantLeft_ = left;
+  wantTop_ = top;
   SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  placing_ = false;
 }
 
 int32_t MainWindow::Left() const {
@@ -316,7 +413,9 @@ int32_t MainWindow::Top() const {
   return r.top;
 }
 
-void MainWindow::SetCountText(const std::u16string& text) { SetLabelText(labelA1_, text, 91); }
+void MainWindow::SetCountText(const std::u16string& text) {
+  SetLabelText(labelA1_, text, layout_.labelA1);
+}
 
 void MainWindow::SetStatusText(const std::u16string& text) {
   if (labelM_ == nullptr) return;
