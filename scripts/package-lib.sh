@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # `me` is the caller's
 # Sourced by the scripts that make the Windows zips (package-windows.sh,
 # package-sdk.sh), not run. The caller sets `me` (its name in messages) and
 # is in the source tree's root.
@@ -81,6 +82,5 @@ make_zip() {  # PARENT NAME ZIP FILE...
 
 # One line on what was made.
 report() {  # FILE
-  echo "$me: $1"
-  echo "$me: $(stat -c %s "$1") bytes, sha256 $(sha256sum "$1" | cut -d' ' -f1)"
+  echo "$me: $1: $(stat -c %s "$1") bytes, sha256 $(sha256sum "$1" | cut -d' ' -f1)"
 }

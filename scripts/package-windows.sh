@@ -23,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 me=package-windows
-# shellcheck source=package-lib.sh
+# shellcheck source-path=SCRIPTDIR source=package-lib.sh
 source scripts/package-lib.sh
 
 if [ -z "${M428_SKIP_SETUP:-}" ]; then

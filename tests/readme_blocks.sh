@@ -19,7 +19,8 @@
 #             folder of its own (so "$HOME/.local" is the test's) and
 #             python3 on PATH a python3 that is not Debian's, as the user
 #             who reported the failing install had
-#             (tests/python/pythons.sh)
+#             (tests/python/pythons.sh), and pip offline: no index, none
+#             of the machine's pip settings
 #   dist/     holds the wheels as a user has them from a release: those of
 #             scripts/package-sdk.sh for the same commit, made by the
 #             release test (release_sdk_reproducible) and copied in
@@ -29,7 +30,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$1 sdk_dist=$2
-# shellcheck source=python/pythons.sh
+# shellcheck source-path=SCRIPTDIR source=python/pythons.sh
 source "$here/python/pythons.sh"
 
 fail() {
@@ -78,6 +79,9 @@ for lang in C Python; do
     fail "the README has no section \"Using the exchange library from $lang\" with a sh block"
 done
 
+# The README promises no download: pip may use no index and none of the
+# machine's pip settings.
+offline=(PIP_NO_INDEX=1 PIP_CONFIG_FILE=/dev/null)
 echo "python3: $python"
 ran=0
 for b in "$blocks"/*.sh; do
@@ -90,7 +94,8 @@ for b in "$blocks"/*.sh; do
   echo "--- ${section#\#\# }:"
   sed 's/^/    /' "$b"
   status=0
-  (cd "$clone" && env HOME="$work/home" PATH="$(dirname "$python"):$PATH" \
+  (cd "$clone" && env -u PIP_FIND_LINKS -u PIP_INDEX_URL -u PIP_EXTRA_INDEX_URL \
+    HOME="$work/home" PATH="$(dirname "$python"):$PATH" "${offline[@]}" \
     bash -e -o pipefail "$b") >"$b.log" 2>&1 || status=$?
   sed 's/^/  | /' "$b.log" | tail -n 15
   [ "$status" -eq 0 ] || fail "this block of \"${section#\#\# }\" ended with status $status"

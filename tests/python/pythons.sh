@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that install the Python package (not run): which
 # python3 to use.
 #

@@ -23,10 +23,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-# shellcheck source=pythons.sh
+# shellcheck source-path=SCRIPTDIR source=pythons.sh
 source "$here/pythons.sh"
 
-which=debian c_example= lib= wheel=
+which=debian c_example='' lib='' wheel=''
 while [ $# -gt 0 ]; do
   case $1 in
     --python) which=$2; shift 2 ;;
@@ -64,7 +64,10 @@ else
   echo /usr/lib/python3/dist-packages >"$site/zz-debian-test-tools.pth"
 fi
 
-export PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1
+# Nothing may come from anywhere: no index, and none of the machine's pip
+# settings (a folder of wheels to look in, say).
+unset PIP_FIND_LINKS PIP_INDEX_URL PIP_EXTRA_INDEX_URL
+export PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_CONFIG_FILE=/dev/null
 if [ -n "$wheel" ]; then
   "$venv/bin/pip" install -q --no-index "$wheel"
 else

@@ -57,7 +57,7 @@ for d in "${dirs[@]}"; do
     fail "$script failed in $d"
   }
   [ -n "$(ls -A "$d/dist" 2>/dev/null)" ] || fail "$script left nothing in $d/dist"
-  sed -n 's/^[a-z-]*: \([0-9]* bytes.*\)/\1/p' "$log" | sed "s/^/[$name] /"
+  sed -n 's|^[a-z-]*: .*/\([^/]*: [0-9]* bytes.*\)|[run '"$n"'] \1|p' "$log"
 done
 
 first=${dirs[0]}/dist second=${dirs[1]}/dist
