@@ -13,6 +13,12 @@ die() {
   exit 1
 }
 
+# The Debian packages the build needs (scripts/setup.sh), unless
+# M428_SKIP_SETUP is set.
+setup_unless_skipped() {
+  [ -n "${M428_SKIP_SETUP:-}" ] || scripts/setup.sh
+}
+
 need_tools() {
   local t
   for t in "$@"; do

@@ -41,9 +41,7 @@ me=package-sdk
 # shellcheck source-path=SCRIPTDIR source=package-lib.sh
 source scripts/package-lib.sh
 
-if [ -z "${M428_SKIP_SETUP:-}" ]; then
-  scripts/setup.sh
-fi
+setup_unless_skipped
 need_tools x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
   x86_64-w64-mingw32-dlltool g++ cmake ninja zip sha256sum
 # Debian's own Python writes the wheels: the same zlib, the same bytes.

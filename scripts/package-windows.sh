@@ -26,9 +26,7 @@ me=package-windows
 # shellcheck source-path=SCRIPTDIR source=package-lib.sh
 source scripts/package-lib.sh
 
-if [ -z "${M428_SKIP_SETUP:-}" ]; then
-  scripts/setup.sh
-fi
+setup_unless_skipped
 need_tools x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump cmake ninja zip sha256sum
 
 # The one version: project(m428 VERSION x.y.z) in CMakeLists.txt.
