@@ -362,6 +362,34 @@ static void test_version(void) {
   CHECK(strcmp(m428_status_text(M428_E_BAD_TEXT), "text is not valid UTF-8") == 0);
 }
 
+/* Every kind's record size as this header lays the records out: what a
+ * binding compares its own declarations with. */
+static void test_record_sizes(void) {
+  static const struct {
+    int32_t kind;
+    size_t size;
+  } sizes[] = {
+      {M428_KIND_REMOVED, sizeof(m428_ent_no)},   {M428_KIND_LINE, sizeof(m428_line)},
+      {M428_KIND_CIRCLE, sizeof(m428_circle)},    {M428_KIND_ARC, sizeof(m428_arc)},
+      {M428_KIND_TEXT, sizeof(m428_text)},        {M428_KIND_POINT, sizeof(m428_point)},
+      {M428_KIND_MARK, sizeof(m428_mark)},        {M428_KIND_DIM, sizeof(m428_dim)},
+      {M428_KIND_BLOCK, sizeof(m428_block)},      {M428_KIND_SOLID2, sizeof(m428_solid2)},
+      {M428_KIND_SOLID3, sizeof(m428_solid3)},    {M428_KIND_SOLID4, sizeof(m428_solid4)},
+      {M428_KIND_SOLIDC, sizeof(m428_solid_arc)}, {M428_KIND_SOLIDE, sizeof(m428_solid_arc)},
+      {M428_KIND_SOLIDO, sizeof(m428_solid_ring)}, {M428_KIND_SOLIDG, sizeof(m428_solid_ring)},
+      {-1, 0}, {16, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+  size_t i;
+  current_case = "record sizes";
+  for (i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    if (m428_record_size(sizes[i].kind) != (int32_t)sizes[i].size) {
+      fprintf(stderr, "    kind %ld: %ld bytes, the header's record has %lu\n",
+              (long)sizes[i].kind, (long)m428_record_size(sizes[i].kind),
+              (unsigned long)sizes[i].size);
+    }
+    CHECK(m428_record_size(sizes[i].kind) == (int32_t)sizes[i].size);
+  }
+}
+
 /* --- files ------------------------------------------------------------------------------ */
 static void path_in(char *out, size_t cap, const char *dir, const char *name) {
   if (strlen(dir) + strlen(name) + 2 > cap) {
@@ -734,6 +762,7 @@ int main(int argc, char **argv) {
   test_bulk_reading();
   test_null_handle();
   test_version();
+  test_record_sizes();
   test_files(argv[1], argv[2], argv[3]);
   test_write_in_place();
   test_replay_counts();
