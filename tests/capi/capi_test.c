@@ -744,6 +744,55 @@ static void regression_no_abandoned_replay(void) {
   CHECK(strcmp(m428_status_text(-8), "unknown status") == 0);
 }
 
+/* A number of more digits than a double holds is read in extended
+ * precision. Mono lowers the x87 precision control of its process to 53
+ * bits, as Windows does for 64-bit processes, and the library read such a
+ * number one unit in the last place off in C# and Python there; it now
+ * reads it alike whatever its caller set, and leaves the caller's setting
+ * as it was. */
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+static uint16_t x87_control(void) {
+  uint16_t cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+static void set_x87_control(uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+
+static char *answer_at_precision(uint16_t cw, size_t *n) {
+  static const char *const long_numbers[] = {
+      "lg0", "ly0", "0 0 81463.794731557655472 -14341.0000000000000000001", "msg",
+      "-5674 -14341 -1842.1081 9098.972973", "cs -17083.32 81463.794731557655472 1 0 \"", "#",
+      NULL};
+  m428_exchange *ex = m428_create();
+  const uint16_t before = x87_control();
+  char *answer;
+  set_x87_control(cw);
+  parse_all(ex, long_numbers);
+  answer = answer_of(ex, n);
+  CHECK(x87_control() == cw); /* the caller's setting, as it was */
+  set_x87_control(before);
+  m428_destroy(ex);
+  return answer;
+}
+
+static void regression_numbers_read_alike_at_53_bit_x87_precision(void) {
+  size_t n64 = 0, n53 = 0;
+  char *at64, *at53;
+  current_case = "numbers_read_alike_at_53_bit_x87_precision";
+  at64 = answer_at_precision(0x037F, &n64);
+  at53 = answer_at_precision(0x027F, &n53);
+  CHECK(at64 != NULL && at53 != NULL && n64 == n53 && memcmp(at64, at53, n64) == 0);
+  if (at64 && at53 && (n64 != n53 || memcmp(at64, at53, n64) != 0)) {
+    show_bytes("64-bit precision", at64, n64);
+    show_bytes("53-bit precision", at53, n53);
+  }
+  free(at64);
+  free(at53);
+}
+#else
+static void regression_numbers_read_alike_at_53_bit_x87_precision(void) {}
+#endif
+
 int main(int argc, char **argv) {
   size_t i;
   if (argc != 4) {
@@ -771,6 +820,7 @@ int main(int argc, char **argv) {
   regression_failed_call_fills_its_result();
   regression_no_abandoned_replay();
   regression_s_ent_allp_walked_every_curve_number();
+  regression_numbers_read_alike_at_53_bit_x87_precision();
   printf("%d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
 }
