@@ -28,19 +28,17 @@ if [ $# -ne 1 ]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-out=$1
 if ! command -v mcs >/dev/null; then
   echo "build.sh: mcs not found: install Debian's mono-mcs and mono-devel (scripts/setup.sh does)" >&2
   exit 2
 fi
-mkdir -p "$out"
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
 
 # -sdk:4.5 pins the profile, -platform:x64 the process the native DLL needs;
 # the sources go in by name from their own folder.
 flags=(-nologo -sdk:4.5 -platform:x64 -optimize+ -warnaserror+)
-(cd "$here" && mcs "${flags[@]}" -target:library -out:"$(realpath "$out")/M428.Exchange.dll" \
-  M428.Exchange.cs)
+(cd "$here" && mcs "${flags[@]}" -target:library -out:"$out/M428.Exchange.dll" M428.Exchange.cs)
 cp "$here/M428.Exchange.dll.config" "$out/"
-(cd "$repo/examples/dotnet" && mcs "${flags[@]}" -target:exe \
-  -r:"$(realpath "$out")/M428.Exchange.dll" -out:"$(realpath "$out")/LineToSolid.exe" \
-  LineToSolid.cs)
+(cd "$repo/examples/dotnet" && mcs "${flags[@]}" -target:exe -r:"$out/M428.Exchange.dll" \
+  -out:"$out/LineToSolid.exe" LineToSolid.cs)

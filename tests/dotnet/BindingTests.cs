@@ -403,44 +403,25 @@ static class BindingTests
 
     static void ConversionAndReplayCounts()
     {
-        // The conversion done by hand over the bulk calls answers as the
-        // library's own does.
-        byte[] own, byHand;
+        // (The conversion written over the bulk calls is LineToSolid.exe,
+        // compared with line2solid by dotnet_line2solid.)
         using (Exchange ex = Exchange.Open(Sample("JWC_TEMP.TXT")))
         {
             ex.SInit();
             ex.Send("hd");
             ex.LinesToSolids();
+            Eq(0, ex.Count(Kind.Line), "lines left");
+            Eq(1 + 7, ex.Count(Kind.Solid2), "two-point solids");
             ex.SEntAll();
-            own = ex.AnswerBytes();
             ReplayCounts c = ex.ReplayCounts;
+            Eq(22, c.Written, "entities written");
             Eq(1, c.Blocks, "blocks not written");
             Eq(1, c.BadCode, "arc solids of a bad code not written");
             Eq(2, c.NotWritten, "not written");
+            byte[] answer = ex.AnswerBytes();
+            Eq(ex.AnswerLines, Encoding.ASCII.GetString(answer).Split('\n').Length - 1, "answer lines");
+            Eq("hd\r\n", Encoding.ASCII.GetString(answer, 0, 4), "the answer's first line");
         }
-        using (Exchange ex = Exchange.Open(Sample("JWC_TEMP.TXT")))
-        {
-            ex.SInit();
-            ex.Send("hd");
-            Line[] lines = ex.Lines();
-            Solid2[] solids = new Solid2[lines.Length];
-            for (int i = 0; i < lines.Length; ++i)
-            {
-                solids[i].Att = lines[i].Att;
-                solids[i].Att.Ltp = 1;
-                solids[i].Att.Attr = 0;
-                solids[i].X1 = lines[i].X1;
-                solids[i].Y1 = lines[i].Y1;
-                solids[i].X2 = lines[i].X2;
-                solids[i].Y2 = lines[i].Y2;
-            }
-            ex.RemoveKind(Kind.Line);
-            ex.AppendSolid2s(solids);
-            ex.SEntAll();
-            byHand = ex.AnswerBytes();
-            Eq(ex.AnswerLines, Encoding.ASCII.GetString(byHand).Split('\n').Length - 1, "answer lines");
-        }
-        True(BytesEqual(own, byHand), "the answers differ");
         // Overrides: every entity in layer group 3.
         using (Exchange ex = Parsed("lg1", "ly2", "0 0 1 1"))
         {

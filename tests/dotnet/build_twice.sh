@@ -16,7 +16,8 @@ for copy in one "two/other name"; do
   mkdir -p "$work/$copy/bindings" "$work/$copy/examples"
   cp -r "$repo/bindings/dotnet" "$work/$copy/bindings/"
   cp -r "$repo/examples/dotnet" "$work/$copy/examples/"
-  "$work/$copy/bindings/dotnet/build.sh" "$work/$copy/out"
+  # OUTDIR relative to the current folder, as the README gives it.
+  (cd "$work/$copy" && bindings/dotnet/build.sh out)
 done
 
 status=0
