@@ -751,7 +751,7 @@ namespace M428
         public LoadResult Load(string path)
         {
             byte[] p = Utf8.In(path, "path");
-            Native.LoadResult r = new Native.LoadResult();
+            Native.LoadResult r = new Native.LoadResult { reason = new byte[512] };
             r.size = (uint)Marshal.SizeOf(typeof(Native.LoadResult));
             int status = Native.m428_open(H, p, Utf8.Len(p), ref r);
             LastLoad = new LoadResult {
@@ -781,7 +781,11 @@ namespace M428
         {
             get
             {
-                Header r = new Header();
+                // The arrays at their C lengths, for the marshaller to copy into.
+                Header r = new Header {
+                    LgrpScale = new double[16], Mojisyu = new Mojisyu[10], Rgb = new int[356],
+                    LgrpStat = new int[16], LayStat = new int[256]
+                };
                 r.size = (uint)Marshal.SizeOf(typeof(Header));
                 Check(Native.m428_get_header(H, ref r), "Header");
                 return r;
@@ -1355,7 +1359,7 @@ namespace M428
         SaveResult Saved(string path, SaveCall save)
         {
             byte[] p = Utf8.In(path, "path");
-            Native.SaveResult r = new Native.SaveResult();
+            Native.SaveResult r = new Native.SaveResult { reason = new byte[512] };
             r.size = (uint)Marshal.SizeOf(typeof(Native.SaveResult));
             int status = save(p, Utf8.Len(p), ref r);
             LastSave = new SaveResult {
