@@ -26,10 +26,40 @@ struct m428_exchange {
 
 namespace m428_capi {
 
-// Runs body, turning an exception into a status: nothing is thrown across
-// the interface.
+// The library's extended-precision arithmetic (long double: the x87 unit's
+// 64-bit significand with g++ and mingw on x86) follows the x87 precision
+// control, a setting of the calling thread. Our own programs start with it
+// at 64 bits, but the process that loads this library may have lowered it:
+// Mono sets 53 bits, and Windows starts every 64-bit process so (.NET,
+// Python; a mingw program's start-up raises it again). The numbers read and
+// the dimension lengths written would then depend on the host. For its
+// lifetime this puts the precision control at 64 bits, and then back as the
+// caller had it.
+class X87Extended {
+ public:
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  X87Extended() noexcept {
+    __asm__ volatile("fnstcw %0" : "=m"(saved_) : : "memory");
+    const uint16_t extended = static_cast<uint16_t>(saved_ | 0x0300u);  // bits 8-9: 64 bits
+    __asm__ volatile("fldcw %0" : : "m"(extended) : "memory");
+  }
+  ~X87Extended() { __asm__ volatile("fldcw %0" : : "m"(saved_) : "memory"); }
+
+ private:
+  uint16_t saved_ = 0;
+#else
+  X87Extended() noexcept = default;
+#endif
+ public:
+  X87Extended(const X87Extended&) = delete;
+  X87Extended& operator=(const X87Extended&) = delete;
+};
+
+// Runs body at the library's own precision (X87Extended), turning an
+// exception into a status: nothing is thrown across the interface.
 template <class F>
 m428_status Guard(F&& body) noexcept {
+  const X87Extended precision;
   try {
     return body();
   } catch (const std::bad_alloc&) {

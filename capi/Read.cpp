@@ -220,6 +220,28 @@ m428_status m428_get_counts(const m428_exchange* ex, m428_counts* out) {
   return M428_OK;
 }
 
+int32_t m428_record_size(int32_t kind) {
+  switch (kind) {
+    case M428_KIND_REMOVED: return sizeof(m428_ent_no);
+    case M428_KIND_LINE: return sizeof(m428_line);
+    case M428_KIND_CIRCLE: return sizeof(m428_circle);
+    case M428_KIND_ARC: return sizeof(m428_arc);
+    case M428_KIND_TEXT: return sizeof(m428_text);
+    case M428_KIND_POINT: return sizeof(m428_point);
+    case M428_KIND_MARK: return sizeof(m428_mark);
+    case M428_KIND_DIM: return sizeof(m428_dim);
+    case M428_KIND_BLOCK: return sizeof(m428_block);
+    case M428_KIND_SOLID2: return sizeof(m428_solid2);
+    case M428_KIND_SOLID3: return sizeof(m428_solid3);
+    case M428_KIND_SOLID4: return sizeof(m428_solid4);
+    case M428_KIND_SOLIDC:
+    case M428_KIND_SOLIDE: return sizeof(m428_solid_arc);
+    case M428_KIND_SOLIDO:
+    case M428_KIND_SOLIDG: return sizeof(m428_solid_ring);
+    default: return 0;
+  }
+}
+
 m428_status m428_read_index(const m428_exchange* ex, int32_t first, int32_t count,
                             m428_ent_no* out) {
   M428_HANDLE(ex);

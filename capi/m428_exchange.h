@@ -540,6 +540,14 @@ M428_API m428_status m428_get_counts(const m428_exchange *ex, m428_counts *out);
  * for a NULL handle or an unknown kind. */
 M428_API int32_t m428_count(const m428_exchange *ex, int32_t kind);
 
+/* The size in bytes of the record that the bulk readers and writers of a
+ * kind take: kind 0 (M428_KIND_REMOVED) the index entry m428_ent_no, kinds
+ * 1..15 their record (m428_line .. m428_solid_ring, as the readers below
+ * name them); 0 for any other value. For bindings that declare the records
+ * themselves (C#, Delphi, Python): a record whose size differs from this is
+ * not declared as this library lays it out, and must not be used. */
+M428_API int32_t m428_record_size(int32_t kind);
+
 /* The entity index, in file order (removed entries included). */
 M428_API m428_status m428_read_index(const m428_exchange *ex, int32_t first, int32_t count,
                                      m428_ent_no *out);

@@ -24,6 +24,7 @@ else
       hyperfine time libbenchmark-dev              # benchmarks
       python3 python3-venv python3-pytest python3-setuptools python3-wheel  # the Python package
       python3-hypothesis                           # its property-based tests
+      mono-mcs mono-devel                          # the .NET binding, its example and tests
     )
   fi
 fi

@@ -362,6 +362,34 @@ static void test_version(void) {
   CHECK(strcmp(m428_status_text(M428_E_BAD_TEXT), "text is not valid UTF-8") == 0);
 }
 
+/* Every kind's record size as this header lays the records out: what a
+ * binding compares its own declarations with. */
+static void test_record_sizes(void) {
+  static const struct {
+    int32_t kind;
+    size_t size;
+  } sizes[] = {
+      {M428_KIND_REMOVED, sizeof(m428_ent_no)},   {M428_KIND_LINE, sizeof(m428_line)},
+      {M428_KIND_CIRCLE, sizeof(m428_circle)},    {M428_KIND_ARC, sizeof(m428_arc)},
+      {M428_KIND_TEXT, sizeof(m428_text)},        {M428_KIND_POINT, sizeof(m428_point)},
+      {M428_KIND_MARK, sizeof(m428_mark)},        {M428_KIND_DIM, sizeof(m428_dim)},
+      {M428_KIND_BLOCK, sizeof(m428_block)},      {M428_KIND_SOLID2, sizeof(m428_solid2)},
+      {M428_KIND_SOLID3, sizeof(m428_solid3)},    {M428_KIND_SOLID4, sizeof(m428_solid4)},
+      {M428_KIND_SOLIDC, sizeof(m428_solid_arc)}, {M428_KIND_SOLIDE, sizeof(m428_solid_arc)},
+      {M428_KIND_SOLIDO, sizeof(m428_solid_ring)}, {M428_KIND_SOLIDG, sizeof(m428_solid_ring)},
+      {-1, 0}, {16, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+  size_t i;
+  current_case = "record sizes";
+  for (i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    if (m428_record_size(sizes[i].kind) != (int32_t)sizes[i].size) {
+      fprintf(stderr, "    kind %ld: %ld bytes, the header's record has %lu\n",
+              (long)sizes[i].kind, (long)m428_record_size(sizes[i].kind),
+              (unsigned long)sizes[i].size);
+    }
+    CHECK(m428_record_size(sizes[i].kind) == (int32_t)sizes[i].size);
+  }
+}
+
 /* --- files ------------------------------------------------------------------------------ */
 static void path_in(char *out, size_t cap, const char *dir, const char *name) {
   if (strlen(dir) + strlen(name) + 2 > cap) {
@@ -716,6 +744,55 @@ static void regression_no_abandoned_replay(void) {
   CHECK(strcmp(m428_status_text(-8), "unknown status") == 0);
 }
 
+/* A number of more digits than a double holds is read in extended
+ * precision. Mono lowers the x87 precision control of its process to 53
+ * bits, as Windows does for 64-bit processes, and the library read such a
+ * number one unit in the last place off in C# and Python there; it now
+ * reads it alike whatever its caller set, and leaves the caller's setting
+ * as it was. */
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+static uint16_t x87_control(void) {
+  uint16_t cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+static void set_x87_control(uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+
+static char *answer_at_precision(uint16_t cw, size_t *n) {
+  static const char *const long_numbers[] = {
+      "lg0", "ly0", "0 0 81463.794731557655472 -14341.0000000000000000001", "msg",
+      "-5674 -14341 -1842.1081 9098.972973", "cs -17083.32 81463.794731557655472 1 0 \"", "#",
+      NULL};
+  m428_exchange *ex = m428_create();
+  const uint16_t before = x87_control();
+  char *answer;
+  set_x87_control(cw);
+  parse_all(ex, long_numbers);
+  answer = answer_of(ex, n);
+  CHECK(x87_control() == cw); /* the caller's setting, as it was */
+  set_x87_control(before);
+  m428_destroy(ex);
+  return answer;
+}
+
+static void regression_numbers_read_alike_at_53_bit_x87_precision(void) {
+  size_t n64 = 0, n53 = 0;
+  char *at64, *at53;
+  current_case = "numbers_read_alike_at_53_bit_x87_precision";
+  at64 = answer_at_precision(0x037F, &n64);
+  at53 = answer_at_precision(0x027F, &n53);
+  CHECK(at64 != NULL && at53 != NULL && n64 == n53 && memcmp(at64, at53, n64) == 0);
+  if (at64 && at53 && (n64 != n53 || memcmp(at64, at53, n64) != 0)) {
+    show_bytes("64-bit precision", at64, n64);
+    show_bytes("53-bit precision", at53, n53);
+  }
+  free(at64);
+  free(at53);
+}
+#else
+static void regression_numbers_read_alike_at_53_bit_x87_precision(void) {}
+#endif
+
 int main(int argc, char **argv) {
   size_t i;
   if (argc != 4) {
@@ -734,6 +811,7 @@ int main(int argc, char **argv) {
   test_bulk_reading();
   test_null_handle();
   test_version();
+  test_record_sizes();
   test_files(argv[1], argv[2], argv[3]);
   test_write_in_place();
   test_replay_counts();
@@ -742,6 +820,7 @@ int main(int argc, char **argv) {
   regression_failed_call_fills_its_result();
   regression_no_abandoned_replay();
   regression_s_ent_allp_walked_every_curve_number();
+  regression_numbers_read_alike_at_53_bit_x87_precision();
   printf("%d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
 }

@@ -357,7 +357,7 @@ case_save_disk_full() {
 # edge); "none" when the band holds no ink.
 first_ink() {  # PNG X0 Y0 X1 Y1
   convert "$1" -crop "$(($4 - $2))x$(($5 - $3))+$2+$3" +repage -depth 8 txt:- |
-    awk -F'[,: ()]+' -v x0="$2" 'NR > 1 && $4 + $5 + $6 < 384 {
+    awk -F'[,: ()]+' -v x0="$2" 'NR > 1 && $3 + $4 + $5 < 384 {
         if (min == "" || $1 < min) min = $1
       } END { print (min == "" ? "none" : min + x0) }'
 }

@@ -1,0 +1,1586 @@
+// M428.Exchange: the m428 exchange library for C# and Visual Basic.
+//
+// One file over the C interface of m428_exchange.h (version 2) through
+// P/Invoke: open the exchange file JWC_TEMP.TXT that the CAD host writes for
+// an external tool, read what it holds in bulk into arrays of plain structs,
+// change it, add entities, write the records of an answer and save it.
+//
+//   using (Exchange ex = Exchange.Open("JWC_TEMP.TXT")) {
+//       ex.SInit();                          // before the first record is written
+//       ex.Send("hd");                       // the host drops what it handed over
+//       foreach (Line l in ex.Lines()) ex.AddCircle(l.X1, l.Y1, 5.0, l.Att);
+//       ex.SEntAll();                        // every held entity, with its attributes
+//       ex.Save("JWC_TEMP.TXT");
+//   }
+//
+// The names are those of the C interface and of the Python package in
+// PascalCase (m428_s_ent_all: SEntAll, m428_add_circle: AddCircle, the
+// record field x1: X1); the header is the manual for what each one does.
+// Positions count from 0. An Exchange may be used by one thread at a time;
+// different ones are independent.
+//
+// Finding the native library. Every function is imported from
+// "m428_exchange", in the C calling convention (cdecl):
+//   - Windows: m428_exchange.dll (64-bit: the process must be 64-bit, which
+//     is why this assembly is built for x64). Put it beside the program.
+//   - Linux with Mono: M428.Exchange.dll.config, beside this assembly, maps
+//     the name to the library's soname libm428_exchange.so.2 (Mono's
+//     dllmap). Mono looks for it beside this assembly first, then where the
+//     dynamic loader finds any library: LD_LIBRARY_PATH, or the system's
+//     folders after cmake --install (run ldconfig for /usr/local/lib).
+//   - Linux with .NET (Core) 3 and later, which reads no dllmap: the name
+//     resolves to libm428_exchange.so, the link that cmake --install puts
+//     beside libm428_exchange.so.2.
+// On first use the library's major version and the size of every record
+// are compared with this file's declarations; a library they do not match
+// is refused with a LibraryMismatchException that says which.
+//
+// Texts cross as UTF-8, converted here, never by the marshaller (which
+// would use the system's ANSI code page): a string that has no UTF-8 form
+// (a lone surrogate) is refused with a BadTextException, never altered.
+// Failures throw the exception a .NET author expects, each carrying the
+// library's Status (IExchangeException): RangeException is an
+// ArgumentOutOfRangeException, InvalidArgumentException and
+// BadTextException ArgumentExceptions, NoMemoryException an
+// OutOfMemoryException, LoadException and SaveException IOExceptions with
+// the load's or save's result.
+using System;
+using System.IO;
+using System.Reflection;
+using System.Runtime.InteropServices;
+using System.Text;
+
+[assembly: CLSCompliant(true)]
+[assembly: AssemblyTitle("M428.Exchange")]
+[assembly: AssemblyDescription("The m428 exchange library (JWC_TEMP.TXT) for .NET")]
+[assembly: AssemblyVersion("2.0.0.0")]
+
+namespace M428
+{
+    // ------------------------------------------------------------------------
+    // Codes
+
+    /// <summary>What a call of the C interface returned (m428_status).</summary>
+    public enum Status
+    {
+        Ok = 0,
+        Argument = -1,  // a value out of range, an unknown kind, a record of another kind
+        Range = -2,     // first/count outside what is held
+        BadText = -3,   // a text that is not valid UTF-8
+        NoMemory = -4,  // out of memory
+        Load = -5,      // the file could not be read
+        Save = -6,      // the answer was not saved
+        Small = -7,     // a buffer too small (the binding sizes its own)
+        Internal = -9   // an unexpected failure inside the library
+    }
+
+    /// <summary>Entity kinds: the code of an index entry.</summary>
+    public enum Kind
+    {
+        Removed = 0,  // an index entry whose entity left (skipped everywhere)
+        Line = 1,
+        Circle = 2,
+        Arc = 3,
+        Text = 4,
+        Point = 5,
+        Mark = 6,
+        Dim = 7,      // dimension
+        Block = 8,    // block reference: read, never written back
+        Solid2 = 9,   // "sl" with two points: a line solid
+        Solid3 = 10,
+        Solid4 = 11,
+        SolidC = 12,  // arc solid "sc"
+        SolidE = 13,  // arc solid "se"
+        SolidO = 14,  // ring solid "so"
+        SolidG = 15   // ring solid "sg"
+    }
+
+    /// <summary>The encoding of the file read (and so of the answer).</summary>
+    public enum FileEncoding
+    {
+        Ansi = 0,     // no byte-order mark: CP932 (the system's code page on Windows)
+        Utf8 = 1,
+        Utf16LE = 2,
+        Utf16BE = 3
+    }
+
+    public enum LoadStatus
+    {
+        Ok = 0,
+        NotFound = 1,
+        OpenFailed = 2,
+        ReadFailed = 3,
+        DecodeFailed = 4,  // see LoadResult.ErrorOffset
+        TooLarge = 5,
+        NoMemory = 6,
+        NotTried = 7       // refused before the file was tried (a bad path)
+    }
+
+    public enum SaveStatus
+    {
+        Ok = 0,
+        Failed = 1,    // not written (the system's reason, or an incomplete answer)
+        Refused = 2,   // a character of a text would have become "?"
+        NotTried = 3   // refused before anything was written (a bad path)
+    }
+
+    /// <summary>Which string of a text, dimension or block.</summary>
+    public enum StringField
+    {
+        Text = 0,  // the text (dimensions: their text; blocks: the name)
+        Font = 1   // the font name (texts and dimensions)
+    }
+
+    // ------------------------------------------------------------------------
+    // Records, laid out as in the header (sizes beside them). They are
+    // blittable: arrays of them go to the library as they are.
+#pragma warning disable 169, 649  // the reserved fields: kept for the layout only
+
+    /// <summary>The attributes of one entity (m428_attr, 28 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Attributes
+    {
+        public int Ipno;  // indicated point 1..99 the entity refers to ("hhp"), 0 none; never written back
+        public int Lgrp;  // layer group 0..15 ("lg")
+        public int Lay;   // layer 0..15 within the group ("ly")
+        public int Col;   // colour ("lc"); texts: text colour; solids: 10 = own colour
+        public int Ltp;   // line type ("lt")
+        public int Wid;   // line width ("lw")
+        public int Attr;  // attribute bits 1, 2, 4, 8, 16 ("z1".."z5")
+    }
+
+    /// <summary>One entry of the entity index (m428_ent_no, 8 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct EntNo
+    {
+        public Kind Kind;
+        public int No;  // position in the kind's array
+    }
+
+    /// <summary>A line (m428_line, 64 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Line
+    {
+        public Attributes Att;
+        public int CrvNo;  // curve run ("pl") it came in; 0 for a single line
+        public double X1, Y1, X2, Y2;
+    }
+
+    /// <summary>A circle (m428_circle, 56 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Circle
+    {
+        public Attributes Att;
+        int reserved;
+        public double Cx, Cy, R;
+    }
+
+    /// <summary>An arc (m428_arc, 88 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Arc
+    {
+        public Attributes Att;
+        int reserved;
+        public double Cx, Cy, R;
+        public double Sa, Ea;  // start and end angle, degrees
+        public double He;      // flatness ratio (1: a circular arc)
+        public double Ka;      // axis angle, degrees
+    }
+
+    /// <summary>A text without its strings (m428_text, 96 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct TextRecord
+    {
+        public Attributes Att;  // Att.Col is the colour of the text
+        public int No;          // keyword: ch 0, cv 1, cs 2, cr 3, co 4, cp 5, ct 6, ck 7, cz 8, c2 9
+        public int Cc;          // the "cc" digit 0..8
+        public int Cn;          // text type 1..10, other values: explicit size Mw, Mh, Md
+        public double Mw, Mh, Md;  // character width, height, D value (spacing)
+        public double X1, Y1;      // where the text starts
+        public double X2, Y2;      // its direction
+    }
+
+    /// <summary>A point (m428_point, 48 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Point
+    {
+        public Attributes Att;  // Att.Col is the point colour ("pn")
+        int reserved;
+        public double X, Y;
+    }
+
+    /// <summary>A mark (m428_mark, 64 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Mark
+    {
+        public Attributes Att;
+        public int Cod;     // mark code -7..11
+        public double X, Y;
+        public double Bai;  // scale factor
+        public double Ang;  // angle, degrees
+    }
+
+    /// <summary>A dimension without its strings: its line and its text (m428_dim, 192 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct DimRecord
+    {
+        public Attributes Att;
+        int reserved;
+        public Line Lin;        // the dimension line
+        public TextRecord Txt;  // the dimension text
+    }
+
+    /// <summary>A block reference without its name (m428_block, 48 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct BlockRecord
+    {
+        public Attributes Att;
+        int reserved;
+        public double X, Y;
+    }
+
+    /// <summary>A two-point solid (m428_solid2, 64 bytes). Color: the packed
+    /// RGB value (red + green * 256 + blue * 65536) in effect when Att.Col is 10.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Solid2
+    {
+        public Attributes Att;
+        public int Color;
+        public double X1, Y1, X2, Y2;
+    }
+
+    /// <summary>A three-point solid (m428_solid3, 80 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Solid3
+    {
+        public Attributes Att;
+        public int Color;
+        public double X1, Y1, X2, Y2, X3, Y3;
+    }
+
+    /// <summary>A four-point solid (m428_solid4, 96 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Solid4
+    {
+        public Attributes Att;
+        public int Color;
+        public double X1, Y1, X2, Y2, X3, Y3, X4, Y4;
+    }
+
+    /// <summary>An arc solid, "sc" or "se" (m428_solid_arc, 96 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct SolidArc
+    {
+        public Attributes Att;
+        public int Color;
+        public double Cx, Cy, R, He, Ka, Sa, Da;
+        public int Fl;  // the code: "sc" takes 0, 5, 100, -1; "se" 0, 100
+        int reserved;
+    }
+
+    /// <summary>A ring solid, "so" or "sg" (m428_solid_ring, 96 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct SolidRing
+    {
+        public Attributes Att;
+        public int Color;
+        public double Cx, Cy, R, He, Ka, Sa, Da;
+        public double Ri;  // inner radius
+    }
+
+    /// <summary>One indicated point ("hp"; m428_ipoint, 24 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct IPoint
+    {
+        public int Flg;  // 1: the host gave this point
+        public int Sta;  // suffix: 0 none, 1 "-", 2 "ln", 3 "ci", 4 "ch"
+        public double X, Y;
+    }
+
+    /// <summary>One text type of the header (m428_mojisyu, 32 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Mojisyu
+    {
+        public double Mw, Mh, Md;  // character width, height, D value
+        public int Mc;             // colour of texts of this type
+        int reserved;
+    }
+
+    /// <summary>The header values the host reports (m428_header, 3040 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Header
+    {
+        internal uint size;
+        public int MojiCode;   // 1: the file was UTF-8 (with its mark): the answer is UTF-8
+        public int Zusun;      // 1: "bz" was read; the replay repeats it
+        public int WidF;       // 1: the file held a width record (widths are written back)
+        public int IpointN;    // indicated points stored ("hp")
+        int reserved;
+        public double Jikukaku;  // the drawing's axis angle ("hk")
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 16)]
+        public double[] LgrpScale;  // scale per layer group ("hs")
+        public double ZumenXsize, ZumenYsize;  // sheet size ("hzs"), mm
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 10)]
+        public Mojisyu[] Mojisyu;   // text types 1..10 at [0..9]
+        public double AreaX1, AreaY1, AreaX2, AreaY2;  // "hn"
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 356)]
+        public int[] Rgb;           // "hrgb" values 1..356 at [0..355]
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 16)]
+        public int[] LgrpStat;      // layer group states
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 256)]
+        public int[] LayStat;       // layer states, group * 16 + layer
+    }
+
+    /// <summary>The host's current attributes (m428_current, 56 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Current
+    {
+        internal uint size;
+        public int Lgrp, Lay, Col, Ltp, Wid;
+        public int Mjs;   // text type
+        public int MjsC;  // text colour
+        public double MjsW, MjsH, MjsD;  // text width, height, D value
+    }
+
+    /// <summary>What the replays since SInit wrote and did not write, by
+    /// reason (m428_replay_counts, 32 bytes).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ReplayCounts
+    {
+        internal uint size;
+        public int Written;
+        public int Degenerate;  // too small to draw (coinciding points, a radius of at most 1e-10, ...)
+        public int NotFinite;   // a value that is not a finite number
+        public int BadCode;     // arc solids whose code the host does not take
+        public int BlankText;   // texts of nothing but blanks
+        public int Blocks;      // block references: the format cannot carry them back
+        public int NotHeld;     // index entries that point at no entity
+
+        public int NotWritten
+        {
+            get { return Degenerate + NotFinite + BadCode + BlankText + Blocks + NotHeld; }
+        }
+    }
+
+#pragma warning restore 169, 649
+
+    // ------------------------------------------------------------------------
+    // Held entities with their strings, and the results of loads and saves
+
+    /// <summary>A held text: its record and its two strings.</summary>
+    public sealed class TextEntity
+    {
+        public TextRecord Record;
+        public string Text;
+        public string Font;
+    }
+
+    /// <summary>A held dimension: its record (line and text) and its text's strings.</summary>
+    public sealed class DimEntity
+    {
+        public DimRecord Record;
+        public string Text;
+        public string Font;
+    }
+
+    /// <summary>A held block reference (read, never written back).</summary>
+    public sealed class BlockEntity
+    {
+        public BlockRecord Record;
+        public string Name;
+    }
+
+    /// <summary>What a load found.</summary>
+    public sealed class LoadResult
+    {
+        public LoadStatus Status { get; internal set; }
+        public FileEncoding Encoding { get; internal set; }
+        public long Bytes { get; internal set; }
+        public long ErrorOffset { get; internal set; }  // DecodeFailed: offset of the first bad byte
+        public string Reason { get; internal set; }     // one sentence for a user
+        public bool Ok { get { return Status == LoadStatus.Ok; } }
+    }
+
+    /// <summary>How a save ended.</summary>
+    public sealed class SaveResult
+    {
+        public SaveStatus Status { get; internal set; }
+        public string Reason { get; internal set; }
+        // Characters of the answer that its encoding cannot hold: how many,
+        // the first one (a code point) and its line of the answer (from 1).
+        public long Replaced { get; internal set; }
+        public int FirstReplaced { get; internal set; }
+        public long FirstReplacedLine { get; internal set; }
+        public bool Ok { get { return Status == SaveStatus.Ok; } }
+    }
+
+    /// <summary>The overrides of a replay: each attribute left null keeps
+    /// every entity's own.</summary>
+    public sealed class ReplayOptions
+    {
+        public int? Lgrp { get; set; }     // 0..15
+        public int? Lay { get; set; }      // 0..15
+        public int? Col { get; set; }      // host code; 10 on solids: SolidRgb
+        public int? Ltp { get; set; }
+        public int? Wid { get; set; }
+        public int? TextCol { get; set; }  // texts then take an explicit size
+        public int? Cc { get; set; }       // the texts' "cc" digit 0..8
+        public int SolidRgb { get; set; }  // the packed RGB value solids take when Col is 10
+    }
+
+    // ------------------------------------------------------------------------
+    // Exceptions: the built-in kinds, each carrying the library's status
+
+    /// <summary>Implemented by every exception that stands for a failed call.</summary>
+    public interface IExchangeException
+    {
+        Status Status { get; }
+    }
+
+    /// <summary>An argument the library refused: an unknown kind, a record
+    /// of another kind, a value out of range.</summary>
+    public class InvalidArgumentException : ArgumentException, IExchangeException
+    {
+        public InvalidArgumentException(string message) : base(message) { }
+        public Status Status { get { return Status.Argument; } }
+    }
+
+    /// <summary>Positions outside what is held.</summary>
+    public class RangeException : ArgumentOutOfRangeException, IExchangeException
+    {
+        public RangeException(string message) : base(message, (Exception)null) { }
+        public Status Status { get { return Status.Range; } }
+    }
+
+    /// <summary>A text that has no UTF-8 form (a string with a lone surrogate).</summary>
+    public class BadTextException : ArgumentException, IExchangeException
+    {
+        public BadTextException(string message, Exception inner) : base(message, inner) { }
+        public Status Status { get { return Status.BadText; } }
+    }
+
+    /// <summary>The library ran out of memory; nothing half-done was kept.</summary>
+    public class NoMemoryException : OutOfMemoryException, IExchangeException
+    {
+        public NoMemoryException(string message) : base(message) { }
+        public Status Status { get { return Status.NoMemory; } }
+    }
+
+    /// <summary>The file could not be read; Result says why.</summary>
+    public class LoadException : IOException, IExchangeException
+    {
+        public LoadException(string message, LoadResult result) : base(message) { Result = result; }
+        public Status Status { get { return Status.Load; } }
+        public LoadResult Result { get; private set; }
+    }
+
+    /// <summary>The answer was not saved, and the file keeps its previous
+    /// bytes; Result says why.</summary>
+    public class SaveException : IOException, IExchangeException
+    {
+        public SaveException(string message, SaveResult result) : base(message) { Result = result; }
+        public Status Status { get { return Status.Save; } }
+        public SaveResult Result { get; private set; }
+    }
+
+    /// <summary>An unexpected failure inside the library.</summary>
+    public class InternalException : InvalidOperationException, IExchangeException
+    {
+        public InternalException(string message, Status status) : base(message) { status_ = status; }
+        readonly Status status_;
+        public Status Status { get { return status_; } }
+    }
+
+    /// <summary>The native library is not the one this assembly was built
+    /// for: another major version, or records of other sizes.</summary>
+    public class LibraryMismatchException : InvalidOperationException
+    {
+        public LibraryMismatchException(string message, Exception inner) : base(message, inner) { }
+    }
+
+    // ------------------------------------------------------------------------
+    // The library itself
+
+    /// <summary>The loaded native library: its version, and the check that
+    /// it matches this assembly.</summary>
+    public static class Library
+    {
+        /// <summary>The major version of the C interface this assembly declares.</summary>
+        public const int Major = 2;
+
+        /// <summary>The record type of each kind: index 0 the index entry,
+        /// 1..15 the kinds' records. The one table the bulk calls and the
+        /// size check go by.</summary>
+        internal static readonly Type[] RecordTypes = {
+            typeof(EntNo), typeof(Line), typeof(Circle), typeof(Arc), typeof(TextRecord),
+            typeof(Point), typeof(Mark), typeof(DimRecord), typeof(BlockRecord), typeof(Solid2),
+            typeof(Solid3), typeof(Solid4), typeof(SolidArc), typeof(SolidArc), typeof(SolidRing),
+            typeof(SolidRing)
+        };
+
+        static readonly object gate = new object();
+        static bool loaded;
+        static Exception failure;
+
+        /// <summary>The version of the loaded library.</summary>
+        public static Version Version
+        {
+            get
+            {
+                EnsureLoaded();
+                uint v = Native.m428_version();
+                return new Version((int)(v >> 16), (int)((v >> 8) & 0xFF), (int)(v & 0xFF));
+            }
+        }
+
+        /// <summary>A short English name of a status code.</summary>
+        public static string StatusText(Status status)
+        {
+            EnsureLoaded();
+            return Utf8.FromNative(Native.m428_status_text((int)status));
+        }
+
+        /// <summary>Loads the library and checks that it matches this
+        /// assembly, once; every Exchange does it first.</summary>
+        internal static void EnsureLoaded()
+        {
+            lock (gate)
+            {
+                if (!loaded)
+                {
+                    failure = Check();
+                    loaded = true;
+                }
+            }
+            if (failure is DllNotFoundException)
+                throw new DllNotFoundException(failure.Message, failure.InnerException);
+            if (failure != null)
+                throw new LibraryMismatchException(failure.Message, failure.InnerException);
+        }
+
+        // The reason the library cannot be used, or null.
+        static Exception Check()
+        {
+            uint version;
+            try
+            {
+                version = Native.m428_version();
+            }
+            catch (DllNotFoundException e)
+            {
+                return new DllNotFoundException(
+                    "The m428 exchange library was not found: put m428_exchange.dll beside the " +
+                    "program (Windows), or, under Mono on Linux, libm428_exchange.so.2 and " +
+                    "M428.Exchange.dll.config beside M428.Exchange.dll (or the library where " +
+                    "the system finds libraries: LD_LIBRARY_PATH, or cmake --install and " +
+                    "ldconfig).", e);
+            }
+            string loaded = Utf8.FromNative(Native.m428_version_string());
+            if (version >> 16 != Major)
+                return new LibraryMismatchException(string.Format(
+                    "M428.Exchange.dll needs version {0} of the m428 exchange library, but " +
+                    "version {1} was loaded: use the M428.Exchange.dll that came with that library.",
+                    Major, loaded), null);
+            for (int kind = 0; kind < RecordTypes.Length; ++kind)
+            {
+                int native;
+                try
+                {
+                    native = Native.m428_record_size(kind);
+                }
+                catch (EntryPointNotFoundException e)
+                {
+                    return new LibraryMismatchException(
+                        "The exchange library " + loaded + " that was loaded cannot tell its " +
+                        "record sizes (it has no m428_record_size): it is older than " +
+                        "M428.Exchange.dll; use a library of the same release.", e);
+                }
+                int own = Marshal.SizeOf(RecordTypes[kind]);
+                if (own != native)
+                    return new LibraryMismatchException(string.Format(
+                        "M428.Exchange.dll does not match the exchange library {0} that was " +
+                        "loaded: the record of kind {1} ({2}) is {3} bytes here and {4} bytes in " +
+                        "the library. Use the M428.Exchange.dll that came with the library.",
+                        loaded, (Kind)kind, RecordTypes[kind].FullName, own, native), null);
+            }
+            return null;
+        }
+    }
+
+    // ------------------------------------------------------------------------
+    // Texts: UTF-8 both ways, converted here
+
+    internal static class Utf8
+    {
+        // Throws on a lone surrogate instead of writing U+FFFD for it.
+        static readonly UTF8Encoding Strict = new UTF8Encoding(false, true);
+
+        // A text handed to the library: its UTF-8 bytes (no NUL; the length
+        // goes beside them).
+        internal static byte[] In(string text, string what)
+        {
+            if (text == null) throw new ArgumentNullException(what);
+            try
+            {
+                return Strict.GetBytes(text);
+            }
+            catch (EncoderFallbackException e)
+            {
+                throw new BadTextException(string.Format(
+                    "{0}: the text holds a lone surrogate (U+{1:X4} at index {2}) and has no " +
+                    "UTF-8 form; nothing was changed", what,
+                    (int)(e.CharUnknown != '\0' ? e.CharUnknown : e.CharUnknownHigh), e.Index), e);
+            }
+        }
+
+        internal static UIntPtr Len(byte[] bytes) { return new UIntPtr((ulong)bytes.Length); }
+
+        // UTF-8 bytes up to the first NUL.
+        internal static string FromBytes(byte[] bytes)
+        {
+            int n = Array.IndexOf(bytes, (byte)0);
+            return Encoding.UTF8.GetString(bytes, 0, n < 0 ? bytes.Length : n);
+        }
+
+        // A static NUL-terminated UTF-8 text of the library.
+        internal static string FromNative(IntPtr p)
+        {
+            if (p == IntPtr.Zero) return "";
+            int n = 0;
+            while (Marshal.ReadByte(p, n) != 0) ++n;
+            byte[] bytes = new byte[n];
+            Marshal.Copy(p, bytes, 0, n);
+            return Encoding.UTF8.GetString(bytes);
+        }
+    }
+
+    // ------------------------------------------------------------------------
+    // The handle
+
+    /// <summary>One m428_exchange handle, freed with m428_destroy.</summary>
+    internal sealed class ExchangeHandle : SafeHandle
+    {
+        ExchangeHandle() : base(IntPtr.Zero, true) { }
+
+        public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
+
+        protected override bool ReleaseHandle()
+        {
+            Native.m428_destroy(handle);
+            return true;
+        }
+    }
+
+    // ------------------------------------------------------------------------
+    // Exchange
+
+    /// <summary>One drawing's exchange data: what a file held, entities
+    /// added in code, and the records of an answer.</summary>
+    public sealed class Exchange : IDisposable
+    {
+        readonly ExchangeHandle h;
+        bool refuseReplacement;
+
+        /// <summary>A fresh, empty container.</summary>
+        public Exchange()
+        {
+            Library.EnsureLoaded();
+            h = Native.m428_create();
+            if (h.IsInvalid) throw new NoMemoryException("m428_create: out of memory");
+        }
+
+        /// <summary>A new Exchange holding the file at path; LoadException
+        /// when it cannot be read (its Result says why).</summary>
+        public static Exchange Open(string path)
+        {
+            Exchange ex = new Exchange();
+            try
+            {
+                ex.Load(path);
+                return ex;
+            }
+            catch
+            {
+                ex.Dispose();
+                throw;
+            }
+        }
+
+        /// <summary>Frees what is held; the object cannot be used afterwards
+        /// (twice is harmless).</summary>
+        public void Dispose() { h.Dispose(); }
+
+        /// <summary>The last load's result (null before the first).</summary>
+        public LoadResult LastLoad { get; private set; }
+
+        /// <summary>The last save's result (null before the first).</summary>
+        public SaveResult LastSave { get; private set; }
+
+        ExchangeHandle H
+        {
+            get
+            {
+                if (h.IsClosed) throw new ObjectDisposedException("Exchange");
+                return h;
+            }
+        }
+
+        static void Check(int status, string what)
+        {
+            if (status != (int)Status.Ok) throw Error(status, what, null);
+        }
+
+        // The exception for a failed call: what names the call, detail (when
+        // given) says why in place of the status's own words.
+        static Exception Error(int status, string what, string detail)
+        {
+            string message = what + ": " + (detail ?? Library.StatusText((Status)status));
+            switch ((Status)status)
+            {
+                case Status.Argument: return new InvalidArgumentException(message);
+                case Status.Range: return new RangeException(message);
+                case Status.BadText: return new BadTextException(message, null);
+                case Status.NoMemory: return new NoMemoryException(message);
+                default: return new InternalException(message, (Status)status);
+            }
+        }
+
+        // --- reading ---------------------------------------------------------
+
+        /// <summary>Reads the file at path into this object, all or nothing.</summary>
+        public LoadResult Load(string path)
+        {
+            byte[] p = Utf8.In(path, "path");
+            Native.LoadResult r = new Native.LoadResult { reason = new byte[512] };
+            r.size = (uint)Marshal.SizeOf(typeof(Native.LoadResult));
+            int status = Native.m428_open(H, p, Utf8.Len(p), ref r);
+            LastLoad = new LoadResult {
+                Status = (LoadStatus)r.status, Encoding = (FileEncoding)r.encoding,
+                Bytes = (long)r.bytes, ErrorOffset = (long)r.error_offset,
+                Reason = Utf8.FromBytes(r.reason)
+            };
+            string why = "cannot read " + path;
+            if (status == (int)Status.Load)
+                throw new LoadException(why + ": " + LastLoad.Reason.TrimEnd('.'), LastLoad);
+            if (status != (int)Status.Ok) throw Error(status, why, LastLoad.Reason.TrimEnd('.'));
+            return LastLoad;
+        }
+
+        /// <summary>Empties what is held, as if fresh (RefuseReplacement stays).</summary>
+        public void Clear() { Check(Native.m428_clear(H), "Clear"); }
+
+        /// <summary>Reads one line of an exchange file, as if it were a line of the file.</summary>
+        public void ParseLine(string line)
+        {
+            byte[] b = Utf8.In(line, "ParseLine");
+            Check(Native.m428_parse_line(H, b, Utf8.Len(b)), "ParseLine");
+        }
+
+        /// <summary>The header values.</summary>
+        public Header Header
+        {
+            get
+            {
+                // The arrays at their C lengths, for the marshaller to copy into.
+                Header r = new Header {
+                    LgrpScale = new double[16], Mojisyu = new Mojisyu[10], Rgb = new int[356],
+                    LgrpStat = new int[16], LayStat = new int[256]
+                };
+                r.size = (uint)Marshal.SizeOf(typeof(Header));
+                Check(Native.m428_get_header(H, ref r), "Header");
+                return r;
+            }
+        }
+
+        /// <summary>The host's current attributes.</summary>
+        public Current Current
+        {
+            get
+            {
+                Current r = new Current();
+                r.size = (uint)Marshal.SizeOf(typeof(Current));
+                Check(Native.m428_get_current(H, ref r), "Current");
+                return r;
+            }
+        }
+
+        /// <summary>The indicated points: index i is point number i + 1
+        /// (1..99), Flg 1 where the host gave one.</summary>
+        public IPoint[] IndicatedPoints()
+        {
+            IPoint[] points = new IPoint[99];
+            Check(Native.m428_read_ipoints(H, 0, points.Length, points), "IndicatedPoints");
+            return points;
+        }
+
+        string HeaderText(int which, int index)
+        {
+            UIntPtr len;
+            int status = Native.m428_get_text(H, which, index, null, UIntPtr.Zero, out len);
+            if (status != (int)Status.Small) Check(status, "text of the header");
+            byte[] buf = new byte[(int)len.ToUInt64() + 1];
+            Check(Native.m428_get_text(H, which, index, buf, Utf8.Len(buf), out len),
+                  "text of the header");
+            return Utf8.FromBytes(buf);
+        }
+
+        /// <summary>The drawing's file name ("file=").</summary>
+        public string ZumenFile { get { return HeaderText(0, 0); } }
+
+        /// <summary>The host's current font.</summary>
+        public string CurrentFont { get { return HeaderText(1, 0); } }
+
+        public string LayerGroupName(int group) { return HeaderText(2, group); }
+
+        public string LayerName(int group, int layer) { return HeaderText(3, group * 16 + layer); }
+
+        // --- held entities in bulk -------------------------------------------
+
+        /// <summary>How many of a kind are held; Kind.Removed: the index's length.</summary>
+        public int Count(Kind kind)
+        {
+            int n = Native.m428_count(H, (int)kind);
+            if (n < 0) throw new InvalidArgumentException("Count: unknown kind " + (int)kind);
+            return n;
+        }
+
+        /// <summary>The entity index's length.</summary>
+        public int Count() { return Count(Kind.Removed); }
+
+        /// <summary>The entity index in file order, in one array.</summary>
+        public EntNo[] Index()
+        {
+            EntNo[] index = new EntNo[Count()];
+            Check(Native.m428_read_index(H, 0, index.Length, index), "Index");
+            return index;
+        }
+
+        // The kind's record type, or an exception when it has none or T is
+        // another type.
+        static void CheckRecord(Type t, Kind kind, string what)
+        {
+            if (kind < Kind.Line || kind > Kind.SolidG)
+                throw new InvalidArgumentException(what + ": no entities of kind " + kind);
+            Type want = Library.RecordTypes[(int)kind];
+            if (t != want)
+                throw new InvalidArgumentException(string.Format(
+                    "{0}: {1} records where entities of kind {2} need {3}", what, t.Name, kind,
+                    want.Name));
+        }
+
+        /// <summary>Every held entity of a kind, as one array of its record
+        /// (T: the kind's record: Line for Kind.Line, SolidArc for
+        /// Kind.SolidC and Kind.SolidE, ...).</summary>
+        public T[] Read<T>(Kind kind) where T : struct
+        {
+            CheckRecord(typeof(T), kind, "Read");
+            return Read<T>(kind, 0, Count(kind));
+        }
+
+        /// <summary>The held entities first .. first + count - 1 of a kind;
+        /// RangeException outside what is held.</summary>
+        public T[] Read<T>(Kind kind, int first, int count) where T : struct
+        {
+            string what = "Read(" + kind + ")";
+            CheckRecord(typeof(T), kind, what);
+            // Room only for what can be held: a count beyond it is refused by
+            // the library before it touches the array.
+            T[] items = new T[count >= 0 && count <= Count(kind) ? count : 0];
+            ExchangeHandle hh = H;
+            object o = items;
+            int k = (int)kind;
+            int status;
+            switch (kind)
+            {
+                case Kind.Line: status = Native.m428_read_lines(hh, first, count, (Line[])o); break;
+                case Kind.Circle: status = Native.m428_read_circles(hh, first, count, (Circle[])o); break;
+                case Kind.Arc: status = Native.m428_read_arcs(hh, first, count, (Arc[])o); break;
+                case Kind.Text: status = Native.m428_read_texts(hh, first, count, (TextRecord[])o); break;
+                case Kind.Point: status = Native.m428_read_points(hh, first, count, (Point[])o); break;
+                case Kind.Mark: status = Native.m428_read_marks(hh, first, count, (Mark[])o); break;
+                case Kind.Dim: status = Native.m428_read_dims(hh, first, count, (DimRecord[])o); break;
+                case Kind.Block: status = Native.m428_read_blocks(hh, first, count, (BlockRecord[])o); break;
+                case Kind.Solid2: status = Native.m428_read_solid2s(hh, first, count, (Solid2[])o); break;
+                case Kind.Solid3: status = Native.m428_read_solid3s(hh, first, count, (Solid3[])o); break;
+                case Kind.Solid4: status = Native.m428_read_solid4s(hh, first, count, (Solid4[])o); break;
+                case Kind.SolidC:
+                case Kind.SolidE: status = Native.m428_read_solid_arcs(hh, k, first, count, (SolidArc[])o); break;
+                default: status = Native.m428_read_solid_rings(hh, k, first, count, (SolidRing[])o); break;
+            }
+            Check(status, what);
+            return items;
+        }
+
+        /// <summary>Puts items (records of the kind, as Read gives them) over
+        /// the held entities first .. first + items.Length - 1, in place: each
+        /// keeps its place in the index and every field is taken as given.
+        /// Texts and dimensions keep their strings (WriteStrings changes those).</summary>
+        public void Write<T>(Kind kind, T[] items, int first = 0) where T : struct
+        {
+            string what = "Write(" + kind + ")";
+            CheckRecord(typeof(T), kind, what);
+            if (items == null) throw new ArgumentNullException("items");
+            ExchangeHandle hh = H;
+            object o = items;
+            int k = (int)kind, n = items.Length;
+            int status;
+            switch (kind)
+            {
+                case Kind.Line: status = Native.m428_write_lines(hh, first, n, (Line[])o); break;
+                case Kind.Circle: status = Native.m428_write_circles(hh, first, n, (Circle[])o); break;
+                case Kind.Arc: status = Native.m428_write_arcs(hh, first, n, (Arc[])o); break;
+                case Kind.Text: status = Native.m428_write_texts(hh, first, n, (TextRecord[])o); break;
+                case Kind.Point: status = Native.m428_write_points(hh, first, n, (Point[])o); break;
+                case Kind.Mark: status = Native.m428_write_marks(hh, first, n, (Mark[])o); break;
+                case Kind.Dim: status = Native.m428_write_dims(hh, first, n, (DimRecord[])o); break;
+                case Kind.Block: status = Native.m428_write_blocks(hh, first, n, (BlockRecord[])o); break;
+                case Kind.Solid2: status = Native.m428_write_solid2s(hh, first, n, (Solid2[])o); break;
+                case Kind.Solid3: status = Native.m428_write_solid3s(hh, first, n, (Solid3[])o); break;
+                case Kind.Solid4: status = Native.m428_write_solid4s(hh, first, n, (Solid4[])o); break;
+                case Kind.SolidC:
+                case Kind.SolidE: status = Native.m428_write_solid_arcs(hh, k, first, n, (SolidArc[])o); break;
+                default: status = Native.m428_write_solid_rings(hh, k, first, n, (SolidRing[])o); break;
+            }
+            Check(status, what);
+        }
+
+        public Line[] Lines() { return Read<Line>(Kind.Line); }
+        public Circle[] Circles() { return Read<Circle>(Kind.Circle); }
+        public Arc[] Arcs() { return Read<Arc>(Kind.Arc); }
+        public Point[] Points() { return Read<Point>(Kind.Point); }
+        public Mark[] Marks() { return Read<Mark>(Kind.Mark); }
+        public Solid2[] Solid2s() { return Read<Solid2>(Kind.Solid2); }
+        public Solid3[] Solid3s() { return Read<Solid3>(Kind.Solid3); }
+        public Solid4[] Solid4s() { return Read<Solid4>(Kind.Solid4); }
+        public SolidArc[] SolidCs() { return Read<SolidArc>(Kind.SolidC); }
+        public SolidArc[] SolidEs() { return Read<SolidArc>(Kind.SolidE); }
+        public SolidRing[] SolidOs() { return Read<SolidRing>(Kind.SolidO); }
+        public SolidRing[] SolidGs() { return Read<SolidRing>(Kind.SolidG); }
+
+        /// <summary>Every held text with its text and font.</summary>
+        public TextEntity[] Texts()
+        {
+            TextRecord[] r = Read<TextRecord>(Kind.Text);
+            string[] s = Strings(Kind.Text), f = Strings(Kind.Text, StringField.Font);
+            TextEntity[] all = new TextEntity[r.Length];
+            for (int i = 0; i < r.Length; ++i)
+                all[i] = new TextEntity { Record = r[i], Text = s[i], Font = f[i] };
+            return all;
+        }
+
+        /// <summary>Every held dimension with its text and font.</summary>
+        public DimEntity[] Dims()
+        {
+            DimRecord[] r = Read<DimRecord>(Kind.Dim);
+            string[] s = Strings(Kind.Dim), f = Strings(Kind.Dim, StringField.Font);
+            DimEntity[] all = new DimEntity[r.Length];
+            for (int i = 0; i < r.Length; ++i)
+                all[i] = new DimEntity { Record = r[i], Text = s[i], Font = f[i] };
+            return all;
+        }
+
+        /// <summary>Every held block reference with its name.</summary>
+        public BlockEntity[] Blocks()
+        {
+            BlockRecord[] r = Read<BlockRecord>(Kind.Block);
+            string[] s = Strings(Kind.Block);
+            BlockEntity[] all = new BlockEntity[r.Length];
+            for (int i = 0; i < r.Length; ++i) all[i] = new BlockEntity { Record = r[i], Name = s[i] };
+            return all;
+        }
+
+        /// <summary>The strings (texts or fonts) of every held text, dimension
+        /// or block.</summary>
+        public string[] Strings(Kind kind, StringField field = StringField.Text)
+        {
+            return Strings(kind, field, 0, Count(kind));
+        }
+
+        /// <summary>The strings of the entities first .. first + count - 1.</summary>
+        public string[] Strings(Kind kind, StringField field, int first, int count)
+        {
+            string what = "Strings(" + kind + ")";
+            int n = count >= 0 && count <= Count(kind) ? count : 0;  // as in Read
+            UIntPtr[] offsets = new UIntPtr[n + 1];
+            // The strings come as UTF-16, .NET's own form: one pool, cut at the
+            // offsets. A pool that most drawings' strings fit comes first;
+            // when it is too small the library says how large and writes
+            // nothing.
+            char[] pool = new char[Math.Max(16 * (n + 1), 64)];
+            UIntPtr needed;
+            int status = Native.m428_read_strings16(H, (int)kind, (int)field, first, count, pool,
+                                                    new UIntPtr((ulong)pool.Length), offsets,
+                                                    out needed);
+            if (status == (int)Status.Small)
+            {
+                pool = new char[(int)needed.ToUInt64()];
+                status = Native.m428_read_strings16(H, (int)kind, (int)field, first, count, pool,
+                                                    needed, offsets, out needed);
+            }
+            Check(status, what);
+            string[] strings = new string[n];
+            for (int i = 0; i < n; ++i)
+            {
+                int from = (int)offsets[i].ToUInt64();
+                strings[i] = new string(pool, from, (int)offsets[i + 1].ToUInt64() - from);
+            }
+            return strings;
+        }
+
+        /// <summary>New strings for the texts, dimensions or blocks from first
+        /// on, all or nothing.</summary>
+        public void WriteStrings(Kind kind, string[] strings, StringField field = StringField.Text,
+                                 int first = 0)
+        {
+            if (strings == null) throw new ArgumentNullException("strings");
+            string what = "WriteStrings(" + kind + ")";
+            byte[][] encoded = new byte[strings.Length][];
+            UIntPtr[] offsets = new UIntPtr[strings.Length + 1];
+            long total = 0;
+            for (int i = 0; i < strings.Length; ++i)
+            {
+                encoded[i] = Utf8.In(strings[i], what);
+                total += encoded[i].Length;
+                offsets[i + 1] = new UIntPtr((ulong)total);
+            }
+            byte[] pool = new byte[total];
+            for (int i = 0; i < strings.Length; ++i)
+                Buffer.BlockCopy(encoded[i], 0, pool, (int)offsets[i].ToUInt64(), encoded[i].Length);
+            Check(Native.m428_write_strings(H, (int)kind, (int)field, first, strings.Length, pool,
+                                            Utf8.Len(pool), offsets), what);
+        }
+
+        /// <summary>Appends lines as given (attributes included, no geometry test).</summary>
+        public void AppendLines(Line[] items)
+        {
+            if (items == null) throw new ArgumentNullException("items");
+            Check(Native.m428_append_lines(H, items, items.Length), "AppendLines");
+        }
+
+        /// <summary>Appends two-point solids as given (attributes and colour included).</summary>
+        public void AppendSolid2s(Solid2[] items)
+        {
+            if (items == null) throw new ArgumentNullException("items");
+            Check(Native.m428_append_solid2s(H, items, items.Length), "AppendSolid2s");
+        }
+
+        /// <summary>Every entity of a kind leaves the held data (the index
+        /// keeps its entries, marked removed).</summary>
+        public void RemoveKind(Kind kind) { Check(Native.m428_remove_kind(H, (int)kind), "RemoveKind"); }
+
+        // --- attribute setters: what entities added without attributes take ---
+
+        public void ALgrp(int lgrp) { Check(Native.m428_a_lgrp(H, lgrp), "ALgrp"); }
+        public void ALay(int lay) { Check(Native.m428_a_lay(H, lay), "ALay"); }
+        public void ACol(int col, int mode = 0) { Check(Native.m428_a_col(H, col, mode), "ACol"); }
+        public void ALtp(int ltp, int mode = 0) { Check(Native.m428_a_ltp(H, ltp, mode), "ALtp"); }
+        public void AWid(int wid) { Check(Native.m428_a_wid(H, wid), "AWid"); }
+        public void AMjs(int mjs, double mw, double mh, double md, int col, int mode = 0)
+        {
+            Check(Native.m428_a_mjs(H, mjs, mw, mh, md, col, mode), "AMjs");
+        }
+        public void AMbs(int mbs) { Check(Native.m428_a_mbs(H, mbs), "AMbs"); }
+        public void AFont(string font)
+        {
+            byte[] b = Utf8.In(font, "AFont");
+            Check(Native.m428_a_font(H, b, Utf8.Len(b)), "AFont");
+        }
+        public void APcol(int col, int mode = 0) { Check(Native.m428_a_pcol(H, col, mode), "APcol"); }
+        public void AScol(int col) { Check(Native.m428_a_scol(H, col), "AScol"); }
+        public void AScolRgb(int r, int g, int b) { Check(Native.m428_a_scol_rgb(H, r, g, b), "AScolRgb"); }
+        public void AAttr(int attr) { Check(Native.m428_a_attr(H, attr), "AAttr"); }
+
+        // --- adders: attr null takes the setters' attributes -----------------
+
+        // The attributes as the adders take them: no array (NULL) or one.
+        static Attributes[] At(Attributes? attr)
+        {
+            return attr.HasValue ? new[] { attr.Value } : null;
+        }
+
+        public void AddLine(double x1, double y1, double x2, double y2, Attributes? attr = null)
+        {
+            Check(Native.m428_add_line(H, At(attr), x1, y1, x2, y2), "AddLine");
+        }
+        public void AddPoint(double x, double y, Attributes? attr = null)
+        {
+            Check(Native.m428_add_point(H, At(attr), x, y), "AddPoint");
+        }
+        public void AddMark(double x, double y, double bai, double ang, int cod, Attributes? attr = null)
+        {
+            Check(Native.m428_add_mark(H, At(attr), x, y, bai, ang, cod), "AddMark");
+        }
+        public void AddCircle(double x, double y, double r, Attributes? attr = null)
+        {
+            Check(Native.m428_add_circle(H, At(attr), x, y, r), "AddCircle");
+        }
+        public void AddArc(double x, double y, double r, double sa, double ea, double he = 1.0,
+                           double ka = 0.0, Attributes? attr = null)
+        {
+            Check(Native.m428_add_arc(H, At(attr), x, y, r, sa, ea, he, ka), "AddArc");
+        }
+        public void AddText(int no, double x1, double y1, double x2, double y2, string text,
+                            Attributes? attr = null)
+        {
+            byte[] b = Utf8.In(text, "AddText");
+            Check(Native.m428_add_text(H, At(attr), no, x1, y1, x2, y2, b, Utf8.Len(b)), "AddText");
+        }
+        public void AddDim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+                           double tx2, double ty2, string text, Attributes? attr = null)
+        {
+            byte[] b = Utf8.In(text, "AddDim");
+            Check(Native.m428_add_dim(H, At(attr), lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, b,
+                                      Utf8.Len(b)), "AddDim");
+        }
+        public void AddSolid2(double x1, double y1, double x2, double y2, Attributes? attr = null)
+        {
+            Check(Native.m428_add_solid2(H, At(attr), x1, y1, x2, y2), "AddSolid2");
+        }
+        public void AddSolid3(double x1, double y1, double x2, double y2, double x3, double y3,
+                              Attributes? attr = null)
+        {
+            Check(Native.m428_add_solid3(H, At(attr), x1, y1, x2, y2, x3, y3), "AddSolid3");
+        }
+        public void AddSolid4(double x1, double y1, double x2, double y2, double x3, double y3,
+                              double x4, double y4, Attributes? attr = null)
+        {
+            Check(Native.m428_add_solid4(H, At(attr), x1, y1, x2, y2, x3, y3, x4, y4), "AddSolid4");
+        }
+        /// <summary>An arc solid "sc".</summary>
+        public void AddSolidc(double x, double y, double r, double he, double ka, double sa,
+                              double da, int cod, Attributes? attr = null)
+        {
+            Check(Native.m428_add_solidc(H, At(attr), x, y, r, he, ka, sa, da, cod), "AddSolidc");
+        }
+        /// <summary>An arc solid "se".</summary>
+        public void AddSolide(double x, double y, double r, double he, double ka, double sa,
+                              double da, int cod, Attributes? attr = null)
+        {
+            Check(Native.m428_add_solide(H, At(attr), x, y, r, he, ka, sa, da, cod), "AddSolide");
+        }
+        /// <summary>A ring solid "so".</summary>
+        public void AddSolido(double x, double y, double r, double he, double ka, double sa,
+                              double da, double ri, Attributes? attr = null)
+        {
+            Check(Native.m428_add_solido(H, At(attr), x, y, r, he, ka, sa, da, ri), "AddSolido");
+        }
+        /// <summary>A ring solid "sg".</summary>
+        public void AddSolidg(double x, double y, double r, double he, double ka, double sa,
+                              double da, double ri, Attributes? attr = null)
+        {
+            Check(Native.m428_add_solidg(H, At(attr), x, y, r, he, ka, sa, da, ri), "AddSolidg");
+        }
+
+        // --- the answer's records --------------------------------------------
+
+        /// <summary>Starts a new answer's attributes and replay counts.</summary>
+        public void SInit() { Check(Native.m428_s_init(H), "SInit"); }
+
+        /// <summary>Empties the answer.</summary>
+        public void Stop() { Check(Native.m428_stop(H), "Stop"); }
+
+        /// <summary>Appends one line to the answer as it stands ("hd", say).</summary>
+        public void Send(string line)
+        {
+            byte[] b = Utf8.In(line, "Send");
+            Check(Native.m428_send_mem(H, b, Utf8.Len(b)), "Send");
+        }
+
+        public void SComment(string text)
+        {
+            byte[] b = Utf8.In(text, "SComment");
+            Check(Native.m428_s_comment(H, b, Utf8.Len(b)), "SComment");
+        }
+        public void SArea() { Check(Native.m428_s_area(H), "SArea"); }
+        public void SLgrp(int lgrp) { Check(Native.m428_s_lgrp(H, lgrp), "SLgrp"); }
+        public void SLay(int lay) { Check(Native.m428_s_lay(H, lay), "SLay"); }
+        public void SCol(int col, int mode = 0) { Check(Native.m428_s_col(H, col, mode), "SCol"); }
+        public void SLtp(int ltp, int mode = 0) { Check(Native.m428_s_ltp(H, ltp, mode), "SLtp"); }
+        public void SWid(int wid) { Check(Native.m428_s_wid(H, wid), "SWid"); }
+        public void SMjs(int mjs, double mw, double mh, double md, int col, int mode = 0)
+        {
+            Check(Native.m428_s_mjs(H, mjs, mw, mh, md, col, mode), "SMjs");
+        }
+        public void SMbs(int mbs) { Check(Native.m428_s_mbs(H, mbs), "SMbs"); }
+        public void SFont(string font)
+        {
+            byte[] b = Utf8.In(font, "SFont");
+            Check(Native.m428_s_font(H, b, Utf8.Len(b)), "SFont");
+        }
+        public void SPcol(int col, int mode = 0) { Check(Native.m428_s_pcol(H, col, mode), "SPcol"); }
+        public void SScol(int col) { Check(Native.m428_s_scol(H, col), "SScol"); }
+        public void SScolRgb(int r, int g, int b) { Check(Native.m428_s_scol_rgb(H, r, g, b), "SScolRgb"); }
+        public void SAttr(int attr) { Check(Native.m428_s_attr(H, attr), "SAttr"); }
+
+        public void SLine(double x1, double y1, double x2, double y2)
+        {
+            Check(Native.m428_s_line(H, x1, y1, x2, y2), "SLine");
+        }
+        public void SPlineStart() { Check(Native.m428_s_pline_start(H), "SPlineStart"); }
+        public void SPlineEnd() { Check(Native.m428_s_pline_end(H), "SPlineEnd"); }
+        public void SPline() { Check(Native.m428_s_pline(H), "SPline"); }
+        public void SPlineReset() { Check(Native.m428_s_pline_reset(H), "SPlineReset"); }
+        public void SPlineSet(double x1, double y1, double x2, double y2)
+        {
+            Check(Native.m428_s_pline_set(H, x1, y1, x2, y2), "SPlineSet");
+        }
+        public void SPoint(double x, double y) { Check(Native.m428_s_point(H, x, y), "SPoint"); }
+        public void SMark(double x, double y, double bai, double ang, int cod)
+        {
+            Check(Native.m428_s_mark(H, x, y, bai, ang, cod), "SMark");
+        }
+        public void SCircle(double x, double y, double r) { Check(Native.m428_s_circle(H, x, y, r), "SCircle"); }
+        public void SArc(double x, double y, double r, double sa, double ea, double he = 1.0,
+                         double ka = 0.0)
+        {
+            Check(Native.m428_s_arc(H, x, y, r, sa, ea, he, ka), "SArc");
+        }
+        public void SText(int no, double x1, double y1, double x2, double y2, string text)
+        {
+            byte[] b = Utf8.In(text, "SText");
+            Check(Native.m428_s_text(H, no, x1, y1, x2, y2, b, Utf8.Len(b)), "SText");
+        }
+        public void SDim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+                         double tx2, double ty2, string text)
+        {
+            byte[] b = Utf8.In(text, "SDim");
+            Check(Native.m428_s_dim(H, lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, b, Utf8.Len(b)), "SDim");
+        }
+        public void SSolid2(double x1, double y1, double x2, double y2)
+        {
+            Check(Native.m428_s_solid2(H, x1, y1, x2, y2), "SSolid2");
+        }
+        public void SSolid3(double x1, double y1, double x2, double y2, double x3, double y3)
+        {
+            Check(Native.m428_s_solid3(H, x1, y1, x2, y2, x3, y3), "SSolid3");
+        }
+        public void SSolid4(double x1, double y1, double x2, double y2, double x3, double y3,
+                            double x4, double y4)
+        {
+            Check(Native.m428_s_solid4(H, x1, y1, x2, y2, x3, y3, x4, y4), "SSolid4");
+        }
+        public void SSolidc(double x, double y, double r, double he, double ka, double sa, double da,
+                            int cod)
+        {
+            Check(Native.m428_s_solidc(H, x, y, r, he, ka, sa, da, cod), "SSolidc");
+        }
+        public void SSolide(double x, double y, double r, double he, double ka, double sa, double da,
+                            int cod)
+        {
+            Check(Native.m428_s_solide(H, x, y, r, he, ka, sa, da, cod), "SSolide");
+        }
+        public void SSolido(double x, double y, double r, double he, double ka, double sa, double da,
+                            double ri)
+        {
+            Check(Native.m428_s_solido(H, x, y, r, he, ka, sa, da, ri), "SSolido");
+        }
+        public void SSolidg(double x, double y, double r, double he, double ka, double sa, double da,
+                            double ri)
+        {
+            Check(Native.m428_s_solidg(H, x, y, r, he, ka, sa, da, ri), "SSolidg");
+        }
+
+        // --- the replays -----------------------------------------------------
+
+        static Native.ReplayOptions Overrides(ReplayOptions o)
+        {
+            const int keep = -1;
+            Native.ReplayOptions n = new Native.ReplayOptions();
+            n.size = (uint)Marshal.SizeOf(typeof(Native.ReplayOptions));
+            o = o ?? new ReplayOptions();
+            n.lgrp = o.Lgrp ?? keep;
+            n.lay = o.Lay ?? keep;
+            n.col = o.Col ?? keep;
+            n.ltp = o.Ltp ?? keep;
+            n.wid = o.Wid ?? keep;
+            n.text_col = o.TextCol ?? keep;
+            n.cc = o.Cc ?? keep;
+            n.solid_rgb = o.SolidRgb;
+            return n;
+        }
+
+        /// <summary>Writes every held entity with the attribute records it
+        /// needs; options (null: keep everything) override attributes for all.</summary>
+        public void SEntAll(ReplayOptions options = null)
+        {
+            Native.ReplayOptions o = Overrides(options);
+            Check(Native.m428_s_ent_all(H, ref o), "SEntAll");
+        }
+
+        /// <summary>As SEntAll, the lines of curve runs last, each run in a "pl" block.</summary>
+        public void SEntAllp(ReplayOptions options = null)
+        {
+            Native.ReplayOptions o = Overrides(options);
+            Check(Native.m428_s_ent_allp(H, ref o), "SEntAllp");
+        }
+
+        /// <summary>What the replays since SInit wrote and did not write, by reason.</summary>
+        public ReplayCounts ReplayCounts
+        {
+            get
+            {
+                ReplayCounts r = new ReplayCounts();
+                r.size = (uint)Marshal.SizeOf(typeof(ReplayCounts));
+                Check(Native.m428_get_replay_counts(H, ref r), "ReplayCounts");
+                return r;
+            }
+        }
+
+        /// <summary>The number of lines in the answer so far.</summary>
+        public int AnswerLines { get { return Native.m428_answer_lines(H); } }
+
+        /// <summary>The bytes Save would write now.</summary>
+        public byte[] AnswerBytes()
+        {
+            UIntPtr needed;
+            int status = Native.m428_answer_bytes(H, null, UIntPtr.Zero, out needed);
+            if (status != (int)Status.Small) Check(status, "AnswerBytes");
+            byte[] buf = new byte[(int)needed.ToUInt64()];
+            Check(Native.m428_answer_bytes(H, buf, needed, out needed), "AnswerBytes");
+            return buf;
+        }
+
+        // --- saving ------------------------------------------------------------
+
+        /// <summary>When true, saving refuses an answer in which a character of
+        /// a text would be written as "?" (SaveException; the file keeps its bytes).</summary>
+        public bool RefuseReplacement
+        {
+            get { return refuseReplacement; }
+            set
+            {
+                Check(Native.m428_set_refuse_replacement(H, value ? 1 : 0), "RefuseReplacement");
+                refuseReplacement = value;
+            }
+        }
+
+        delegate int SaveCall(byte[] path, UIntPtr len, ref Native.SaveResult result);
+
+        SaveResult Saved(string path, SaveCall save)
+        {
+            byte[] p = Utf8.In(path, "path");
+            Native.SaveResult r = new Native.SaveResult { reason = new byte[512] };
+            r.size = (uint)Marshal.SizeOf(typeof(Native.SaveResult));
+            int status = save(p, Utf8.Len(p), ref r);
+            LastSave = new SaveResult {
+                Status = (SaveStatus)r.status, Reason = Utf8.FromBytes(r.reason),
+                Replaced = (long)r.replaced, FirstReplaced = (int)r.first_replaced,
+                FirstReplacedLine = (long)r.first_replaced_line
+            };
+            string why = "cannot save " + path;
+            if (status == (int)Status.Save)
+                throw new SaveException(why + ": " + LastSave.Reason.TrimEnd('.'), LastSave);
+            if (status != (int)Status.Ok) throw Error(status, why, LastSave.Reason.TrimEnd('.'));
+            return LastSave;
+        }
+
+        /// <summary>Writes the answer atomically over path; SaveException when
+        /// it fails (the file then keeps its previous bytes).</summary>
+        public SaveResult Save(string path)
+        {
+            ExchangeHandle hh = H;
+            return Saved(path, delegate(byte[] p, UIntPtr n, ref Native.SaveResult r) {
+                return Native.m428_save(hh, p, n, ref r);
+            });
+        }
+
+        /// <summary>SEntAll then Save, the answer written to the file while it
+        /// is made; the answer is empty afterwards.</summary>
+        public SaveResult SEntAllSave(string path, ReplayOptions options = null)
+        {
+            ExchangeHandle hh = H;
+            Native.ReplayOptions o = Overrides(options);
+            return Saved(path, delegate(byte[] p, UIntPtr n, ref Native.SaveResult r) {
+                return Native.m428_s_ent_all_save(hh, p, n, ref o, ref r);
+            });
+        }
+
+        // --- the line-to-solid conversion (the library's own) ----------------
+
+        public void LinesToSolids() { Check(Native.m428_lines_to_solids(H), "LinesToSolids"); }
+
+        /// <summary>The line-to-solid tool's whole answer saved to path, as
+        /// line2solid writes it.</summary>
+        public SaveResult SaveLinesToSolids(string path)
+        {
+            ExchangeHandle hh = H;
+            return Saved(path, delegate(byte[] p, UIntPtr n, ref Native.SaveResult r) {
+                return Native.m428_save_lines_to_solids(hh, p, n, ref r);
+            });
+        }
+    }
+
+    // ------------------------------------------------------------------------
+    // The C interface: every function with its real types. Texts go as UTF-8
+    // byte arrays with their length, never as strings; size_t is UIntPtr.
+
+    internal static class Native
+    {
+        const string L = "m428_exchange";
+        const CallingConvention C = CallingConvention.Cdecl;
+
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct LoadResult
+        {
+            internal uint size;
+            internal int status, encoding;
+            internal uint reserved;
+            internal ulong bytes, error_offset;
+            [MarshalAs(UnmanagedType.ByValArray, SizeConst = 512)] internal byte[] reason;
+        }
+
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct SaveResult
+        {
+            internal uint size;
+            internal int status;
+            internal uint first_replaced, reserved;
+            internal ulong replaced, first_replaced_line;
+            [MarshalAs(UnmanagedType.ByValArray, SizeConst = 512)] internal byte[] reason;
+        }
+
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct ReplayOptions
+        {
+            internal uint size;
+            internal int lgrp, lay, col, ltp, wid, text_col, cc, solid_rgb;
+        }
+
+        // Version
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern uint m428_version();
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern IntPtr m428_version_string();
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern IntPtr m428_status_text(int status);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_record_size(int kind);
+
+        // Handles
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern ExchangeHandle m428_create();
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern void m428_destroy(IntPtr ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_clear(ExchangeHandle ex);
+
+        // Reading
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_open(ExchangeHandle ex, byte[] path, UIntPtr len, ref LoadResult result);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_parse_line(ExchangeHandle ex, byte[] line, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_header(ExchangeHandle ex, ref Header out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_current(ExchangeHandle ex, ref Current out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_ipoints(ExchangeHandle ex, int first, int count, [Out] IPoint[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_text(ExchangeHandle ex, int which, int index, [Out] byte[] buf, UIntPtr cap, out UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_count(ExchangeHandle ex, int kind);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_index(ExchangeHandle ex, int first, int count, [Out] EntNo[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_lines(ExchangeHandle ex, int first, int count, [Out] Line[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_circles(ExchangeHandle ex, int first, int count, [Out] Circle[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_arcs(ExchangeHandle ex, int first, int count, [Out] Arc[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_texts(ExchangeHandle ex, int first, int count, [Out] TextRecord[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_points(ExchangeHandle ex, int first, int count, [Out] Point[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_marks(ExchangeHandle ex, int first, int count, [Out] Mark[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_dims(ExchangeHandle ex, int first, int count, [Out] DimRecord[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_blocks(ExchangeHandle ex, int first, int count, [Out] BlockRecord[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid2s(ExchangeHandle ex, int first, int count, [Out] Solid2[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid3s(ExchangeHandle ex, int first, int count, [Out] Solid3[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid4s(ExchangeHandle ex, int first, int count, [Out] Solid4[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [Out] SolidArc[] out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid_rings(ExchangeHandle ex, int kind, int first, int count, [Out] SolidRing[] out_);
+        // UTF-16 units: char, marshalled as itself (CharSet.Unicode), never as ANSI.
+        [DllImport(L, CallingConvention = C, ExactSpelling = true, CharSet = CharSet.Unicode)] internal static extern int m428_read_strings16(ExchangeHandle ex, int kind, int field, int first, int count, [Out] char[] pool, UIntPtr poolCap, [Out] UIntPtr[] offsets, out UIntPtr needed);
+
+        // Changing what is held
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_lines(ExchangeHandle ex, int first, int count, [In] Line[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_circles(ExchangeHandle ex, int first, int count, [In] Circle[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_arcs(ExchangeHandle ex, int first, int count, [In] Arc[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_texts(ExchangeHandle ex, int first, int count, [In] TextRecord[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_points(ExchangeHandle ex, int first, int count, [In] Point[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_marks(ExchangeHandle ex, int first, int count, [In] Mark[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_dims(ExchangeHandle ex, int first, int count, [In] DimRecord[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_blocks(ExchangeHandle ex, int first, int count, [In] BlockRecord[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid2s(ExchangeHandle ex, int first, int count, [In] Solid2[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid3s(ExchangeHandle ex, int first, int count, [In] Solid3[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid4s(ExchangeHandle ex, int first, int count, [In] Solid4[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [In] SolidArc[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid_rings(ExchangeHandle ex, int kind, int first, int count, [In] SolidRing[] items);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_strings(ExchangeHandle ex, int kind, int field, int first, int count, byte[] pool, UIntPtr poolLen, [In] UIntPtr[] offsets);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_append_lines(ExchangeHandle ex, [In] Line[] items, int count);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_append_solid2s(ExchangeHandle ex, [In] Solid2[] items, int count);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_remove_kind(ExchangeHandle ex, int kind);
+
+        // Attribute setters
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_lgrp(ExchangeHandle ex, int lgrp);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_lay(ExchangeHandle ex, int lay);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_col(ExchangeHandle ex, int col, int mode);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_ltp(ExchangeHandle ex, int ltp, int mode);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_wid(ExchangeHandle ex, int wid);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_mjs(ExchangeHandle ex, int mjs, double mw, double mh, double md, int col, int mode);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_mbs(ExchangeHandle ex, int mbs);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_font(ExchangeHandle ex, byte[] font, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_pcol(ExchangeHandle ex, int col, int mode);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_scol(ExchangeHandle ex, int col);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_scol_rgb(ExchangeHandle ex, int r, int g, int b);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_attr(ExchangeHandle ex, int attr);
+
+        // Adders: at is no array (NULL: the setters' attributes) or one element.
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_line(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_point(ExchangeHandle ex, [In] Attributes[] at, double x, double y);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_mark(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double bai, double ang, int cod);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_circle(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_arc(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double sa, double ea, double he, double ka);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_text(ExchangeHandle ex, [In] Attributes[] at, int no, double x1, double y1, double x2, double y2, byte[] text, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_dim(ExchangeHandle ex, [In] Attributes[] at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2, byte[] text, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid2(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid3(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2, double x3, double y3);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid4(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solidc(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, int cod);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solide(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, int cod);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solido(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, double ri);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solidg(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, double ri);
+
+        // The answer's records
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_init(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_send_mem(ExchangeHandle ex, byte[] line, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_stop(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_comment(ExchangeHandle ex, byte[] text, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_area(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_lgrp(ExchangeHandle ex, int lgrp);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_lay(ExchangeHandle ex, int lay);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_col(ExchangeHandle ex, int col, int mode);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ltp(ExchangeHandle ex, int ltp, int mode);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_wid(ExchangeHandle ex, int wid);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mjs(ExchangeHandle ex, int mjs, double mw, double mh, double md, int col, int mode);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mbs(ExchangeHandle ex, int mbs);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_font(ExchangeHandle ex, byte[] font, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pcol(ExchangeHandle ex, int col, int mode);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_scol(ExchangeHandle ex, int col);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_scol_rgb(ExchangeHandle ex, int r, int g, int b);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_attr(ExchangeHandle ex, int attr);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_line(ExchangeHandle ex, double x1, double y1, double x2, double y2);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_start(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_end(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_reset(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_set(ExchangeHandle ex, double x1, double y1, double x2, double y2);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_point(ExchangeHandle ex, double x, double y);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mark(ExchangeHandle ex, double x, double y, double bai, double ang, int cod);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_circle(ExchangeHandle ex, double x, double y, double r);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_arc(ExchangeHandle ex, double x, double y, double r, double sa, double ea, double he, double ka);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_text(ExchangeHandle ex, int no, double x1, double y1, double x2, double y2, byte[] text, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_dim(ExchangeHandle ex, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2, byte[] text, UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid2(ExchangeHandle ex, double x1, double y1, double x2, double y2);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid3(ExchangeHandle ex, double x1, double y1, double x2, double y2, double x3, double y3);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid4(ExchangeHandle ex, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solidc(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, int cod);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solide(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, int cod);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solido(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, double ri);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solidg(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, double ri);
+
+        // The replays
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_all(ExchangeHandle ex, ref ReplayOptions opts);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_allp(ExchangeHandle ex, ref ReplayOptions opts);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_replay_counts(ExchangeHandle ex, ref M428.ReplayCounts out_);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_answer_lines(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_answer_bytes(ExchangeHandle ex, [Out] byte[] buf, UIntPtr cap, out UIntPtr needed);
+
+        // Saving
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_save(ExchangeHandle ex, byte[] path, UIntPtr len, ref SaveResult result);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_set_refuse_replacement(ExchangeHandle ex, int refuse);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_all_save(ExchangeHandle ex, byte[] path, UIntPtr len, ref ReplayOptions opts, ref SaveResult result);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_lines_to_solids(ExchangeHandle ex);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_save_lines_to_solids(ExchangeHandle ex, byte[] path, UIntPtr len, ref SaveResult result);
+    }
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the .NET binding and its example with Mono's C# compiler (Debian's
+# mono-mcs and mono-devel):
+#
+#   bindings/dotnet/build.sh OUTDIR
+#
+# gives OUTDIR/M428.Exchange.dll (the binding, for 64-bit processes),
+# OUTDIR/M428.Exchange.dll.config (Mono's map of the native library's name
+# off Windows) and OUTDIR/LineToSolid.exe (examples/dotnet, referencing the
+# binding). Both assemblies target the .NET Framework 4.5 profile: they run
+# under Mono, on Windows' own .NET Framework 4.5 and later, and can be
+# referenced from .NET (Core).
+#
+# The build is reproducible: the same sources give the same bytes, in any
+# folder. Mono's compiler writes no time stamp (the PE header's is 0) and
+# derives the module id (MVID) from the module's contents; without -debug
+# no file name enters the output. Nothing has to be mended afterwards, so
+# there is no post-processing step; the test command checks this
+# (tests/dotnet), building twice from copies of the sources in two folders.
+#
+# Warnings are errors, so the binding's Common Language Specification
+# compliance ([assembly: CLSCompliant(true)]), which the compiler checks,
+# is enforced: what C# authors can call, Visual Basic authors can too.
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTDIR" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+if ! command -v mcs >/dev/null; then
+  echo "build.sh: mcs not found: install Debian's mono-mcs and mono-devel (scripts/setup.sh does)" >&2
+  exit 2
+fi
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+
+# -sdk:4.5 pins the profile, -platform:x64 the process the native DLL needs;
+# the sources go in by name from their own folder.
+flags=(-nologo -sdk:4.5 -platform:x64 -optimize+ -warnaserror+)
+(cd "$here" && mcs "${flags[@]}" -target:library -out:"$out/M428.Exchange.dll" M428.Exchange.cs)
+cp "$here/M428.Exchange.dll.config" "$out/"
+(cd "$repo/examples/dotnet" && mcs "${flags[@]}" -target:exe -r:"$out/M428.Exchange.dll" \
+  -out:"$out/LineToSolid.exe" LineToSolid.cs)

@@ -1,0 +1,57 @@
+/* mark_midpoints: marks the middle of every selected line with a point.
+ * The CAD starts it with JWC_TEMP.TXT beside it; a FILE argument is for tests.
+ * Build: cc -std=c99 mark_midpoints.c -lm428_exchange */
+#ifndef _WIN32
+#define _POSIX_C_SOURCE 200112L /* readlink */
+#include <unistd.h>
+#else
+#include <windows.h>
+#endif
+#include <stdio.h>
+#include <string.h>
+
+#include "m428_exchange.h"
+
+/* JWC_TEMP.TXT beside the program, in UTF-8 (its folder may have a Japanese name). */
+static const char *beside_program(char *buf, int cap) {
+  int n = 0;
+  char *end;
+#ifdef _WIN32
+  wchar_t w[4096];
+  DWORD len = GetModuleFileNameW(NULL, w, 4096);
+  if (len > 0 && len < 4096) n = WideCharToMultiByte(CP_UTF8, 0, w, (int)len, buf, cap - 16, 0, 0);
+#else
+  n = (int)readlink("/proc/self/exe", buf, (size_t)cap - 16);
+#endif
+  for (end = buf + (n > 0 ? n : 0); end > buf && end[-1] != '/' && end[-1] != '\\';) --end;
+  strcpy(end, "JWC_TEMP.TXT");
+  return buf;
+}
+
+int main(int argc, char **argv) {
+  char own[4096];
+  const char *path = argc > 1 ? argv[1] : beside_program(own, sizeof own);
+  m428_load_result lr = M428_LOAD_RESULT_INIT;
+  m428_exchange *ex = m428_create();
+  m428_line l;
+  int32_t i, n, status = 0;
+
+  if (m428_open(ex, path, M428_NUL_TERMINATED, &lr) != M428_OK) {
+    fprintf(stderr, "cannot read %s: %s\n", path, lr.reason); /* nothing written */
+    status = 2;
+  } else if ((n = m428_count(ex, M428_KIND_LINE)) == 0) {
+    fprintf(stderr, "no line selected: the drawing stays as it is\n");
+    status = 1;
+  } else {
+    m428_s_init(ex);            /* the written attributes start afresh */
+    m428_send_mem(ex, "hd", 2); /* the host drops what it handed over ... */
+    for (i = 0; i < n; ++i) {
+      m428_read_lines(ex, i, 1, &l);
+      m428_add_point(ex, &l.att, (l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+    }
+    m428_s_ent_all(ex, NULL); /* ... and gets it all back, the points last */
+    if (m428_save(ex, path, M428_NUL_TERMINATED, NULL) != M428_OK) status = 3;
+  }
+  m428_destroy(ex);
+  return status;
+}

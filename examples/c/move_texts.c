@@ -1,0 +1,52 @@
+/* move_texts: moves every selected text DX to the right (default 10) and gives
+ * every selected entity back. Each text keeps its size, colour, font and its
+ * place among the entities; nothing else changes.
+ *   move_texts FILE [DX]
+ * Build: cc -std=c99 move_texts.c -lm428_exchange */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "m428_exchange.h"
+
+int main(int argc, char **argv) {
+  const char *path = argv[1];
+  double dx = argc > 2 ? atof(argv[2]) : 10.0;
+  m428_load_result lr = M428_LOAD_RESULT_INIT;
+  m428_save_result sr = M428_SAVE_RESULT_INIT;
+  m428_exchange *ex;
+  m428_text *texts;
+  int32_t i, n;
+
+  if (argc < 2) {
+    fprintf(stderr, "usage: move_texts FILE [DX]\n");
+    return 2;
+  }
+  ex = m428_create();
+  if (m428_open(ex, path, M428_NUL_TERMINATED, &lr) != M428_OK) {
+    fprintf(stderr, "move_texts: cannot read %s: %s\n", path, lr.reason);
+    m428_destroy(ex);
+    return 2;
+  }
+  n = m428_count(ex, M428_KIND_TEXT);
+  texts = (m428_text *)malloc(sizeof *texts * (size_t)(n > 0 ? n : 1));
+  if (!texts || m428_read_texts(ex, 0, n, texts) != M428_OK) { /* every held text */
+    free(texts);
+    m428_destroy(ex);
+    return 2;
+  }
+  for (i = 0; i < n; ++i) texts[i].x1 += dx;
+  m428_write_texts(ex, 0, n, texts); /* back in place, settings and order kept */
+  free(texts);
+
+  m428_s_init(ex);            /* the written attributes start afresh */
+  m428_send_mem(ex, "hd", 2); /* the host drops what it handed over ... */
+  m428_s_ent_all(ex, NULL);   /* ... and gets everything back, the texts moved */
+  if (m428_save(ex, path, M428_NUL_TERMINATED, &sr) != M428_OK) {
+    fprintf(stderr, "move_texts: cannot save %s: %s\n", path, sr.reason); /* file untouched */
+    m428_destroy(ex);
+    return 3;
+  }
+  printf("%d texts moved\n", (int)n);
+  m428_destroy(ex);
+  return 0;
+}
