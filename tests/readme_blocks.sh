@@ -14,8 +14,10 @@
 #             with the visible line
 #               # not run by tests/readme_blocks.sh: REASON
 #             and REASON is printed instead.
-#   how       each block on its own, `bash -e -o pipefail BLOCK` (a failing
-#             command fails it), from the clone's root, with HOME a scratch
+#   how       each block on its own, `bash -e -o pipefail`, from the
+#             clone's root: any command that fails fails the block, also
+#             the first of `a && b` (which -e lets pass: a trap on DEBUG
+#             ends the block when the command before failed); HOME a scratch
 #             folder of its own (so "$HOME/.local" is the test's) and
 #             python3 on PATH a python3 that is not Debian's, as the user
 #             who reported the failing install had
@@ -93,10 +95,11 @@ for b in "$blocks"/*.sh; do
   fi
   echo "--- ${section#\#\# }:"
   sed 's/^/    /' "$b"
+  { printf '%s\n' "trap 's=\$?; [ \"\$s\" -eq 0 ] || exit \"\$s\"' DEBUG"; cat "$b"; } >"$b.run"
   status=0
   (cd "$clone" && env -u PIP_FIND_LINKS -u PIP_INDEX_URL -u PIP_EXTRA_INDEX_URL \
     HOME="$work/home" PATH="$(dirname "$python"):$PATH" "${offline[@]}" \
-    bash -e -o pipefail "$b") >"$b.log" 2>&1 || status=$?
+    bash -e -o pipefail "$b.run") >"$b.log" 2>&1 || status=$?
   sed 's/^/  | /' "$b.log" | tail -n 15
   [ "$status" -eq 0 ] || fail "this block of \"${section#\#\# }\" ended with status $status"
   ran=$((ran + 1))
