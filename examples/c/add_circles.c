@@ -7,7 +7,24 @@
 
 #include "m428_exchange.h"
 
+#ifdef _WIN32
+#include <windows.h>
+/* Windows hands main() its arguments in the ANSI code page (CP932 on a
+ * Japanese system); the library takes file names in UTF-8. */
+static const char *utf8_path(const char *arg) {
+  static wchar_t wide[32768];
+  static char utf8[3 * 32768];
+  if (!MultiByteToWideChar(CP_ACP, 0, arg, -1, wide, 32768) ||
+      !WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, (int)sizeof utf8, NULL, NULL))
+    return arg;
+  return utf8;
+}
+#else
+#define utf8_path(arg) (arg)
+#endif
+
 int main(int argc, char **argv) {
+  const char *path;
   m428_exchange *ex;
   m428_load_result lr = M428_LOAD_RESULT_INIT; /* results start with their size */
   m428_save_result sr = M428_SAVE_RESULT_INIT;
@@ -18,9 +35,10 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: add_circles FILE\n");
     return 2;
   }
+  path = utf8_path(argv[1]);
   ex = m428_create();
   if (!ex) return 2;
-  if (m428_open(ex, argv[1], M428_NUL_TERMINATED, &lr) != M428_OK) {
+  if (m428_open(ex, path, M428_NUL_TERMINATED, &lr) != M428_OK) {
     fprintf(stderr, "add_circles: %s: %s\n", argv[1], lr.reason);
     m428_destroy(ex);
     return 2;
@@ -40,7 +58,7 @@ int main(int argc, char **argv) {
   free(lines);
   m428_s_ent_all(ex, NULL); /* ... and gets everything back (NULL: nothing overridden) */
 
-  if (m428_save(ex, argv[1], M428_NUL_TERMINATED, &sr) != M428_OK) {
+  if (m428_save(ex, path, M428_NUL_TERMINATED, &sr) != M428_OK) {
     fprintf(stderr, "add_circles: %s: %s\n", argv[1], sr.reason); /* the file is untouched */
     m428_destroy(ex);
     return 3;

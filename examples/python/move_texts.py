@@ -8,7 +8,8 @@ rewrites that file and ends. Run by hand:
 
     python3 move_texts.py [FILE] [DX]   (default: JWC_TEMP.TXT beside the script, 10)
 
-Needs the m428 package (pip install --no-build-isolation ./python).
+Needs the m428 package: pip install m428-VERSION-py3-none-PLATFORM.whl (the
+wheel holds the library), or pip install ./python from the source tree.
 """
 
 import sys

@@ -13,6 +13,8 @@ from ctypes import c_uint16, c_uint32, c_uint64
 from pathlib import Path
 from typing import Callable, Dict, List, NamedTuple, Type
 
+from . import _locate
+
 # The major version of the interface this module declares.
 MAJOR = 2
 
@@ -219,37 +221,10 @@ class _Exchange(Structure):
 # ---------------------------------------------------------------------------
 # Finding and loading the library
 
-if sys.platform == "win32":
-    _NAMES = ["m428_exchange.dll"]
-elif sys.platform == "darwin":
-    _NAMES = [f"libm428_exchange.{MAJOR}.dylib", "libm428_exchange.dylib"]
-else:
-    _NAMES = [f"libm428_exchange.so.{MAJOR}"]
-
-
 def candidates() -> List[Path]:
-    """Where the library is looked for, in order: M428_EXCHANGE_LIBRARY (a
-    file), the package's own folder, then the lib (Windows: bin) folder of
-    M428_PREFIX, of this Python's prefix and of CMake's default prefixes."""
-    out: List[Path] = []
-    env = os.environ.get("M428_EXCHANGE_LIBRARY")
-    if env:
-        out.append(Path(env))
-    here = Path(__file__).resolve().parent
-    out += [here / n for n in _NAMES]
-    prefixes = [os.environ.get("M428_PREFIX"), sys.prefix]
-    if sys.platform == "win32":
-        prefixes += [os.path.join(os.environ.get("ProgramFiles", r"C:\Program Files"), "m428")]
-        subdirs = ["bin", "lib"]
-    else:
-        prefixes += ["/usr/local", "/usr"]
-        subdirs = ["lib", "lib64", "lib/x86_64-linux-gnu"]
-    for p in prefixes:
-        if not p:
-            continue
-        for sub in subdirs:
-            out += [Path(p) / sub / n for n in _NAMES]
-    return out
+    """Where this process looks for the library, in order (_locate)."""
+    return _locate.candidates(sys.platform, os.environ, Path(__file__).resolve().parent,
+                              sys.prefix, MAJOR)
 
 
 def load() -> ctypes.CDLL:
@@ -258,14 +233,17 @@ def load() -> ctypes.CDLL:
         if path.is_file():
             return ctypes.CDLL(str(path))
         tried.append(str(path))
-    for name in _NAMES:  # the system's own search (ld.so.conf, PATH)
+    # The system's own search (ld.so.conf, PATH).
+    for name in _locate.library_names(sys.platform, MAJOR):
         try:
             return ctypes.CDLL(name)
         except OSError:
             tried.append(name)
-    raise OSError(f"version {MAJOR} of the m428 exchange library was not found; build it "
-                  "with CMake (target m428_exchange_c) and install it, or set "
-                  "M428_EXCHANGE_LIBRARY to its file. Looked for: " + ", ".join(tried))
+    raise OSError(f"version {MAJOR} of the m428 exchange library was not found: install "
+                  "the m428 wheel for this system (it holds the library), or build the "
+                  "library with CMake (target m428_exchange_c) and install it (component "
+                  "capi), or set M428_EXCHANGE_LIBRARY to its file. Looked for: "
+                  + ", ".join(tried))
 
 
 lib = load()

@@ -32,25 +32,7 @@ for f in "$dll" "$exe" "$build_win/capi/libm428_exchange.dll.a"; do
   [ -f "$f" ] || fail "the build made no $f"
 done
 
-# --- the DLL needs only the system's DLLs, and exports the .def's names ---------------------
-imports=$(x86_64-w64-mingw32-objdump -p "$dll" | awk '/DLL Name:/ { print tolower($3) }' | sort -u)
-log "m428_exchange.dll imports: $(echo $imports)"
-for d in $imports; do
-  case $d in
-    kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | api-ms-win-*) ;;
-    *) fail "m428_exchange.dll needs $d, which Windows does not supply" ;;
-  esac
-done
-exported=$(x86_64-w64-mingw32-objdump -p "$dll" |
-  awk '/\[Ordinal\/Name Pointer\] Table/ { t = 1; next } t && /^\t\[/ { print $NF } t && /^$/ { t = 0 }' |
-  LC_ALL=C sort -u)
-listed=$(sed -n 's/^[[:space:]]*\(m428_[a-z0-9_]*\)[[:space:]]*$/\1/p' "$repo_root/capi/m428_exchange.def" |
-  LC_ALL=C sort -u)
-if [ "$exported" != "$listed" ]; then
-  diff <(echo "$listed") <(echo "$exported") | sed 's/^/    /' || true
-  fail "m428_exchange.dll exports other names than capi/m428_exchange.def"
-fi
-log "$(wc -l <<<"$exported") names exported, as the .def lists"
+check_dll "$dll"
 
 # --- the C test program under Wine -------------------------------------------------------------
 make_prefix

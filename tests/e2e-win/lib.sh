@@ -164,6 +164,35 @@ check_code_page() {
   [ "$acp" = 932 ] || fail "the Wine prefix has ANSI code page '$acp', not 932"
 }
 
+# --- the exchange library's DLL -------------------------------------------------------
+# The names the DLL exports: those capi/m428_exchange.def lists, sorted.
+def_names() {
+  sed -n 's/^[[:space:]]*\(m428_[a-z0-9_]*\)[[:space:]]*$/\1/p' "$repo_root/capi/m428_exchange.def" |
+    LC_ALL=C sort -u
+}
+
+# The DLL needs no DLL beyond the system's own, and exports exactly the
+# names of the .def file.
+check_dll() {  # DLL
+  local dll=$1 imports d exported
+  imports=$(x86_64-w64-mingw32-objdump -p "$dll" | awk '/DLL Name:/ { print tolower($3) }' | sort -u)
+  log "$(basename "$dll") imports: $(echo $imports)"
+  for d in $imports; do
+    case $d in
+      kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | api-ms-win-*) ;;
+      *) fail "$(basename "$dll") needs $d, which Windows does not supply" ;;
+    esac
+  done
+  exported=$(x86_64-w64-mingw32-objdump -p "$dll" |
+    awk '/\[Ordinal\/Name Pointer\] Table/ { t = 1; next } t && /^\t\[/ { print $NF } t && /^$/ { t = 0 }' |
+    LC_ALL=C sort -u)
+  if [ "$exported" != "$(def_names)" ]; then
+    diff <(def_names) <(echo "$exported") | sed 's/^/    /' || true
+    fail "$(basename "$dll") exports other names than capi/m428_exchange.def"
+  fi
+  log "$(wc -l <<<"$exported") names exported, as the .def lists"
+}
+
 # --- driving m428.exe's window ---------------------------------------------------------
 # For the window tests: the caller sets title (the window's caption), exe
 # (m428.exe), artifacts, case_name and tool_pid; app is the tool's folder

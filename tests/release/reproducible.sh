@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The Windows release is reproducible: scripts/package-windows.sh run in two
-# fresh clones of the same commit, in two folders of different names and
-# depths, gives two byte-identical zips. On success the zip is copied to
-# OUT_DIR for the test that runs it under Wine.
+# A release is reproducible: its packaging script (scripts/package-windows.sh
+# or scripts/package-sdk.sh) run in two fresh clones of the same commit, in
+# two folders of different names and depths, leaves in dist/ the same files
+# with the same bytes. On success those files are copied to OUT_DIR for the
+# tests that try them.
 #
-# Usage: reproducible.sh REPO OUT_DIR
+# Usage: reproducible.sh REPO OUT_DIR SCRIPT
 # Exit status 77 (skip) when REPO is not a git checkout or mingw-w64 is
 # missing. M428_E2E_KEEP=1 keeps the scratch folder.
 set -euo pipefail
 repo=$1
 out=$2
-name=release-reproducible
+script=$3
+name="release-reproducible ($(basename "$script"))"
 
 skip() {
   echo "SKIP ($name): $*"
@@ -43,33 +45,36 @@ fi
 # Two folders whose paths differ in name and length, so that a path left in
 # a program changes its bytes.
 dirs=("$work/a/m428" "$work/second build folder/deeper/m428")
-zips=()
+n=0
 for d in "${dirs[@]}"; do
+  n=$((n + 1))
   mkdir -p "$(dirname "$d")"
   g clone -q --no-checkout "$repo" "$d"
   git -C "$d" checkout -q --detach "$commit"
-  log=$work/package-$((${#zips[@]} + 1)).log
-  (cd "$d" && M428_SKIP_SETUP=1 scripts/package-windows.sh) >"$log" 2>&1 || {
+  log=$work/package-$n.log
+  (cd "$d" && M428_SKIP_SETUP=1 "$script") >"$log" 2>&1 || {
     cat "$log"
-    fail "scripts/package-windows.sh failed in $d"
+    fail "$script failed in $d"
   }
-  zip=$(find "$d/dist" -maxdepth 1 -name 'm428-*-win64.zip')
-  [ -f "$zip" ] || fail "no zip in $d/dist"
-  zips+=("$zip")
-  echo "[$name] $(sed -n 's/^package-windows: \([0-9]* bytes.*\)/\1/p' "$log")"
+  [ -n "$(ls -A "$d/dist" 2>/dev/null)" ] || fail "$script left nothing in $d/dist"
+  sed -n 's|^[a-z-]*: .*/\([^/]*: [0-9]* bytes.*\)|[run '"$n"'] \1|p' "$log"
 done
 
-[ "$(basename "${zips[0]}")" = "$(basename "${zips[1]}")" ] ||
-  fail "the two runs named their zips differently: ${zips[*]}"
-h1=$(sha256sum <"${zips[0]}")
-h2=$(sha256sum <"${zips[1]}")
-if [ "$h1" != "$h2" ]; then
-  echo "--- first:";  unzip -lv "${zips[0]}"
-  echo "--- second:"; unzip -lv "${zips[1]}"
-  fail "the two zips differ"
-fi
+first=${dirs[0]}/dist second=${dirs[1]}/dist
+[ "$(ls "$first")" = "$(ls "$second")" ] ||
+  fail "the two runs left different files: $(ls "$first" | tr '\n' ' ')/ $(ls "$second" | tr '\n' ' ')"
+for f in "$first"/*; do
+  cmp -s "$f" "$second/$(basename "$f")" || {
+    case $f in
+      *.zip | *.whl) echo "--- first:"; unzip -lv "$f"; echo "--- second:"; unzip -lv "$second/$(basename "$f")" ;;
+    esac
+    fail "the two runs made different $(basename "$f")"
+  }
+done
 
 mkdir -p "$out"
-rm -f "$out"/m428-*-win64.zip
-cp "${zips[0]}" "$out/"
-echo "[$name] ok: $(basename "${zips[0]}") identical in both folders, sha256 ${h1%% *}"
+find "$out" -maxdepth 1 -type f -delete
+cp "$first"/* "$out/"
+for f in "$first"/*; do
+  echo "[$name] ok: $(basename "$f") identical in both folders, sha256 $(sha256sum <"$f" | cut -d' ' -f1)"
+done

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Builds what authors of external tools get: the SDK for Windows,
+#   dist/m428-exchange-sdk-<version>-win64.zip
+# and the Python wheels, the exchange library inside each,
+#   dist/m428-<version>-py3-none-win_amd64.whl     (m428_exchange.dll)
+#   dist/m428-<version>-py3-none-linux_x86_64.whl  (libm428_exchange.so.2)
+# <version> is the C interface's (capi/m428_exchange.h), which the Python
+# package's must equal. The zip holds one folder m428-exchange-sdk-<version>/:
+#   README.txt                    what is where (docs/SDK-README.txt)
+#   bin/m428_exchange.dll         the library, 64-bit, needing only Windows' DLLs
+#   bin/add_circles.exe           the C example (examples/c), built against it
+#   bin/M428.Exchange.dll         the .NET binding, built for x64
+#   bin/LineToSolid.exe           the .NET example, built
+#   include/m428_exchange.h       the C interface, its own manual
+#   lib/m428_exchange.lib         import library for Microsoft's linker
+#   lib/libm428_exchange.dll.a    import library for mingw-w64
+#   lib/m428_exchange.def         the exported names
+#   examples/c/, examples/dotnet/, bindings/dotnet/   the sources
+#   python/m428-<version>-py3-none-win_amd64.whl
+#   docs/guide-ja.md, docs/guide-en.md   the guides for tool authors
+#   LICENSE.txt, NOTICES.txt      the licence and what the programs link in
+#   SHA256SUMS                    the checksums of every file above
+# Texts for people (README, guides, licence, notices) have CR LF; the
+# Japanese ones start with the UTF-8 byte-order mark. Sources are as in
+# the tree.
+#
+# Reproducible like the tool's zip (scripts/package-windows.sh): the same
+# commit gives the same bytes in any folder, the wheels included.
+#
+# Usage: scripts/package-sdk.sh
+# Environment:
+#   M428_SDK_BUILD_DIR  build folder (default: build-sdk in the source tree;
+#                       emptied first)
+#   M428_DIST_DIR       where the zip and the wheels go (default: dist)
+#   SOURCE_DATE_EPOCH   the files' time (default: the commit's time)
+#   M428_SKIP_SETUP=1   do not check for the Debian packages first
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+me=package-sdk
+# shellcheck source-path=SCRIPTDIR source=package-lib.sh
+source scripts/package-lib.sh
+
+setup_unless_skipped
+need_tools x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
+  x86_64-w64-mingw32-dlltool g++ cmake ninja zip sha256sum
+# Debian's own Python writes the wheels: the same zlib, the same bytes.
+py=/usr/bin/python3
+[ -x "$py" ] || die "$py is missing (scripts/setup.sh installs python3)"
+dotnet_build=bindings/dotnet/build.sh
+[ -f "$dotnet_build" ] ||
+  die "$dotnet_build is missing: this tree has no .NET binding, which the SDK carries"
+
+# The version: the C interface's, which the Python package states too.
+version=$(awk '/^#define M428_EXCHANGE_VERSION_(MAJOR|MINOR|PATCH) / { v = v (v == "" ? "" : ".") $3 }
+  END { print v }' capi/m428_exchange.h)
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || die "no version in capi/m428_exchange.h"
+pyversion=$(sed -n 's/^__version__ = "\(.*\)"$/\1/p' python/m428/__init__.py)
+[ "$pyversion" = "$version" ] ||
+  die "python/m428/__init__.py says version '$pyversion', capi/m428_exchange.h $version: make them agree"
+source_date_epoch
+
+build=${M428_SDK_BUILD_DIR:-$root/build-sdk}
+dist=${M428_DIST_DIR:-$root/dist}
+name=m428-exchange-sdk-$version
+zipname=$name-win64.zip
+
+# Clean builds: nothing kept from an earlier configuration.
+rm -rf "$build"
+# The C example's target comes with the tests' (only the targets named are
+# built).
+configure() {  # FOLDER CMAKE_ARGS...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DM428_REPRODUCIBLE=ON "$@" >/dev/null
+}
+configure "$build/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DM428_BUILD_TESTS=ON
+cmake --build "$build/win" -j"$(nproc)" --target m428_exchange_c capi_example_add_circles
+configure "$build/linux" -DM428_BUILD_TESTS=OFF
+cmake --build "$build/linux" -j"$(nproc)" --target m428_exchange_c
+win=$build/win/capi
+so=$build/linux/capi/libm428_exchange.so.$version
+for f in "$win/m428_exchange.dll" "$win/libm428_exchange.dll.a" "$win/m428_exchange.lib" \
+  "$win/add_circles.exe" "$so"; do
+  [ -f "$f" ] || die "the build made no $f"
+done
+only_dlls "$win/m428_exchange.dll" kernel32.dll msvcrt.dll
+only_dlls "$win/add_circles.exe" kernel32.dll msvcrt.dll m428_exchange.dll
+
+# The .NET binding and its example, built by the binding's own script.
+bash "$dotnet_build" "$build/dotnet" || die "$dotnet_build failed"
+for f in M428.Exchange.dll LineToSolid.exe; do
+  [ -f "$build/dotnet/$f" ] || die "$dotnet_build made no $f"
+done
+
+# The wheels.
+for lib in "$win/m428_exchange.dll" "$so"; do
+  "$py" python/backend/m428_wheel.py --library "$lib" "$build/wheels" >/dev/null ||
+    die "the wheel with $lib could not be written"
+done
+winwheel=m428-$version-py3-none-win_amd64.whl
+linuxwheel=m428-$version-py3-none-linux_x86_64.whl
+
+# The files of the given folders but their build scripts, sorted: the
+# tracked ones in a git checkout.
+sources() {
+  if git -c safe.directory='*' rev-parse --verify -q HEAD >/dev/null 2>&1; then
+    git -c safe.directory='*' ls-files -- "$@"
+  else
+    find "$@" -type f 2>/dev/null || true
+  fi | { grep -v '\.sh$' || true; } | LC_ALL=C sort
+}
+
+stage=$build/stage/$name
+mkdir -p "$stage"/{bin,include,lib,python,docs}
+cp "$win/m428_exchange.dll" "$win/add_circles.exe" "$build/dotnet/M428.Exchange.dll" \
+  "$build/dotnet/LineToSolid.exe" "$stage/bin/"
+cp capi/m428_exchange.h "$stage/include/"
+cp "$win/m428_exchange.lib" "$win/libm428_exchange.dll.a" capi/m428_exchange.def "$stage/lib/"
+mapfile -t srcs < <(sources examples/c bindings/dotnet examples/dotnet)
+for f in "${srcs[@]}"; do
+  mkdir -p "$stage/$(dirname "$f")"
+  cp "$f" "$stage/$f"
+done
+cp "$build/wheels/$winwheel" "$stage/python/"
+sed "s/@VERSION@/$version/g" docs/SDK-README.txt >"$build/README.txt"
+with_bom "$build/README.txt" >"$stage/README.txt"
+with_bom docs/guide-ja.md >"$stage/docs/guide-ja.md"
+crlf docs/guide-en.md >"$stage/docs/guide-en.md"
+crlf LICENSE >"$stage/LICENSE.txt"
+crlf NOTICES.txt >"$stage/NOTICES.txt"
+
+files=(README.txt LICENSE.txt NOTICES.txt bin/m428_exchange.dll bin/add_circles.exe
+  bin/M428.Exchange.dll bin/LineToSolid.exe include/m428_exchange.h lib/m428_exchange.lib
+  lib/libm428_exchange.dll.a lib/m428_exchange.def "${srcs[@]}" "python/$winwheel"
+  docs/guide-ja.md docs/guide-en.md)
+write_sums "$stage" "${files[@]}"
+files+=(SHA256SUMS)
+make_zip "$build/stage" "$name" "$dist/$zipname" "${files[@]}"
+
+for w in "$winwheel" "$linuxwheel"; do
+  cp "$build/wheels/$w" "$dist/.$w.tmp"
+  mv -f "$dist/.$w.tmp" "$dist/$w"
+done
+for f in "$zipname" "$winwheel" "$linuxwheel"; do
+  report "$dist/$f"
+done
