@@ -28,9 +28,20 @@ static const char *beside_program(char *buf, int cap) {
   return buf;
 }
 
+#ifdef _WIN32
+/* An argument as Windows hands it (the ANSI code page), in UTF-8. */
+static const char *utf8_arg(const char *a, char *buf, int cap) {
+  wchar_t w[4096];
+  return MultiByteToWideChar(CP_ACP, 0, a, -1, w, 4096) &&
+         WideCharToMultiByte(CP_UTF8, 0, w, -1, buf, cap, 0, 0) ? buf : a;
+}
+#else
+#define utf8_arg(a, buf, cap) ((void)(buf), (void)(cap), (a))
+#endif
+
 int main(int argc, char **argv) {
   char own[4096];
-  const char *path = argc > 1 ? argv[1] : beside_program(own, sizeof own);
+  const char *path = argc > 1 ? utf8_arg(argv[1], own, sizeof own) : beside_program(own, sizeof own);
   m428_load_result lr = M428_LOAD_RESULT_INIT;
   m428_exchange *ex = m428_create();
   m428_line l;

@@ -8,8 +8,21 @@
 
 #include "m428_exchange.h"
 
+#ifdef _WIN32
+#include <windows.h>
+/* An argument as Windows hands it (the ANSI code page), in UTF-8. */
+static const char *utf8_arg(const char *a, char *buf, int cap) {
+  wchar_t w[4096];
+  return MultiByteToWideChar(CP_ACP, 0, a, -1, w, 4096) &&
+         WideCharToMultiByte(CP_UTF8, 0, w, -1, buf, cap, 0, 0) ? buf : a;
+}
+#else
+#define utf8_arg(a, buf, cap) ((void)(buf), (void)(cap), (a))
+#endif
+
 int main(int argc, char **argv) {
-  const char *path = argv[1];
+  char buf[4096];
+  const char *path = argc > 1 ? utf8_arg(argv[1], buf, sizeof buf) : NULL;
   double dx = argc > 2 ? atof(argv[2]) : 10.0;
   m428_load_result lr = M428_LOAD_RESULT_INIT;
   m428_save_result sr = M428_SAVE_RESULT_INIT;
