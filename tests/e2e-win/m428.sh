@@ -60,6 +60,8 @@
 name=e2e-win-m428
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=../escape.sh
+source "$(dirname "$0")/../escape.sh"
 
 window_test_args "$@"
 cases=("${positional[@]}")
@@ -164,24 +166,16 @@ case_alt_f4() { cancel_case alt+F4; }
 case_tab_enter() { cancel_case Tab Return; }
 case_tab_tab_enter() { confirm_case "Tab Tab Return"; }
 
-# A drawing whose answer takes several of the saver's 32 KiB pieces, so that
-# the key is probed again after the first piece is on disk.
 circles_case() {
   new_app "$work/$case_name"
-  awk 'BEGIN { printf "lg0\r\nly1\r\n"; for (i = 0; i < 20000; i++) printf "ci %d 0 1\r\n", i
-               printf "0 0 5 5\r\n" }' >"$app/JWC_TEMP.TXT"
+  circles_drawing "$app/JWC_TEMP.TXT"
 }
 
-# An abandoned answer: neither "hd" nor any entity, at most the records that
-# restate the current layer group and layer; the position is remembered and
-# no temporary file stays behind.
+# An abandoned answer (tests/escape.sh); the position is remembered and no
+# temporary file stays behind.
 expect_abandoned() {
-  local answer
-  answer=$(tr -d '\r' <"$app/JWC_TEMP.TXT" | tr '\n' ' ')
-  case $answer in
-    'hq ' | 'lg0 ly1 ' | 'lg0 ' | 'ly1 ') ;;
-    *) case_fail "Escape did not abandon the answer: $(head -c 120 "$app/JWC_TEMP.TXT" | od -c | head -4)" ;;
-  esac
+  abandoned_answer "$app/JWC_TEMP.TXT" ||
+    case_fail "Escape did not abandon the answer: $(head -c 120 "$app/JWC_TEMP.TXT" | od -c | head -4)"
   expect_dat 50 50
   expect_only_files m428.exe JWC_TEMP.TXT m428.dat
 }

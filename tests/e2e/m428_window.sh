@@ -88,6 +88,8 @@ done
 # --- an X server on a free display number ------------------------------------
 # shellcheck source=../xvfb.sh
 source "$(dirname "$0")/../xvfb.sh"
+# shellcheck source=../escape.sh
+source "$(dirname "$0")/../escape.sh"
 start_xvfb 1024x768x24
 
 # --- the tool's folder and its home ---------------------------------------------
@@ -103,12 +105,7 @@ if [ "$scenario" = position ]; then
 fi
 case $scenario in
   refused) printf '0 0 1 1\r\n\x81\x20\r\n2 2 3 3\r\n' >"$app/JWC_TEMP.TXT" ;;
-  escape_held | escape_writing)
-    # An answer of several of the saver's 32 KiB pieces, so that the key is
-    # probed again after the first piece is on disk.
-    awk 'BEGIN { printf "lg0\r\nly1\r\n"; for (i = 0; i < 20000; i++) printf "ci %d 0 1\r\n", i
-                 printf "0 0 5 5\r\n" }' >"$app/JWC_TEMP.TXT"
-    ;;
+  escape_held | escape_writing) circles_drawing "$app/JWC_TEMP.TXT" ;;
   text_kept)
     # ch 0 0 1 0 "線𠀋, then a line, in UTF-16LE.
     printf '\xff\xfec\x00h\x00 \x000\x00 \x000\x00 \x001\x00 \x000\x00 \x00"\x00' >"$app/JWC_TEMP.TXT"
@@ -211,12 +208,8 @@ dat_bytes() {  # left, top -> the expected position file
 # restate the current layer group and layer; the position is remembered;
 # no temporary file stays behind.
 expect_abandoned() {
-  local answer
-  answer=$(tr -d '\r' <"$app/JWC_TEMP.TXT" | tr '\n' ' ')
-  case $answer in
-    'hq ' | 'lg0 ly1 ' | 'lg0 ' | 'ly1 ') ;;
-    *) fail "Escape did not abandon the answer: $(head -c 200 "$app/JWC_TEMP.TXT" | od -c | head -5)" ;;
-  esac
+  abandoned_answer "$app/JWC_TEMP.TXT" ||
+    fail "Escape did not abandon the answer: $(head -c 200 "$app/JWC_TEMP.TXT" | od -c | head -5)"
   cmp <(dat_bytes 50 50) "$app/m428.dat" || fail "m428.dat: $(od -c "$app/m428.dat")"
   folder_holds JWC_TEMP.TXT m428 m428.dat
 }
