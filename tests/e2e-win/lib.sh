@@ -99,7 +99,7 @@ reg_multi_sz() {
 
 make_prefix() {
   export WINEPREFIX=$work/prefix
-  export WINEDEBUG=-all
+  export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   make_locale
   log "creating a Wine prefix (wineboot)"
@@ -145,7 +145,22 @@ EOF
   { printf '\xff\xfe'; sed 's/$/\r/' "$work/setup.txt" | iconv -f UTF-8 -t UTF-16LE; } >"$work/setup.reg"
   # The font links must be written under the same locale as every later
   # run: Wine rewrites them whenever the code page changes.
-  w regedit /S "$work/setup.reg" >/dev/null 2>&1 || fail "regedit could not import the settings"
+  #
+  # The import is a fixed, valid file into a fresh prefix: it succeeds but
+  # for the rare process start that Wine itself fails (seen once in some
+  # forty prefixes made right after a full test run; 0 of 35 made in a loop,
+  # idle and loaded). Such a failure says nothing about the programs under
+  # test, so the import is made once more, and logged; a status of 0 means
+  # the whole file was imported.
+  local attempt status
+  for attempt in 1 2; do
+    status=0
+    w regedit /S "$work/setup.reg" >"$work/regedit.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] && break
+    log "regedit failed (status $status, attempt $attempt): $(tr -d '\r' <"$work/regedit.log" | head -5 | tr '\n' ' ')"
+    wineserver -w
+  done
+  [ "$status" -eq 0 ] || fail "regedit could not import the settings (status $status)"
   wineserver -w
   # One Wine server for the whole run, ended by the cleanup. By default it
   # ends a few seconds after its last program, and a program that starts
