@@ -332,14 +332,41 @@ expect_same_file() {  # ACTUAL EXPECTED WHAT
   }
 }
 
+# Which X window holds the keyboard focus, and the tool's windows, for a
+# failure's message.
+focus_report() {
+  local w f
+  f=$(xdotool getwindowfocus 2>/dev/null)
+  printf 'focus %s "%s"; main %s; box %s; windows:' "$f" "$(xdotool getwindowname "$f" 2>/dev/null)" \
+    "$tool_xwin" "$box_xwin"
+  for w in $(tool_windows); do printf ' %s' "$w"; done
+}
+
+# The session gives the keyboard to the tool's message box: it is the
+# foreground window (windump.exe, beside the tool in $build_win/tests).
+box_in_front() {
+  [ "$(w "$build_win/tests/windump.exe" foreground 2>/dev/null | tr -d '\r')" = "#32770 $title" ]
+}
+
 # Waits until a message box stands beside the main window (both carry the
-# tool's title), has been painted and holds the keyboard focus; fails with
-# the given words otherwise. Sets box_xwin.
+# tool's title), has been painted and is the session's foreground window;
+# fails with the given words otherwise. Then makes sure the X keyboard focus,
+# through which the keys sent to the box come, is on the box: Wine moves it
+# there when it activates the box, but once in some hundreds of boxes (a
+# full test run, under the other tests' load) it never arrived although the
+# box was drawn active; the focus is then given to the box and the log says
+# so. Sets box_xwin.
 wait_message_box() {  # FAILURE
+  [ -f "$build_win/tests/windump.exe" ] || case_fail "no $build_win/tests/windump.exe (scripts/build-windows.sh builds it)"
   wait_while_alive "$tool_pid" windows_at_least 2 || case_fail "$1"
   box_xwin=$(tool_windows | grep -vx "$tool_xwin" | head -n1)
   wait_until painted "$box_xwin" || case_fail "the message box was never painted"
-  wait_until focused "$box_xwin" || case_fail "the message box never got the keyboard focus"
+  wait_until box_in_front || case_fail "the message box never came to the front ($(focus_report))"
+  if ! focused "$box_xwin"; then
+    log "the X keyboard focus is not on the message box ($(focus_report)): given to it"
+    xdotool windowfocus "$box_xwin"
+    wait_until focused "$box_xwin" || case_fail "the X keyboard focus could not be given to the message box"
+  fi
 }
 
 # Nothing written beside the answer: after a run of m428.exe its folder

@@ -8,6 +8,8 @@
 //                              on the screen, its client area, and one line
 //                              per child control
 //   windump.exe message TITLE  the text of the message box captioned TITLE
+//   windump.exe foreground     the window the session gives the keyboard
+//                              to: "CLASS TITLE" of the foreground window
 // Every rectangle is "left top right bottom" in physical pixels; a child's
 // is in its window's client coordinates. Texts are UTF-8. Exit status 1
 // when there is no such window.
@@ -147,8 +149,17 @@ int wmain(int argc, wchar_t** argv) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   // Lines end in LF, as the texts' own line breaks do.
   _setmode(_fileno(stdout), _O_BINARY);
+  if (argc == 2 && std::wcscmp(argv[1], L"foreground") == 0) {
+    HWND h = GetForegroundWindow();
+    if (h == nullptr) {
+      std::fprintf(stderr, "windump: no foreground window\n");
+      return 1;
+    }
+    std::printf("%s %s\n", Utf8(ClassOf(h)).c_str(), Utf8(TextOf(h)).c_str());
+    return 0;
+  }
   if (argc != 3 || (std::wcscmp(argv[1], L"window") != 0 && std::wcscmp(argv[1], L"message") != 0)) {
-    std::fprintf(stderr, "usage: windump.exe window|message TITLE\n");
+    std::fprintf(stderr, "usage: windump.exe window|message TITLE, or windump.exe foreground\n");
     return 2;
   }
   Search s{argv[2], std::wcscmp(argv[1], L"message") == 0, nullptr};
