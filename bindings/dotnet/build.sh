@@ -18,9 +18,10 @@
 # there is no post-processing step; the test command checks this
 # (tests/dotnet), building twice from copies of the sources in two folders.
 #
-# Warnings are errors, so the binding's Common Language Specification
-# compliance ([assembly: CLSCompliant(true)]), which the compiler checks,
-# is enforced: what C# authors can call, Visual Basic authors can too.
+# Warnings are errors, so the binding's CLS compliance
+# ([assembly: CLSCompliant(true)]: every public name usable from any .NET
+# language), which the compiler checks, is enforced: what C# authors can
+# call, Visual Basic authors can too.
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 OUTDIR" >&2
