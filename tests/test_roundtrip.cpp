@@ -451,9 +451,11 @@ std::vector<std::string> Project(const TJGdata& o) {
 
 // --- The round trip ----------------------------------------------------------------
 
+// A folder of this process's own: ctest runs each test of this program as a
+// process of its own, at the same time as the others, and two of them
+// writing "answer.TXT" in one shared folder read each other's answers.
 fs::path TempFile(const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / "m428_roundtrip";
-  fs::create_directories(dir);
+  static const m428_test::TempDir dir("m428-roundtrip");
   return dir / name;
 }
 
