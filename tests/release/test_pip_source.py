@@ -63,7 +63,9 @@ def pip_install(venv, source, env):
 
 
 def run_python(venv, code, cwd):
-    return subprocess.run([str(venv / "bin" / "python"), "-c", code], cwd=cwd,
+    """The code run by the environment's Python, isolated: nothing of the
+    folder it runs in or of PYTHONPATH is on sys.path."""
+    return subprocess.run([str(venv / "bin" / "python"), "-I", "-c", code], cwd=cwd,
                           env=pip_env(), capture_output=True, text=True)
 
 
