@@ -172,14 +172,17 @@ case_contents() {
 # folder of the SDK that it names is in the zip, or the output of a command
 # it shows (-o FILE, /out:FILE).
 readme_tells() {  # README LISTING OTHERS
-  local readme=$1 listing=$2 others=$3 f stem named made path
+  local readme=$1 listing=$2 others=$3 f stem program named made path
   for f in $(grep '^samples/' <<<"$others"); do
     grep -qF "${f//\//\\}" "$readme" || case_fail "README.txt does not name ${f//\//\\}"
   done
   for f in $(grep -E '^examples/(c|dotnet|python)/' <<<"$others"); do
-    stem=$(basename "${f%.*}")
-    grep -qF -e "${f//\//\\}" -e "bin\\$stem.exe" "$readme" ||
-      case_fail "README.txt tells nothing of $f (neither ${f//\//\\} nor bin\\$stem.exe)"
+    program=${f//\//\\}  # a script runs from its source
+    case $f in
+      examples/c/* | examples/dotnet/*) stem=$(basename "${f%.*}") program="bin\\$stem.exe" ;;
+    esac
+    grep -qF -e "${f//\//\\}" -e "$program" "$readme" ||
+      case_fail "README.txt does not tell how to try $f: it names neither ${f//\//\\} nor $program"
   done
   made=$(tr -d '\r' <"$readme" | grep -oE '(-o |/out:)[^ ]+' | sed -E 's#^(-o |/out:)##; s#\\#/#g')
   named=$(grep -oE '(^|[ (:])(bin|include|lib|samples|examples|bindings|python|docs)\\[A-Za-z0-9_.+@\-]*' "$readme" |
