@@ -182,7 +182,7 @@ readme_tells() {  # README LISTING OTHERS
       examples/c/* | examples/dotnet/*) stem=$(basename "${f%.*}") program="bin\\$stem.exe" ;;
     esac
     grep -qF -e "${f//\//\\}" -e "$program" "$readme" ||
-      case_fail "README.txt does not tell how to try $f: it names neither ${f//\//\\} nor $program"
+      case_fail "README.txt does not tell how to try $f: it does not name $program"
   done
   made=$(tr -d '\r' <"$readme" | grep -oE '(-o |/out:)[^ ]+' | sed -E 's#^(-o |/out:)##; s#\\#/#g')
   named=$(grep -oE '(^|[ (:])(bin|include|lib|samples|examples|bindings|python|docs)\\[A-Za-z0-9_.+@\-]*' "$readme" |
