@@ -3,7 +3,7 @@
 #   dist/m428-exchange-sdk-<version>-win64.zip
 # and the Python wheels, the exchange library inside each,
 #   dist/m428-<version>-py3-none-win_amd64.whl     (m428_exchange.dll)
-#   dist/m428-<version>-py3-none-linux_x86_64.whl  (libm428_exchange.so.2)
+#   dist/m428-<version>-py3-none-linux_x86_64.whl  (libm428_exchange.so.<major>)
 # <version> is the C interface's (capi/m428_exchange.h), which the Python
 # package's must equal. The zip holds one folder m428-exchange-sdk-<version>/:
 #   README.txt                    what is where (docs/SDK-README.txt)
@@ -11,18 +11,21 @@
 #   bin/add_circles.exe           the C example (examples/c), built against it
 #   bin/M428.Exchange.dll         the .NET binding, built for x64
 #   bin/LineToSolid.exe           the .NET example, built
+#   bin/genexchange.exe           the generator of large exchange files (bench/)
 #   include/m428_exchange.h       the C interface, its own manual
 #   lib/m428_exchange.lib         import library for Microsoft's linker
 #   lib/libm428_exchange.dll.a    import library for mingw-w64
 #   lib/m428_exchange.def         the exported names
-#   examples/c/, examples/dotnet/, bindings/dotnet/   the sources
+#   samples/                      the exchange files to try the examples on
+#   examples/c/, examples/dotnet/, examples/python/, bindings/dotnet/
+#                                 the sources
 #   python/m428-<version>-py3-none-win_amd64.whl
 #   docs/guide-ja.md, docs/guide-en.md   the guides for tool authors
 #   LICENSE.txt, NOTICES.txt      the licence and what the programs link in
 #   SHA256SUMS                    the checksums of every file above
 # Texts for people (README, guides, licence, notices) have CR LF; the
-# Japanese ones start with the UTF-8 byte-order mark. Sources are as in
-# the tree.
+# Japanese ones start with the UTF-8 byte-order mark. Sources and samples
+# are as in the tree.
 #
 # Reproducible like the tool's zip (scripts/package-windows.sh): the same
 # commit gives the same bytes in any folder, the wheels included.
@@ -67,26 +70,28 @@ zipname=$name-win64.zip
 
 # Clean builds: nothing kept from an earlier configuration.
 rm -rf "$build"
-# The C example's target comes with the tests' (only the targets named are
-# built).
+# The C example's target comes with the tests', the generator's with the
+# benchmarks' (only the targets named are built).
 configure() {  # FOLDER CMAKE_ARGS...
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DM428_REPRODUCIBLE=ON "$@" >/dev/null
 }
 configure "$build/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DM428_BUILD_TESTS=ON
-cmake --build "$build/win" -j"$(nproc)" --target m428_exchange_c capi_example_add_circles
+  -DM428_BUILD_TESTS=ON -DM428_BUILD_BENCH=ON
+cmake --build "$build/win" -j"$(nproc)" --target m428_exchange_c capi_example_add_circles \
+  genexchange
 configure "$build/linux" -DM428_BUILD_TESTS=OFF
 cmake --build "$build/linux" -j"$(nproc)" --target m428_exchange_c
 win=$build/win/capi
 so=$build/linux/capi/libm428_exchange.so.$version
 for f in "$win/m428_exchange.dll" "$win/libm428_exchange.dll.a" "$win/m428_exchange.lib" \
-  "$win/add_circles.exe" "$so"; do
+  "$win/add_circles.exe" "$build/win/bench/genexchange.exe" "$so"; do
   [ -f "$f" ] || die "the build made no $f"
 done
 only_dlls "$win/m428_exchange.dll" kernel32.dll msvcrt.dll
 only_dlls "$win/add_circles.exe" kernel32.dll msvcrt.dll m428_exchange.dll
+only_dlls "$build/win/bench/genexchange.exe" kernel32.dll msvcrt.dll
 
 # The .NET binding and its example, built by the binding's own script.
 bash "$dotnet_build" "$build/dotnet" || die "$dotnet_build failed"
@@ -115,10 +120,10 @@ sources() {
 stage=$build/stage/$name
 mkdir -p "$stage"/{bin,include,lib,python,docs}
 cp "$win/m428_exchange.dll" "$win/add_circles.exe" "$build/dotnet/M428.Exchange.dll" \
-  "$build/dotnet/LineToSolid.exe" "$stage/bin/"
+  "$build/dotnet/LineToSolid.exe" "$build/win/bench/genexchange.exe" "$stage/bin/"
 cp capi/m428_exchange.h "$stage/include/"
 cp "$win/m428_exchange.lib" "$win/libm428_exchange.dll.a" capi/m428_exchange.def "$stage/lib/"
-mapfile -t srcs < <(sources examples/c bindings/dotnet examples/dotnet)
+mapfile -t srcs < <(sources examples/c bindings/dotnet examples/dotnet examples/python samples)
 for f in "${srcs[@]}"; do
   mkdir -p "$stage/$(dirname "$f")"
   cp "$f" "$stage/$f"
@@ -132,7 +137,8 @@ crlf LICENSE >"$stage/LICENSE.txt"
 crlf NOTICES.txt >"$stage/NOTICES.txt"
 
 files=(README.txt LICENSE.txt NOTICES.txt bin/m428_exchange.dll bin/add_circles.exe
-  bin/M428.Exchange.dll bin/LineToSolid.exe include/m428_exchange.h lib/m428_exchange.lib
+  bin/M428.Exchange.dll bin/LineToSolid.exe bin/genexchange.exe include/m428_exchange.h
+  lib/m428_exchange.lib
   lib/libm428_exchange.dll.a lib/m428_exchange.def "${srcs[@]}" "python/$winwheel"
   docs/guide-ja.md docs/guide-en.md)
 write_sums "$stage" "${files[@]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the package into a scratch prefix, checks that both programs are
 # in its bin/, builds the example program against the library with
-# find_package, and runs it on a copy of the sample.
+# find_package, and runs it on a copy of the sample; then builds the same
+# program through the parent project tests/embed, which sets no C++
+# standard of its own (the package's targets ask for C++20).
 #   find_package_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1
@@ -32,4 +34,11 @@ esac
 head -c 4 "$work/JWC_TEMP.TXT" | od -c | head -1
 grep -q $'^hd\r$' "$work/JWC_TEMP.TXT"
 [ "$(grep -c '^ci ' "$work/JWC_TEMP.TXT")" -gt 0 ]
+
+cmake -S "$src/tests/embed" -B "$work/parent" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/parent" >/dev/null
+cp "$src/samples/JWC_TEMP.TXT" "$work/parent.TXT"
+"$work/parent/parent_add_circles" "$work/parent.TXT" >/dev/null
+cmp -s "$work/parent.TXT" "$work/JWC_TEMP.TXT" ||
+  { echo "the parent project's program answers otherwise than the example" >&2; exit 1; }
 echo "find_package test passed"

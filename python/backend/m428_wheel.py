@@ -6,16 +6,19 @@ and the release script gets the same bytes from the same tree.
 
 A wheel is a zip of the package's files followed by m428-VERSION.dist-info/
 (METADATA, WHEEL, entry_points.txt, the licence files, RECORD with every
-file's sha256 and size). With the exchange library inside (a .dll or a .so,
-under the name the package's loader looks for beside itself) the wheel is
-tagged for the platform the library's own header names; without it the
-wheel is pure (py3-none-any) and the package looks for the library where
-CMake installs it.
+file's sha256 and size). Every wheel holds the exchange library (a .dll or
+a .so, under the name the package's loader looks for beside itself) and is
+tagged for the platform the library's own header names.
 
-PEP 517: build_wheel and build_sdist; M428_EXCHANGE_LIBRARY names the
-library pip's wheel takes in.
+PEP 517: build_wheel and build_sdist. The library pip's wheel takes in is
+the one M428_EXCHANGE_LIBRARY names, or else one built with CMake from the
+repository around the package (m428_cmake.py); the package is then
+imported with it once, so that pip never installs a package that cannot
+import. When neither can be had, pip stops with the reason and installs
+nothing.
 Command: python3 m428_wheel.py [--library FILE] OUT_DIR (prints the wheel's
-path). The files are dated SOURCE_DATE_EPOCH (default 1980-01-01).
+path; without --library the library is built as for pip). The files are
+dated SOURCE_DATE_EPOCH (default 1980-01-01).
 """
 
 from __future__ import annotations
@@ -29,12 +32,16 @@ import io
 import os
 import re
 import struct
+import subprocess
 import sys
 import tarfile
+import tempfile
 import time
 import zipfile
 from pathlib import Path
 from typing import List, Optional, Tuple
+
+from m428_cmake import BuildError, build_library, header_major, source_tree
 
 PROJECT = Path(__file__).resolve().parents[1]  # python/
 PACKAGE = PROJECT / "m428"
@@ -56,10 +63,6 @@ PLATFORMS = {("pe", 0x8664): "win_amd64", ("pe", 0xAA64): "win_arm64",
 File = Tuple[str, bytes]  # name in the archive, contents
 
 
-class BuildError(Exception):
-    """A wheel cannot be made; the message says why and what to do."""
-
-
 def version() -> str:
     found = re.search(r'^__version__ = "([^"]+)"', (PACKAGE / "__init__.py").read_text(), re.M)
     if not found:
@@ -67,13 +70,19 @@ def version() -> str:
     return found.group(1)
 
 
-def _library_name(platform: str, major: int) -> str:
-    """The name the package's loader looks for beside itself (m428/_locate.py)."""
+def _major() -> int:
+    """The major version of the library the package needs: its own."""
+    return int(version().split(".")[0])
+
+
+def _library_names(platform: str, major: int) -> List[str]:
+    """The names the package's loader looks for beside itself (m428/_locate.py),
+    the one a wheel holds first."""
     spec = importlib.util.spec_from_file_location("m428_locate", PACKAGE / "_locate.py")
     assert spec and spec.loader
     locate = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(locate)
-    return locate.library_names(platform, major)[0]
+    return locate.library_names(platform, major)
 
 
 def platform_tag(data: bytes) -> str:
@@ -134,24 +143,25 @@ def _write_zip(path: Path, files: List[File]) -> None:
     os.replace(tmp, path)
 
 
-def build(out_dir: Path, library: Optional[Path] = None) -> Path:
-    """Writes the wheel into out_dir, with the library inside when given."""
+def _library_platform(library: Path) -> str:
+    """The wheel's platform tag for the library file, which must be one."""
+    if not library.is_file():
+        raise BuildError(f"{library}: no such file (build the target m428_exchange_c first)")
+    return platform_tag(library.read_bytes())
+
+
+def build(out_dir: Path, library: Path) -> Path:
+    """Writes the wheel into out_dir, with the library inside."""
     ver = version()
     files = _package_files()
-    tag, purelib = "py3-none-any", "true"
-    if library is not None:
-        if not library.is_file():
-            raise BuildError(f"{library}: no such file (build the target m428_exchange_c first)")
-        data = library.read_bytes()
-        plat = platform_tag(data)
-        major = int(ver.split(".")[0])
-        files.append((f"m428/{_library_name('win32' if plat.startswith('win') else 'linux', major)}",
-                      data))
-        tag, purelib = f"py3-none-{plat}", "false"
+    plat = _library_platform(library)
+    inside = _library_names("win32" if plat.startswith("win") else "linux", _major())[0]
+    files.append((f"m428/{inside}", library.read_bytes()))
+    tag = f"py3-none-{plat}"
     info = f"{NAME}-{ver}.dist-info"
     files.append((f"{info}/METADATA", _metadata(ver)))
     files.append((f"{info}/WHEEL", (f"Wheel-Version: 1.0\nGenerator: m428_wheel\n"
-                                    f"Root-Is-Purelib: {purelib}\nTag: {tag}\n").encode()))
+                                    f"Root-Is-Purelib: false\nTag: {tag}\n").encode()))
     scripts = "".join(f"{k} = {v}\n" for k, v in SCRIPTS.items())
     files.append((f"{info}/entry_points.txt", f"[console_scripts]\n{scripts}".encode()))
     files += [(f"{info}/{p.name}", p.read_bytes()) for p in LICENCE_FILES if p.is_file()]
@@ -167,7 +177,7 @@ def build_source(out_dir: Path) -> Path:
     """The source distribution: python/ as a reproducible tar.gz."""
     ver = version()
     top = f"{NAME}-{ver}"
-    names = ["pyproject.toml", "README.md", "backend/m428_wheel.py"]
+    names = ["pyproject.toml", "README.md", "backend/m428_wheel.py", "backend/m428_cmake.py"]
     files = [(n, (PROJECT / n).read_bytes()) for n in names] + _package_files()
     files.append(("PKG-INFO", _metadata(ver)))
     out_dir.mkdir(parents=True, exist_ok=True)
@@ -179,6 +189,54 @@ def build_source(out_dir: Path) -> Path:
             ti.size, ti.mode, ti.mtime = len(data), 0o644, _epoch()
             tar.addfile(ti, io.BytesIO(data))
     return path
+
+
+def built_library(work: Path) -> Path:
+    """The library built with CMake in the folder work from the repository
+    around the package, for this machine."""
+    names = _library_names(sys.platform, _major())
+    tree = source_tree(PROJECT)
+    if tree is None:
+        raise BuildError(
+            f"no exchange library to put into the package: {PROJECT} is not inside the m428 "
+            "repository (a copy of python/ alone, or a source archive)\n"
+            "The library is built from the repository's sources. Install the package from the "
+            "repository\n(pip install REPOSITORY/python) or from a wheel (it holds the library), "
+            "or name a library\nbuilt for this system:\n"
+            f"  M428_EXCHANGE_LIBRARY=/path/to/{names[0]} pip install ...")
+    if header_major(tree) != _major():
+        raise BuildError(f"the package is version {version()}, but {tree} holds version "
+                         f"{header_major(tree)} of the exchange library (capi/m428_exchange.h): "
+                         "their major versions must agree")
+    return build_library(tree, work, names)
+
+
+def check_imports(library: Path) -> None:
+    """Imports the package with the library, in a new process of this Python:
+    a library it cannot load, or of another version, is refused here instead
+    of being installed."""
+    code = ("import m428, sys\n"
+            "sys.stdout.write(str(m428.library_path()))\n")
+    env = dict(os.environ, PYTHONPATH=str(PROJECT), M428_EXCHANGE_LIBRARY=str(library),
+               PYTHONDONTWRITEBYTECODE="1")
+    run = subprocess.run([sys.executable, "-s", "-c", code], env=env, cwd=str(PROJECT),
+                         capture_output=True, text=True)
+    loaded = run.stdout.strip()
+    if run.returncode != 0 or not loaded or not Path(loaded).is_file() or \
+            not os.path.samefile(loaded, library):
+        why = (run.stderr.strip().splitlines() or [f"it loaded {loaded or 'nothing'}"])[-1]
+        raise BuildError(f"the package does not import with the library {library}: {why}")
+
+
+def wheel_for_this_system(out_dir: Path, library: Optional[Path]) -> Path:
+    """The wheel pip installs: with the library named, or else built here;
+    either way the package imports with it."""
+    with tempfile.TemporaryDirectory(prefix="m428-library-") as work:
+        if library is None:
+            library = built_library(Path(work))
+        _library_platform(library)
+        check_imports(library)
+        return build(out_dir, library)
 
 
 # --- PEP 517 ---------------------------------------------------------------------------
@@ -195,9 +253,11 @@ def get_requires_for_build_sdist(config_settings=None) -> List[str]:
 def build_wheel(wheel_directory, config_settings=None, metadata_directory=None) -> str:
     lib = os.environ.get("M428_EXCHANGE_LIBRARY")
     try:
-        return build(Path(wheel_directory), Path(lib) if lib else None).name
+        return wheel_for_this_system(Path(wheel_directory), Path(lib) if lib else None).name
     except BuildError as e:
-        raise SystemExit(f"m428: M428_EXCHANGE_LIBRARY={lib}: {e}" if lib else f"m428: {e}")
+        where = f"M428_EXCHANGE_LIBRARY={lib}: " if lib else ""
+        reason, _, advice = str(e).partition("\n")
+        raise SystemExit(f"m428: {where}{reason}. Nothing was installed.\n{advice}".rstrip())
 
 
 def build_sdist(sdist_directory, config_settings=None) -> str:
@@ -206,11 +266,16 @@ def build_sdist(sdist_directory, config_settings=None) -> str:
 
 def main(argv: Optional[List[str]] = None) -> int:
     ap = argparse.ArgumentParser(description="Writes the m428 wheel.")
-    ap.add_argument("--library", type=Path, help="the exchange library to put inside")
+    ap.add_argument("--library", type=Path,
+                    help="the exchange library to put inside (any platform's); without it, "
+                         "one is built for this system with CMake")
     ap.add_argument("out_dir", type=Path)
     args = ap.parse_args(argv)
     try:
-        print(build(args.out_dir, args.library))
+        if args.library is None:
+            print(wheel_for_this_system(args.out_dir, None))
+        else:
+            print(build(args.out_dir, args.library))
     except BuildError as e:
         print(f"m428_wheel: {e}", file=sys.stderr)
         return 1
