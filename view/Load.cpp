@@ -101,48 +101,89 @@ TJwwReplayCounts ReplayCounts(TJGdata& jg) {
   return counts;
 }
 
-bool LoadFiles(const std::u16string& selection, const std::u16string* answer, Files& out,
-               std::string& why) {
+namespace {
+
+// What both ways of loading share once the selection is read: its
+// replay's counts, then the answer (when there is one) read by read(),
+// which fills the answer's container and returns its load result.
+template <class Read>
+bool Finish(Files& out, const std::string& selName, bool haveAnswer, Read&& read,
+            std::string& why) {
   TJGdata& sel = out.selection;
-  if (!sel.OpenTempFile(selection)) {
-    why = CannotRead(selection, sel.LastLoad);
-    return false;
-  }
   Input& in = out.input;
   in.selection = &sel;
-  in.selectionFile = FileInfo{BaseName(selection), sel.LastLoad.encoding};
+  in.selectionFile = FileInfo{selName, sel.LastLoad.encoding};
   in.notWritten = ReplayCounts(sel);
-  if (!answer) return true;
-
-  // The answer's text once for its "hd" or "hq", which the reader passes
-  // over; then the reader itself.
-  {
-    std::u16string text;
-    const LoadResult r = LoadTextFile(*answer, text);
-    if (!r) {
-      why = CannotRead(*answer, r);
-      return false;
-    }
-    in.verb = FindVerb(text);
-    uintmax_t a = 0, b = 0;
-    if (FileSize(selection, a) && FileSize(*answer, b) && a == b) {
-      std::u16string own;
-      const LoadResult rs = LoadTextFile(selection, own);
-      in.untouched = rs && rs.encoding == r.encoding && own == text;
-    }
-  }
+  if (!haveAnswer) return true;
   auto ans = std::make_unique<TJGdata>();
   ans->Mojisyu = sel.Mojisyu;
   ans->RGB = sel.RGB;
   ans->LGrpScale = sel.LGrpScale;
-  if (!ans->OpenTempFile(*answer)) {
-    why = CannotRead(*answer, ans->LastLoad);
-    return false;
-  }
-  in.answerFile = FileInfo{BaseName(*answer), ans->LastLoad.encoding};
+  if (!read(*ans, why)) return false;
+  in.answerFile.encoding = ans->LastLoad.encoding;
   in.answer = ans.get();
   out.answer = std::move(ans);
   return true;
+}
+
+}  // namespace
+
+bool LoadFiles(const std::u16string& selection, const std::u16string* answer, Files& out,
+               std::string& why) {
+  if (!out.selection.OpenTempFile(selection)) {
+    why = CannotRead(selection, out.selection.LastLoad);
+    return false;
+  }
+  auto read = [&](TJGdata& ans, std::string& whyNot) {
+    Input& in = out.input;
+    in.answerFile.name = BaseName(*answer);
+    // The answer's text once for its "hd" or "hq", which the reader passes
+    // over; then the reader itself.
+    {
+      std::u16string text;
+      const LoadResult r = LoadTextFile(*answer, text);
+      if (!r) {
+        whyNot = CannotRead(*answer, r);
+        return false;
+      }
+      in.verb = FindVerb(text);
+      uintmax_t a = 0, b = 0;
+      if (FileSize(selection, a) && FileSize(*answer, b) && a == b) {
+        std::u16string own;
+        const LoadResult rs = LoadTextFile(selection, own);
+        in.untouched = rs && rs.encoding == r.encoding && own == text;
+      }
+    }
+    if (!ans.OpenTempFile(*answer)) {
+      whyNot = CannotRead(*answer, ans.LastLoad);
+      return false;
+    }
+    return true;
+  };
+  return Finish(out, BaseName(selection), answer != nullptr, read, why);
+}
+
+bool LoadBytes(std::string_view selection, const std::string& selectionName,
+               const std::string_view* answer, const std::string& answerName, Files& out,
+               std::string& why) {
+  if (!out.selection.OpenTempBytes(selection)) {
+    why = "cannot read " + selectionName + ": " + Sentence(out.selection.LastLoad.reason);
+    return false;
+  }
+  auto read = [&](TJGdata& ans, std::string& whyNot) {
+    Input& in = out.input;
+    in.answerFile.name = answerName;
+    if (!ans.OpenTempBytes(*answer)) {
+      whyNot = "cannot read " + answerName + ": " + Sentence(ans.LastLoad.reason);
+      return false;
+    }
+    std::u16string text;
+    DecodeText(*answer, text);
+    in.verb = FindVerb(text);
+    in.untouched = *answer == selection;
+    return true;
+  };
+  return Finish(out, selectionName, answer != nullptr, read, why);
 }
 
 }  // namespace m428_view

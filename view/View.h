@@ -97,6 +97,12 @@ struct Files {
 bool LoadFiles(const std::u16string& selection, const std::u16string* answer, Files& out,
                std::string& why);
 
+// As LoadFiles, for files' bytes already in memory, named for the legend
+// and the messages.
+bool LoadBytes(std::string_view selection, const std::string& selectionName,
+               const std::string_view* answer, const std::string& answerName, Files& out,
+               std::string& why);
+
 // The counts of what a replay of jg writes and does not write (jg's
 // output buffer and written attributes are used and left empty).
 TJwwReplayCounts ReplayCounts(TJGdata& jg);
