@@ -315,6 +315,24 @@ TEST(ViewAnswer, FindVerb) {
     EXPECT_EQ(v.line, r.line);
     EXPECT_EQ(v.first, r.first);
   }
+  // In the bytes of each encoding.
+  struct Bytes {
+    const char* name;
+    std::string bytes;
+    Verb verb;
+  } const bytes[] = {
+      {"CP932", "lg0\r\nhd\r\n", Verb::Drop},
+      {"UTF-8 with its mark", "\xEF\xBB\xBFhq\r\n", Verb::Keep},
+      {"UTF-16LE", std::string("\xFF\xFEh\0d\0\r\0\n\0", 10), Verb::Drop},
+      {"UTF-16BE", std::string("\xFE\xFF\0h\0q", 6), Verb::Keep},
+      // The second byte of a CP932 character may be an ASCII letter.
+      {"CP932 character ending in h", "\x82hd\r\n", Verb::None},
+      {"after a NUL", std::string("0 0 1 0\r\n\0hd\r\n", 14), Verb::None},
+  };
+  for (const Bytes& b : bytes) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(FindVerbInBytes(b.bytes).verb, b.verb);
+  }
 }
 
 TEST(ViewAnswer, WhatTheHostHoldsAfterIt) {
@@ -421,6 +439,37 @@ TEST(ViewDiff, TheLineToSolidAnswerOfTheSample) {
                       "Not written back by a replay: 1 block (the format has no record to write it "
                       "back), 1 arc solid whose code the host does not take"),
             legend.end());
+}
+
+// Numbers are compared as an answer carries them: at 15 significant digits.
+// The quick path of Canonical must agree with the slow one (format, read
+// back) on every kind of value.
+TEST(ViewDiff, CanonicalIsFifteenDigitsReadBack) {
+  uint64_t state = 428;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 11;
+  };
+  auto slow = [](double x) {
+    const std::u16string text = FltToStr(x);
+    const double y = StrToFloatZero(text);
+    return y == 0 ? 0.0 : y;
+  };
+  std::vector<double> values = {0.1, 0.3, 1.0 / 3, 12000, -0.5, 1e-7, 123456789012345.0,
+                                999999999999999.0, 9.99999999999999e-9, 0.12345678901234567,
+                                5e-324, 1e300, -2.5e-300, 99.99999999999999};
+  for (int i = 0; i < 20000; ++i) {
+    const double m = static_cast<double>(next()) / static_cast<double>(1ull << 53);
+    const int e = static_cast<int>(next() % 40) - 20;
+    const double v = m * std::pow(10.0, e);
+    values.push_back(v);
+    values.push_back(StrToFloatZero(FltToStr(v)));  // one with 15 digits at most
+    values.push_back(std::round(v * 1000) / 1000);
+  }
+  for (double v : values) {
+    ASSERT_EQ(Canonical(v), slow(v)) << std::hexfloat << v;
+    ASSERT_EQ(Canonical(-v), slow(-v)) << std::hexfloat << -v;
+  }
 }
 
 // --- hostile files -------------------------------------------------------------------------

@@ -8,9 +8,10 @@
 // every entity of the after-drawing takes a selection entity with the same
 // whole signature (kept), then those left take one with the same geometry
 // (changed).
-#include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "util/MyFunc.h"
 
 #include "view/View.h"
 
@@ -19,20 +20,35 @@ namespace m428_view {
 double Canonical(double x) {
   if (x == 0) return 0.0;
   if (!std::isfinite(x)) return x;
-  // Fast path: x is already the double nearest to a decimal n * 10^-k of at
-  // most 15 digits (n / 10^k is rounded correctly), so 15 significant digits
-  // give that decimal back and read back as x.
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  for (double p : kPow10) {
-    const double m = x * p;
-    if (!(std::fabs(m) < 1e15)) break;
-    if (std::nearbyint(m) / p == x) return x;
+  // Fast path: with e the decimal exponent of x and k = 14 - e, x is already
+  // the double nearest to the decimal n * 10^-k of at most 15 digits when
+  // n = x * 10^k rounded gives x back (n / 10^k is rounded correctly, and
+  // 10^k is exact up to 10^22); 15 significant digits then give that decimal
+  // back and read back as x.
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double a = std::fabs(x);
+  if (a < 1e15 && a >= 1e-8) {
+    // The binary exponent from the bits (x is normal here), the decimal one
+    // from it: at most one too small.
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int e2 = static_cast<int>(bits >> 52) - 1023;
+    int e = (e2 * 78913) >> 18;  // floor(e2 * log10(2)) for |e2| < 1000
+    if (e + 1 >= 0 && e + 1 <= 22 && a >= kPow10[e + 1]) ++e;
+    const int k = 14 - e;
+    if (k >= 0 && k <= 22) {
+      const double p = kPow10[k];
+      // Rounded to an integer in the current (nearest) mode: below 2^51
+      // adding and taking away 1.5 * 2^52 leaves no fraction.
+      const double m = x * p;
+      const double n = (m + 0x1.8p52) - 0x1.8p52;
+      if (std::fabs(n) < 1e15 && n / p == x) return x;
+    }
   }
-  char buf[40];
-  const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-  double y = x;
-  std::from_chars(buf, end.ptr, y);
+  // Otherwise exactly what an answer makes of x.
+  const double y = StrToFloatZero(FltToStr(x));
   return y == 0 ? 0.0 : y;
 }
 
@@ -42,18 +58,40 @@ namespace {
 // became a line solid keeps its geometry); every other kind has its own.
 constexpr uint64_t kSegment = 100;
 
+// A fingerprint of 128 bits: two hashes of different mixing over the same
+// values. Entities are taken as the same when their fingerprints are; two
+// different ones sharing one are as likely as a random 128-bit collision.
+struct Print {
+  uint64_t a = 0, b = 0;
+  friend bool operator==(const Print&, const Print&) = default;
+};
+
+inline uint64_t Mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// The values that describe an entity, hashed as they come: the geometry's
+// print is taken where the geometry ends, the whole print at the end.
 class Signature {
  public:
-  void Clear() {
-    v_.clear();
-    geomEnd_ = 0;
+  // exact: numbers as they are, not at 15 digits (a first, quicker pass).
+  void Clear(bool exact = false) {
+    h_ = Print{0x243F6A8885A308D3ull, 0x13198A2E03707344ull};
+    geom_ = h_;
+    exact_ = exact;
   }
-  void Int(int64_t x) { v_.push_back(static_cast<uint64_t>(x)); }
+  void Int(int64_t x) {
+    const uint64_t v = static_cast<uint64_t>(x);
+    h_.a = Mix(h_.a ^ v);
+    h_.b = Mix(h_.b + v * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull);
+  }
   void Num(double x) {
-    const double c = Canonical(x);
+    const double c = exact_ ? (x == 0 ? 0.0 : x) : Canonical(x);
     uint64_t bits;
     std::memcpy(&bits, &c, sizeof bits);
-    v_.push_back(bits);
+    Int(static_cast<int64_t>(bits));
   }
   void Text(std::u16string_view s) {
     Int(static_cast<int64_t>(s.size()));
@@ -62,41 +100,27 @@ class Signature {
     for (char16_t c : s) {
       w = (w << 16) | c;
       if (++k == 4) {
-        v_.push_back(w);
+        Int(static_cast<int64_t>(w));
         w = 0;
         k = 0;
       }
     }
-    if (k) v_.push_back(w);
+    if (k) Int(static_cast<int64_t>(w));
   }
-  void EndGeometry() { geomEnd_ = v_.size(); }
-  uint64_t Hash(bool whole) const {
-    const size_t n = whole ? v_.size() : geomEnd_;
-    uint64_t h = 0x243F6A8885A308D3ull ^ n;
-    for (size_t i = 0; i < n; ++i) {
-      h ^= v_[i];
-      h *= 0x9E3779B97F4A7C15ull;
-      h ^= h >> 29;
-    }
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    h ^= h >> 32;
-    return h;
-  }
-  bool Same(const Signature& o, bool whole) const {
-    const size_t n = whole ? v_.size() : geomEnd_;
-    const size_t m = whole ? o.v_.size() : o.geomEnd_;
-    return n == m && std::equal(v_.begin(), v_.begin() + static_cast<ptrdiff_t>(n), o.v_.begin());
-  }
+  void EndGeometry() { geom_ = h_; }
+  // x as it is compared.
+  double Value(double x) const { return exact_ ? x : Canonical(x); }
+  Print Whole() const { return h_; }
+  Print Geometry() const { return geom_; }
 
  private:
-  std::vector<uint64_t> v_;
-  size_t geomEnd_ = 0;
+  Print h_, geom_;
+  bool exact_ = false;
 };
 
 void Segment(Signature& s, double x1, double y1, double x2, double y2) {
   // A segment is the same whichever end comes first.
-  const double a[2] = {Canonical(x1), Canonical(y1)}, b[2] = {Canonical(x2), Canonical(y2)};
+  const double a[2] = {s.Value(x1), s.Value(y1)}, b[2] = {s.Value(x2), s.Value(y2)};
   const bool swap = b[0] < a[0] || (b[0] == a[0] && b[1] < a[1]);
   s.Int(kSegment);
   s.Num(swap ? b[0] : a[0]);
@@ -135,8 +159,8 @@ void TextSettings(Signature& s, const TJwwEntText& t) {
 // four-point solids and the "sc", "so" and "sg" solids no width either (their
 // records take none). Indicated-point numbers and curve runs are not part of
 // what the host holds: neither is compared.
-void Describe(const EntRef& r, Signature& s) {
-  s.Clear();
+void Describe(const EntRef& r, Signature& s, bool exact) {
+  s.Clear(exact);
   const TJGdata& jg = *r.src;
   const size_t no = static_cast<size_t>(r.no);
   auto lineLike = [&](const TJwwEntAttr& a) {
@@ -312,6 +336,7 @@ class Chains {
     }
     s->tail = i;
   }
+  void Prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
   template <class Test>
   uint32_t Take(uint64_t h, Test&& test) {
     Slot* s = Find(h, false);
@@ -360,54 +385,50 @@ Diff Compare(const std::vector<EntRef>& before, const std::vector<EntRef>& after
   Diff d;
   d.before.assign(before.size(), Mark::Dropped);
   d.after.assign(after.size(), Mark::Added);
-  Signature a, b;
-  auto hashes = [&](const std::vector<EntRef>& ents, std::vector<uint64_t>& whole,
-                    std::vector<uint64_t>& geom) {
-    whole.resize(ents.size());
-    geom.resize(ents.size());
+  Signature sig;
+  // The prints of the entities not matched yet: whole (exactly, or at 15
+  // digits) and, at 15 digits, of the geometry.
+  auto prints = [&](const std::vector<EntRef>& ents, const std::vector<Mark>& marks, Mark left,
+                    bool exact, std::vector<Print>& whole, std::vector<Print>* geom) {
+    whole.assign(ents.size(), Print{});
+    if (geom) geom->assign(ents.size(), Print{});
     for (size_t i = 0; i < ents.size(); ++i) {
-      Describe(ents[i], a);
-      whole[i] = a.Hash(true);
-      geom[i] = a.Hash(false);
+      if (marks[i] != left) continue;
+      Describe(ents[i], sig, exact);
+      whole[i] = sig.Whole();
+      if (geom) (*geom)[i] = sig.Geometry();
     }
   };
-  std::vector<uint64_t> bWhole, bGeom, aWhole, aGeom;
-  hashes(before, bWhole, bGeom);
-  hashes(after, aWhole, aGeom);
-
-  // Tests a candidate of the selection against entity j of the after-drawing.
-  auto same = [&](size_t j, bool whole) {
-    Describe(after[j], a);
-    return [&, whole](uint32_t i) {
-      Describe(before[i], b);
-      return a.Same(b, whole);
-    };
-  };
-  std::vector<uint32_t> matchOf(after.size(), kNone);
-  {
-    Chains chains(before.size());
-    for (size_t i = 0; i < before.size(); ++i) chains.Add(bWhole[i], static_cast<uint32_t>(i));
-    for (size_t j = 0; j < after.size(); ++j) {
-      const uint32_t i = chains.Take(aWhole[j], same(j, true));
-      if (i == kNone) continue;
-      matchOf[j] = i;
-      d.before[i] = d.after[j] = Mark::Kept;
-      ++d.kept;
-    }
-  }
-  {
+  // Each entity of the after-drawing not matched yet takes the first one of
+  // the selection not taken yet with the same print.
+  auto match = [&](const std::vector<Print>& b, const std::vector<Print>& a, Mark m) {
     Chains chains(before.size());
     for (size_t i = 0; i < before.size(); ++i) {
-      if (d.before[i] == Mark::Dropped) chains.Add(bGeom[i], static_cast<uint32_t>(i));
+      if (i + 8 < before.size()) chains.Prefetch(b[i + 8].a);
+      if (d.before[i] == Mark::Dropped) chains.Add(b[i].a, static_cast<uint32_t>(i));
     }
+    int32_t n = 0;
     for (size_t j = 0; j < after.size(); ++j) {
-      if (matchOf[j] != kNone) continue;
-      const uint32_t i = chains.Take(aGeom[j], same(j, false));
+      if (j + 8 < after.size()) chains.Prefetch(a[j + 8].a);
+      if (d.after[j] != Mark::Added) continue;
+      const uint32_t i = chains.Take(a[j].a, [&](uint32_t k) { return b[k].b == a[j].b; });
       if (i == kNone) continue;
-      d.before[i] = d.after[j] = Mark::Changed;
-      ++d.changed;
+      d.before[i] = d.after[j] = m;
+      ++n;
     }
-  }
+    return n;
+  };
+  std::vector<Print> bw, aw, bg, ag;
+  // Most kept entities have the very same numbers: matched first, without
+  // rounding them.
+  prints(before, d.before, Mark::Dropped, true, bw, nullptr);
+  prints(after, d.after, Mark::Added, true, aw, nullptr);
+  d.kept = match(bw, aw, Mark::Kept);
+  // Then the rest at 15 digits, whole, and by their geometry alone.
+  prints(before, d.before, Mark::Dropped, false, bw, &bg);
+  prints(after, d.after, Mark::Added, false, aw, &ag);
+  d.kept += match(bw, aw, Mark::Kept);
+  d.changed = match(bg, ag, Mark::Changed);
   d.added = static_cast<int32_t>(after.size()) - d.kept - d.changed;
   d.dropped = static_cast<int32_t>(before.size()) - d.kept - d.changed;
   return d;

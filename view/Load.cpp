@@ -1,5 +1,7 @@
 // Reading the files to draw: the selection and the answer, both through the
 // library's reader, and the answer's "hd" or "hq".
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -20,28 +22,71 @@ void AppendHeld(const TJGdata& jg, std::vector<EntRef>& out) {
 
 namespace {
 
-bool Blank(char16_t c) { return c == u' ' || c == u'\t'; }
+template <class C>
+bool Blank(C c) {
+  return c == C(' ') || c == C('\t');
+}
 
 // Field 0 of a line as the reader splits it, as far as it can still be "hd"
-// or "hq": three characters at most. Empty for an empty or blank line.
-std::u16string_view FirstField(std::u16string_view line, char16_t (&buf)[3], size_t& n) {
+// or "hq": three units at most, empty for an empty or blank line.
+template <class C>
+size_t FirstField(std::basic_string_view<C> line, char (&buf)[3]) {
   size_t i = 0;
   while (i < line.size() && Blank(line[i])) ++i;
-  n = 0;
+  size_t n = 0;
   bool splitting = true;
   for (; i < line.size() && n < 3; ++i) {
-    const char16_t c = line[i];
+    const C c = line[i];
     if (splitting) {
       if (Blank(c)) break;
-      if (c == u'"') {  // dropped; the rest of the line joins the field
+      if (c == C('"')) {  // dropped; the rest of the line joins the field
         splitting = false;
         continue;
       }
-      if (c == u'=') splitting = false;
+      if (c == C('=')) splitting = false;
     }
-    buf[n++] = c;
+    // Anything beyond ASCII makes a field that is neither "hd" nor "hq".
+    buf[n++] = static_cast<uint32_t>(c) < 0x80 ? static_cast<char>(c) : '\x7f';
   }
-  return std::u16string_view(buf, n);
+  return n;
+}
+
+// The first "hd" or "hq" record of a text, its lines ending at CR LF, LF or
+// CR, the text at its first NUL.
+template <class C>
+AnswerVerb FindVerbIn(std::basic_string_view<C> text) {
+  AnswerVerb v;
+  bool records = false;
+  size_t line = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = start;
+    while (end < text.size() && text[end] != C('\r') && text[end] != C('\n') && text[end] != C(0)) ++end;
+    ++line;
+    char buf[3];
+    const std::string_view f(buf, FirstField(text.substr(start, end - start), buf));
+    if (f == "hd" || f == "hq") {
+      v.verb = f == "hd" ? Verb::Drop : Verb::Keep;
+      v.line = line;
+      v.first = !records;
+      return v;
+    }
+    if (!f.empty()) records = true;
+    if (end >= text.size() || text[end] == C(0)) break;
+    start = end + (text[end] == C('\r') && end + 1 < text.size() && text[end + 1] == C('\n') ? 2 : 1);
+  }
+  return v;
+}
+
+// A whole file's bytes, or false.
+bool ReadBytes(const std::u16string& path, std::string& bytes) {
+  std::ifstream f(std::filesystem::path(path), std::ios::binary | std::ios::ate);
+  if (!f) return false;
+  const std::streamoff size = f.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  f.seekg(0);
+  f.read(bytes.data(), size);
+  return f.gcount() == size;
 }
 
 // The file's name without its folder.
@@ -70,26 +115,19 @@ std::string CannotRead(const std::u16string& path, const LoadResult& r) {
 
 }  // namespace
 
-AnswerVerb FindVerb(std::u16string_view text) {
-  AnswerVerb v;
-  size_t line = 0;
-  bool records = false;
-  ForEachLine(text, [&](std::u16string_view s) {
-    ++line;
-    if (v.verb != Verb::None) return;
-    char16_t buf[3];
-    size_t n = 0;
-    const std::u16string_view f = FirstField(s, buf, n);
-    if (f.empty()) return;
-    if (f == u"hd" || f == u"hq") {
-      v.verb = f == u"hd" ? Verb::Drop : Verb::Keep;
-      v.line = line;
-      v.first = !records;
-      return;
-    }
-    records = true;
-  });
-  return v;
+AnswerVerb FindVerb(std::u16string_view text) { return FindVerbIn(text); }
+
+AnswerVerb FindVerbInBytes(std::string_view bytes) {
+  // UTF-16 is decoded; in CP932 and UTF-8 the records' keywords are ASCII
+  // bytes at the start of a line (CR, LF, blanks and tabs are never the
+  // second byte of a character), so the bytes are read as they are.
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    std::u16string text;
+    DecodeText(bytes, text);
+    return FindVerb(text);
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  return FindVerbIn(bytes);
 }
 
 TJwwReplayCounts ReplayCounts(TJGdata& jg) {
@@ -137,26 +175,19 @@ bool LoadFiles(const std::u16string& selection, const std::u16string* answer, Fi
   auto read = [&](TJGdata& ans, std::string& whyNot) {
     Input& in = out.input;
     in.answerFile.name = BaseName(*answer);
-    // The answer's text once for its "hd" or "hq", which the reader passes
-    // over; then the reader itself.
-    {
-      std::u16string text;
-      const LoadResult r = LoadTextFile(*answer, text);
-      if (!r) {
-        whyNot = CannotRead(*answer, r);
-        return false;
-      }
-      in.verb = FindVerb(text);
-      uintmax_t a = 0, b = 0;
-      if (FileSize(selection, a) && FileSize(*answer, b) && a == b) {
-        std::u16string own;
-        const LoadResult rs = LoadTextFile(selection, own);
-        in.untouched = rs && rs.encoding == r.encoding && own == text;
-      }
-    }
     if (!ans.OpenTempFile(*answer)) {
       whyNot = CannotRead(*answer, ans.LastLoad);
       return false;
+    }
+    // The answer's "hd" or "hq", which the reader passes over, from its
+    // bytes; and whether they are the host's own.
+    std::string bytes;
+    if (ReadBytes(*answer, bytes)) {
+      in.verb = FindVerbInBytes(bytes);
+      uintmax_t size = 0;
+      std::string own;
+      in.untouched = FileSize(selection, size) && size == bytes.size() &&
+                     ReadBytes(selection, own) && own == bytes;
     }
     return true;
   };
@@ -177,9 +208,7 @@ bool LoadBytes(std::string_view selection, const std::string& selectionName,
       whyNot = "cannot read " + answerName + ": " + Sentence(ans.LastLoad.reason);
       return false;
     }
-    std::u16string text;
-    DecodeText(*answer, text);
-    in.verb = FindVerb(text);
+    in.verb = FindVerbInBytes(*answer);
     in.untouched = *answer == selection;
     return true;
   };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "view/Trace.h"
@@ -16,7 +17,37 @@ namespace {
 
 // --- the text of the file ------------------------------------------------------
 
-void Num(std::string& out, double v) {
+// Appends to a string kept at least as long as what is written (its own
+// length is the writer's, len), so that appending is a compare and a copy.
+class Out {
+ public:
+  Out(std::string& s, size_t& len) : s_(s), len_(len) {}
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
+  size_t size() const { return len_; }
+  [[gnu::always_inline]] Out& operator+=(char c) {
+    if (len_ + 1 > s_.size()) Grow(1);
+    s_[len_++] = c;
+    return *this;
+  }
+  [[gnu::always_inline]] Out& operator+=(std::string_view v) {
+    append(v.data(), v.data() + v.size());
+    return *this;
+  }
+  [[gnu::always_inline]] void append(const char* b, const char* e) {
+    const size_t n = static_cast<size_t>(e - b);
+    if (len_ + n > s_.size()) Grow(n);
+    std::memcpy(s_.data() + len_, b, n);
+    len_ += n;
+  }
+
+ private:
+  [[gnu::noinline]] void Grow(size_t n) { s_.resize(std::max(2 * s_.size() + 4096, len_ + n)); }
+  std::string& s_;
+  size_t& len_;
+};
+
+void Num(Out& out, double v) {
   if (!std::isfinite(v)) v = 0;
   v = std::clamp(v, -1e9, 1e9);
   long long n = std::llround(v * 100);
@@ -34,7 +65,7 @@ void Num(std::string& out, double v) {
   }
 }
 
-void Attr(std::string& out, const char* name, double v) {
+void Attr(Out& out, const char* name, double v) {
   out += ' ';
   out += name;
   out += "=\"";
@@ -42,7 +73,7 @@ void Attr(std::string& out, const char* name, double v) {
   out += '"';
 }
 
-void Hex(std::string& out, int32_t rgb) {
+void Hex(Out& out, int32_t rgb) {
   static const char d[] = "0123456789abcdef";
   const uint32_t c = static_cast<uint32_t>(rgb);
   const uint32_t bytes[3] = {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};  // red in the low byte
@@ -56,7 +87,7 @@ void Hex(std::string& out, int32_t rgb) {
 // Text for an element or an attribute value: UTF-8, the markup characters
 // escaped, and what XML cannot hold (control characters, lone surrogates,
 // U+FFFE, U+FFFF) as U+FFFD. A tab is a blank.
-void Xml(std::string& out, std::u16string_view s) {
+void Xml(Out& out, std::u16string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
@@ -94,7 +125,7 @@ void Xml(std::string& out, std::u16string_view s) {
   }
 }
 
-void XmlUtf8(std::string& out, std::string_view s) {
+void XmlUtf8(Out& out, std::string_view s) {
   for (char c : s) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -165,7 +196,7 @@ bool Composite(int32_t kind) { return kind == ekDim || kind == ekBlock; }
 
 class SvgPen {
  public:
-  SvgPen(std::string& out, const Scene& s, int panel, int32_t markColour)
+  SvgPen(Out& out, const Scene& s, int panel, int32_t markColour)
       : out_(out), L_(s.layout), pal_(s.palette), s_(s), panel_(panel), mark_(markColour) {}
 
   void Begin(int32_t kind) { cls_ = Composite(kind) ? nullptr : KindClass(kind); }
@@ -421,7 +452,7 @@ class SvgPen {
     out_ += '"';
   }
 
-  std::string& out_;
+  Out& out_;
   const Layout& L_;
   const Palette& pal_;
   const Scene& s_;
@@ -442,7 +473,8 @@ constexpr size_t kPiece = size_t(1) << 20;
 SvgWriter::SvgWriter(const Scene& scene) : s_(scene) {}
 
 std::string_view SvgWriter::Next() {
-  buf_.clear();
+  len_ = 0;
+  Out out(buf_, len_);
   const Layout& L = s_.layout;
   const int panels = L.panels;
   const int legendStage = 1 + 3 * panels;
@@ -451,34 +483,34 @@ std::string_view SvgWriter::Next() {
       {"after", "回答を適用した後", "After the answer"},
       {"difference", "差分", "Difference"}};
 
-  while (buf_.size() < kPiece && stage_ <= legendStage + 1) {
+  while (out.size() < kPiece && stage_ <= legendStage + 1) {
     if (stage_ == 0) {
-      buf_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
-      Attr(buf_, "width", std::ceil(L.width));
-      Attr(buf_, "height", std::ceil(L.height));
-      buf_ += " viewBox=\"0 0 ";
-      Num(buf_, std::ceil(L.width));
-      buf_ += ' ';
-      Num(buf_, std::ceil(L.height));
-      buf_ += "\" font-family=\"";
-      XmlUtf8(buf_, kFonts);
-      buf_ += "\" xml:space=\"preserve\">\n<style>.solid2{stroke-linecap:butt}";
+      out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
+      Attr(out, "width", std::ceil(L.width));
+      Attr(out, "height", std::ceil(L.height));
+      out += " viewBox=\"0 0 ";
+      Num(out, std::ceil(L.width));
+      out += ' ';
+      Num(out, std::ceil(L.height));
+      out += "\" font-family=\"";
+      XmlUtf8(out, kFonts);
+      out += "\" xml:space=\"preserve\">\n<style>.solid2{stroke-linecap:butt}";
       for (size_t i = 0; i < s_.fonts.size(); ++i) {
-        buf_ += ".f";
-        buf_ += std::to_string(i);
-        buf_ += "{font-family:'";
+        out += ".f";
+        out += std::to_string(i);
+        out += "{font-family:'";
         // The name as a CSS string, then as XML.
         std::u16string css;
         for (char16_t c : FontName(s_.fonts[i])) {
           if (c == u'\\' || c == u'\'') css += u'\\';
           css += c;
         }
-        Xml(buf_, css);
-        buf_ += "',";
-        XmlUtf8(buf_, kFonts);
-        buf_ += '}';
+        Xml(out, css);
+        out += "',";
+        XmlUtf8(out, kFonts);
+        out += '}';
       }
-      buf_ += "</style>\n<rect class=\"paper\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+      out += "</style>\n<rect class=\"paper\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
       ++stage_;
       continue;
     }
@@ -486,22 +518,22 @@ std::string_view SvgWriter::Next() {
       const int p = (stage_ - 1) / 3, step = (stage_ - 1) % 3;
       if (step == 0) {
         const double left = p * L.panelW;
-        buf_ += "<g class=\"panel\" id=\"";
-        buf_ += kCaption[p][0];
-        buf_ += "\">\n<text class=\"caption\"";
-        Attr(buf_, "x", left + Layout::kMargin);
-        buf_ += " y=\"20\" font-size=\"15\" fill=\"#222222\">";
-        buf_ += kCaption[p][1];
-        buf_ += "</text>\n<text class=\"caption\"";
-        Attr(buf_, "x", left + Layout::kMargin);
-        buf_ += " y=\"37\" font-size=\"12\" fill=\"#555555\">";
-        buf_ += kCaption[p][2];
-        buf_ += "</text>\n<rect class=\"frame\"";
-        Attr(buf_, "x", left + 4);
-        Attr(buf_, "y", Layout::kCaptionH);
-        Attr(buf_, "width", L.panelW - 8);
-        Attr(buf_, "height", L.panelH - Layout::kCaptionH);
-        buf_ += " fill=\"none\" stroke=\"#cccccc\"/>\n<g fill=\"none\" stroke-linecap=\"round\">\n";
+        out += "<g class=\"panel\" id=\"";
+        out += kCaption[p][0];
+        out += "\">\n<text class=\"caption\"";
+        Attr(out, "x", left + Layout::kMargin);
+        out += " y=\"20\" font-size=\"15\" fill=\"#222222\">";
+        out += kCaption[p][1];
+        out += "</text>\n<text class=\"caption\"";
+        Attr(out, "x", left + Layout::kMargin);
+        out += " y=\"37\" font-size=\"12\" fill=\"#555555\">";
+        out += kCaption[p][2];
+        out += "</text>\n<rect class=\"frame\"";
+        Attr(out, "x", left + 4);
+        Attr(out, "y", Layout::kCaptionH);
+        Attr(out, "width", L.panelW - 8);
+        Attr(out, "height", L.panelH - Layout::kCaptionH);
+        out += " fill=\"none\" stroke=\"#cccccc\"/>\n<g fill=\"none\" stroke-linecap=\"round\">\n";
         pos_ = 0;
         group_ = -1;
         ++stage_;
@@ -510,7 +542,7 @@ std::string_view SvgWriter::Next() {
       if (step == 1) {
         const std::vector<uint32_t>& order = s_.order[p];
         const size_t nb = s_.before.size();
-        while (pos_ < order.size() && buf_.size() < kPiece) {
+        while (pos_ < order.size() && out.size() < kPiece) {
           const uint32_t k = order[pos_++];
           const EntRef& r = p == 0 ? s_.before[k] : p == 1 ? s_.after[k] : k < nb ? s_.before[k] : s_.after[k - nb];
           int group;
@@ -523,63 +555,63 @@ std::string_view SvgWriter::Next() {
             mark = kMarkColour[group];
           }
           if (group != group_) {
-            if (group_ >= 0) buf_ += "</g>\n";
+            if (group_ >= 0) out += "</g>\n";
             group_ = group;
             if (p < 2) {
-              buf_ += "<g class=\"layer\"";
+              out += "<g class=\"layer\"";
               if (group < 256) {
                 const int g = group / 16, l = group % 16;
-                buf_ += " data-lgrp=\"";
-                buf_ += std::to_string(g);
-                buf_ += "\" data-lay=\"";
-                buf_ += std::to_string(l);
-                buf_ += '"';
+                out += " data-lgrp=\"";
+                out += std::to_string(g);
+                out += "\" data-lay=\"";
+                out += std::to_string(l);
+                out += '"';
                 const TJGdata& names = *s_.in.selection;
                 if (!names.LayName[static_cast<size_t>(group)].empty()) {
-                  buf_ += " data-name=\"";
-                  Xml(buf_, names.LayName[static_cast<size_t>(group)]);
-                  buf_ += '"';
+                  out += " data-name=\"";
+                  Xml(out, names.LayName[static_cast<size_t>(group)]);
+                  out += '"';
                 }
               }
-              buf_ += ">\n";
+              out += ">\n";
             } else {
-              buf_ += "<g class=\"";
-              buf_ += kMarkClass[group];
-              buf_ += group == 0 ? "\" opacity=\"0.45\">\n" : "\">\n";
+              out += "<g class=\"";
+              out += kMarkClass[group];
+              out += group == 0 ? "\" opacity=\"0.45\">\n" : "\">\n";
             }
           }
-          SvgPen pen(buf_, s_, p, mark);
+          SvgPen pen(out, s_, p, mark);
           pen.Begin(r.kind);
           if (Composite(r.kind)) {
-            buf_ += "<g class=\"";
-            buf_ += KindClass(r.kind);
-            buf_ += "\">";
+            out += "<g class=\"";
+            out += KindClass(r.kind);
+            out += "\">";
           }
           Trace(r, pen);
-          if (Composite(r.kind)) buf_ += "</g>";
-          buf_ += '\n';
+          if (Composite(r.kind)) out += "</g>";
+          out += '\n';
         }
         if (pos_ >= order.size()) {
-          if (group_ >= 0) buf_ += "</g>\n";
+          if (group_ >= 0) out += "</g>\n";
           group_ = -1;
           ++stage_;
         }
         continue;
       }
-      buf_ += "</g>\n</g>\n";
+      out += "</g>\n</g>\n";
       ++stage_;
       continue;
     }
     if (stage_ == legendStage) {
-      buf_ += "<g class=\"legend\" font-size=\"13\" fill=\"#222222\">\n";
+      out += "<g class=\"legend\" font-size=\"13\" fill=\"#222222\">\n";
       double y = L.panelH + Layout::kLineH;
       for (const std::string& line : LegendLines(s_)) {
-        buf_ += "<text";
-        Attr(buf_, "x", Layout::kMargin);
-        Attr(buf_, "y", y);
-        buf_ += '>';
-        XmlUtf8(buf_, line);
-        buf_ += "</text>\n";
+        out += "<text";
+        Attr(out, "x", Layout::kMargin);
+        Attr(out, "y", y);
+        out += '>';
+        XmlUtf8(out, line);
+        out += "</text>\n";
         y += Layout::kLineH;
       }
       if (s_.in.answer) {
@@ -588,28 +620,28 @@ std::string_view SvgWriter::Next() {
                                             "追加 added"};
         double x = Layout::kMargin;
         for (int m : {0, 2, 3, 1}) {
-          buf_ += "<rect class=\"key\"";
-          Attr(buf_, "x", x);
-          Attr(buf_, "y", y - 11);
-          buf_ += " width=\"12\" height=\"12\" fill=\"";
-          Hex(buf_, kMarkColour[m]);
-          buf_ += "\"/><text";
-          Attr(buf_, "x", x + 17);
-          Attr(buf_, "y", y);
-          buf_ += '>';
-          buf_ += kKey[m];
-          buf_ += "</text>\n";
+          out += "<rect class=\"key\"";
+          Attr(out, "x", x);
+          Attr(out, "y", y - 11);
+          out += " width=\"12\" height=\"12\" fill=\"";
+          Hex(out, kMarkColour[m]);
+          out += "\"/><text";
+          Attr(out, "x", x + 17);
+          Attr(out, "y", y);
+          out += '>';
+          out += kKey[m];
+          out += "</text>\n";
           x += 150;
         }
       }
-      buf_ += "</g>\n";
+      out += "</g>\n";
       ++stage_;
       continue;
     }
-    buf_ += "</svg>\n";
+    out += "</svg>\n";
     ++stage_;
   }
-  return buf_;
+  return std::string_view(buf_.data(), out.size());
 }
 
 std::string DrawSvg(const Scene& scene) {

@@ -58,6 +58,8 @@ struct AnswerVerb {
 // The first line of text whose first field (as the reader splits a line) is
 // "hd" or "hq". The reader itself passes over both records.
 AnswerVerb FindVerb(std::u16string_view text);
+// The same for an answer's bytes in any of the exchange file's encodings.
+AnswerVerb FindVerbInBytes(std::string_view bytes);
 
 // ---------------------------------------------------------------------------
 // The files drawn.
@@ -75,7 +77,7 @@ struct Input {
   const TJGdata* answer = nullptr;
   FileInfo answerFile;
   AnswerVerb verb;
-  // The answer holds the same text as the selection: the host finds its own
+  // The answer holds the same bytes as the selection: the host finds its own
   // file and the drawing does not change (what a tool that saves nothing
   // leaves).
   bool untouched = false;
@@ -198,7 +200,8 @@ class SvgWriter {
 
  private:
   const Scene& s_;
-  std::string buf_;
+  std::string buf_;  // the piece: its first len_ bytes
+  size_t len_ = 0;
   int stage_ = 0;
   size_t pos_ = 0;
   int group_ = -1;
