@@ -228,7 +228,7 @@ class SvgPen {
     out_ += " stroke=\"";
     Hex(out_, colour_);
     out_ += '"';
-    Attr(out_, "stroke-width", WidthPx(wid) + 2);
+    Attr(out_, "stroke-width", WidthPx(wid) + 1.5);
     out_ += "/>";
   }
   void Ellipse(double cx, double cy, double rx, double ry, double rot) {
