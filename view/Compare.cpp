@@ -321,7 +321,8 @@ constexpr uint32_t kNone = UINT32_MAX;
 // Take unlinks the first entry that passes a test.
 class Chains {
  public:
-  explicit Chains(size_t n) : next_(n, kNone) {
+  // n entries numbered below size.
+  Chains(size_t size, size_t n) : next_(size, kNone) {
     size_t cap = 16;
     while (cap < 2 * n + 1) cap *= 2;
     slots_.assign(cap, Slot{});
@@ -402,7 +403,8 @@ Diff Compare(const std::vector<EntRef>& before, const std::vector<EntRef>& after
   // Each entity of the after-drawing not matched yet takes the first one of
   // the selection not taken yet with the same print.
   auto match = [&](const std::vector<Print>& b, const std::vector<Print>& a, Mark m) {
-    Chains chains(before.size());
+    const size_t left = before.size() - static_cast<size_t>(d.kept + d.changed);
+    Chains chains(before.size(), left);
     for (size_t i = 0; i < before.size(); ++i) {
       if (i + 8 < before.size()) chains.Prefetch(b[i + 8].a);
       if (d.before[i] == Mark::Dropped) chains.Add(b[i].a, static_cast<uint32_t>(i));

@@ -37,8 +37,8 @@ bool Draw(std::string_view svg, Surface& surface, std::string& why) {
                                                    nullptr, &err);
   g_object_unref(stream);
   if (!h) {
-    why = std::string("the picture could not be read for rasterising: ") +
-          (err ? err->message : "unknown error");
+    why = std::string("the rasteriser could not read the picture (") +
+          (err ? err->message : "unknown error") + "); write it as .svg instead";
     if (err) g_error_free(err);
     return false;
   }
@@ -46,7 +46,7 @@ bool Draw(std::string_view svg, Surface& surface, std::string& why) {
   if (!rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &hgt) || !(w >= 1 && hgt >= 1) ||
       w > kMaxSide || hgt > kMaxSide) {
     g_object_unref(h);
-    why = "the picture is too large to rasterise";
+    why = "the picture is too large to rasterise; write it as .svg instead";
     return false;
   }
   surface.s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(w)),

@@ -51,7 +51,7 @@ constexpr const char* kUsage =
     "  0  the picture was written\n"
     "  2  bad arguments, or a file is missing, unreadable or undecodable;\n"
     "     nothing was written\n"
-    "  3  the picture could not be saved; OUT keeps its previous bytes\n";
+    "  3  the picture could not be made or saved; OUT keeps its previous bytes\n";
 
 void Err(std::string_view text) {
   std::fwrite("m428-view: ", 1, 11, stderr);
@@ -159,7 +159,8 @@ int Run(const Args& args) {
   if (args.png) {
     std::string png;
     if (!m428_view::SvgToPng(m428_view::DrawSvg(scene), png, why)) {
-      Err("cannot make the PNG picture: " + why + ". No picture was written.");
+      Err("cannot make the PNG picture " + args.out + ": " + why + ". " +
+          (existed ? "The file keeps its previous bytes." : "No picture was written."));
       return kExitSaveFailed;
     }
     saved = SaveFileAtomic(out, png);
