@@ -153,6 +153,9 @@ TEST(ViewProgram, NothingWrittenWhenAFileCannotBeRead) {
   const std::string undecodable = Arg(dir / "undecodable.txt");
   WriteBytes(undecodable, "0 0 1 0\r\nch 0 0 1 0 \"\x81\x20\r\n");
   const std::string out = Arg(dir / "picture.svg");
+  // An exchange file that happens to be named like a picture.
+  const std::string drawnItself = Arg(dir / "selection.svg");
+  fs::copy_file(sample, drawnItself);
   struct Row {
     const char* name;
     std::vector<std::string> args;
@@ -168,6 +171,10 @@ TEST(ViewProgram, NothingWrittenWhenAFileCannotBeRead) {
       {"three files", {"-o", out, sample, sample, sample}, 2, "more than two files"},
       {"not a picture's name", {"-o", Arg(dir / "picture.txt"), sample}, 2, "must end in .svg or .png"},
       {"unknown option", {"-x", sample}, 2, "unknown option '-x'"},
+      {"the picture over the selection", {"-o", drawnItself, drawnItself}, 2,
+       "would go over the file it draws"},
+      {"the picture over the answer", {"-o", drawnItself, sample, drawnItself}, 2,
+       "would go over the file it draws"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -179,6 +186,7 @@ TEST(ViewProgram, NothingWrittenWhenAFileCannotBeRead) {
     EXPECT_TRUE(o.out.empty());
     EXPECT_EQ(ReadBytes(out), "an older picture");
     EXPECT_FALSE(fs::exists(dir / "picture.txt"));
+    EXPECT_EQ(ReadBytes(drawnItself), ReadBytes(sample));
   }
   // No folder to save into: status 3, and no file anywhere.
   const Outcome o = RunKeeping({"-o", Arg(dir / "no" / "picture.svg"), sample}, dir);

@@ -6,6 +6,8 @@
 // picture.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <new>
 #include <string>
 #include <string_view>
@@ -155,6 +157,15 @@ int Run(const Args& args) {
   }
   const std::u16string out = Utf8ToU16(args.out);
   const bool existed = FileThere(out);
+  for (const std::u16string* in : {&selection, &answer}) {
+    // The picture never goes over a file it draws.
+    std::error_code ec;
+    if (existed && !in->empty() &&
+        std::filesystem::equivalent(std::filesystem::path(out), std::filesystem::path(*in), ec)) {
+      Err("the picture " + args.out + " would go over the file it draws. Nothing was written.");
+      return kExitBadInput;
+    }
+  }
   SaveResult saved;
   if (args.png) {
     std::string png;
