@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/SvgTree.h"
@@ -133,6 +135,45 @@ TEST(ViewStructure, OneElementPerEntityOfEveryKind) {
   // The bundled sample holds every kind.
   auto d = FromFiles(kSamples + "/JWC_TEMP.TXT");
   for (int32_t k = ekLine; k <= ekSolidG; ++k) EXPECT_GT(d->All("selection", kKindClass[k]).size(), 0u) << k;
+}
+
+// Every bundled exchange file and fuzz seed, alone and with its
+// line-to-solid answer: a well-formed picture with one element per entity,
+// and a comparison whose counts add up.
+TEST(ViewStructure, EveryBundledFileDraws) {
+  std::vector<std::string> files;
+  for (const char* dir : {M428_SAMPLES_DIR, M428_SAMPLES_DIR "/utf8", M428_SAMPLES_DIR "/no_lines",
+                          M428_SOURCE_DIR "/tests/e2e/fixtures", M428_SOURCE_DIR "/fuzz/corpus"}) {
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.is_regular_file()) files.push_back(e.path().string());
+    }
+  }
+  ASSERT_GT(files.size(), 10u);
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    TJGdata probe;
+    if (!probe.OpenTempFile(Utf8ToU16(f))) continue;  // the reader's own refusals
+    const std::string ans = ConvertedAnswer(f);
+    const std::string_view a = ans;
+    auto d = std::make_unique<Drawn>();
+    std::string why;
+    ASSERT_TRUE(LoadBytes(Raw(f), "sel", &a, "ans", d->files, why)) << why;
+    d->Draw();
+    // One element per entity drawn (a value too large to draw is left out).
+    const Scene& sc = d->scene;
+    for (const auto& [panel, ents, drawn] :
+         {std::tuple{"selection", &sc.before, &sc.beforeDrawn}, std::tuple{"after", &sc.after, &sc.afterDrawn}}) {
+      std::map<int32_t, size_t> want;
+      for (size_t i = 0; i < ents->size(); ++i) want[(*ents)[i].kind] += (*drawn)[i];
+      for (int32_t k = ekLine; k <= ekSolidG; ++k) {
+        EXPECT_EQ(d->All(panel, kKindClass[k]).size(), want[k]) << panel << " " << kKindClass[k];
+      }
+    }
+    const Diff& diff = d->scene.diff;
+    EXPECT_EQ(diff.kept + diff.changed + diff.dropped, d->files.selection.EntN);
+    EXPECT_EQ(diff.kept + diff.changed + diff.added, d->files.answer->EntN);
+    EXPECT_EQ(diff.added, 0);  // the conversion makes nothing new
+  }
 }
 
 TEST(ViewStructure, EntitiesStandInTheirLayers) {

@@ -154,7 +154,11 @@ void TextSettings(Signature& s, const TJwwEntText& t) {
   s.Int(t.no);
 }
 
-// The signature of an entity. The attributes are those the host holds for
+// The signature of an entity. The geometry is where the entity lies and what
+// shape it has: a text's, a mark's and a block's is where it stands (its
+// content, its code and scale, its name count with its attributes, so that
+// a text given new words in its place is changed); a dimension's, its line
+// and where its text stands. The attributes are those the host holds for
 // the kind: a solid, a text, a point has no line type, and three- and
 // four-point solids and the "sc", "so" and "sg" solids no width either (their
 // records take none). Indicated-point numbers and curve runs are not part of
@@ -205,9 +209,9 @@ void Describe(const EntRef& r, Signature& s, bool exact) {
       const TJwwEntText& e = jg.EntText[no];
       s.Int(r.kind);
       for (double v : {e.x1, e.y1, e.x2, e.y2}) s.Num(v);
-      s.Text(e.st);
       s.EndGeometry();
       s.Int(r.kind);
+      s.Text(e.st);
       Layer(s, e.att);
       TextSettings(s, e);
       s.Int(e.att.Attr);
@@ -229,10 +233,13 @@ void Describe(const EntRef& r, Signature& s, bool exact) {
     case ekMark: {
       const TJwwEntMark& e = jg.EntMark[no];
       s.Int(r.kind);
-      for (double v : {e.px, e.py, e.bai, e.ang}) s.Num(v);
-      s.Int(e.cod);
+      s.Num(e.px);
+      s.Num(e.py);
       s.EndGeometry();
       s.Int(r.kind);
+      s.Num(e.bai);
+      s.Num(e.ang);
+      s.Int(e.cod);
       Layer(s, e.att);
       s.Int(e.att.Col);
       s.Int(e.att.Wid);
@@ -247,9 +254,9 @@ void Describe(const EntRef& r, Signature& s, bool exact) {
       for (double v : {e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2,
                        e.txt.y2})
         s.Num(v);
-      s.Text(e.txt.st);
       s.EndGeometry();
       s.Int(r.kind);
+      s.Text(e.txt.st);
       Layer(s, e.att);
       s.Int(e.lin.att.Col);
       s.Int(e.lin.att.Ltp);
@@ -263,9 +270,9 @@ void Describe(const EntRef& r, Signature& s, bool exact) {
       s.Int(r.kind);
       s.Num(e.px);
       s.Num(e.py);
-      s.Text(e.nam);
       s.EndGeometry();
       s.Int(r.kind);
+      s.Text(e.nam);
       Layer(s, e.att);
       s.Int(e.att.Col);
       s.Int(e.att.Attr);
