@@ -20,6 +20,7 @@ else
       xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
       g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
       zip unzip                                    # the Windows release zip, its tests
+      librsvg2-dev                                 # m428-view's PNG pictures, its raster tests
       clang libclang-rt-14-dev                     # fuzzing
       hyperfine time libbenchmark-dev              # benchmarks
       python3 python3-venv python3-pytest          # the Python package (it builds itself)

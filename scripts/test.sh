@@ -5,7 +5,8 @@
 #      (cross-built first with mingw-w64);
 #   2. the Windows unit-test programs under wine;
 #   3. the whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   4. short fuzzing runs of the exchange file and of the C interface.
+#   4. short fuzzing runs of the exchange file, of the C interface and of the
+#      viewer's drawing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -55,6 +56,9 @@ if [ -x fuzz/run ]; then
   done_stage
   step "fuzzing the C interface (60 s)"
   fuzz/run capi 60
+  done_stage
+  step "fuzzing the viewer's drawing (60 s)"
+  fuzz/run view 60
   done_stage
 fi
 
