@@ -4,8 +4,8 @@ ratios, the optimised build, an X server of their own and the machine's
 description.
 
 CPU time is user + system of the program and every process it waited for,
-and peak memory its largest resident set, both from the kernel's own
-account of the process (wait4), so that one run gives all three figures.
+from the kernel's own account of the process (wait4); peak memory is its
+largest resident set, taken by /usr/bin/time in runs of its own.
 """
 
 import contextlib
@@ -38,7 +38,6 @@ class Failed(Exception):
 class Usage:
     wall: float  # seconds
     cpu: float  # user + system seconds
-    peak_kb: int  # largest resident set, KiB
 
 
 @dataclass
@@ -51,26 +50,6 @@ class Step:
     stdout: Path = None
     cwd: Path = None
     env: dict = None
-
-
-def run_step(step: Step) -> Usage:
-    """Runs one step to its end; Failed when it exits with another status
-    than 0 (its standard error in the message)."""
-    with contextlib.ExitStack() as files:
-        stdin = files.enter_context(open(step.stdin, "rb")) if step.stdin else subprocess.DEVNULL
-        stdout = (files.enter_context(open(step.stdout, "wb")) if step.stdout
-                  else subprocess.DEVNULL)
-        err = files.enter_context(_ErrBuffer())
-        t0 = time.perf_counter()
-        proc = subprocess.Popen(step.argv, stdin=stdin, stdout=stdout, stderr=err.file,
-                                cwd=step.cwd, env=step.env)
-        _, status, usage = os.wait4(proc.pid, 0)
-        wall = time.perf_counter() - t0
-        proc.returncode = os.waitstatus_to_exitcode(status)
-        if proc.returncode != 0:
-            raise Failed(f"failed (status {proc.returncode}): {shlex.join(map(str, step.argv))}\n"
-                         f"{err.text()}")
-    return Usage(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss)
 
 
 class _ErrBuffer:
@@ -88,11 +67,32 @@ class _ErrBuffer:
         return self.file.read()[-4000:].decode("utf-8", "replace")
 
 
+def run_step(step: Step, argv: list = None) -> Usage:
+    """Runs one step (argv in place of the step's own, when given) to its
+    end; Failed when it exits with another status than 0 (its standard
+    error in the message)."""
+    argv = [str(a) for a in (argv or step.argv)]
+    with contextlib.ExitStack() as files:
+        stdin = files.enter_context(open(step.stdin, "rb")) if step.stdin else subprocess.DEVNULL
+        stdout = (files.enter_context(open(step.stdout, "wb")) if step.stdout
+                  else subprocess.DEVNULL)
+        err = files.enter_context(_ErrBuffer())
+        t0 = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=stdin, stdout=stdout, stderr=err.file, cwd=step.cwd,
+                                env=step.env)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - t0
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            raise Failed(f"failed (status {proc.returncode}): {shlex.join(argv)}\n{err.text()}")
+    return Usage(wall, usage.ru_utime + usage.ru_stime)
+
+
 @dataclass
 class Command:
     """What a round runs under one name: its steps in turn, and the files to
     remove after them (a large answer must not stay on the disk). Wall and
-    CPU time add up over the steps; the peak is the largest step's."""
+    CPU time add up over the steps."""
 
     name: str
     steps: list
@@ -102,10 +102,32 @@ class Command:
         try:
             usages = [run_step(s) for s in self.steps]
         finally:
-            for p in self.remove:
-                Path(p).unlink(missing_ok=True)
-        return Usage(sum(u.wall for u in usages), sum(u.cpu for u in usages),
-                     max(u.peak_kb for u in usages))
+            self.clean()
+        return Usage(sum(u.wall for u in usages), sum(u.cpu for u in usages))
+
+    def peak_kb(self) -> int:
+        """The largest resident set of one run, KiB: the largest step's,
+        each taken by /usr/bin/time. A program started from this process
+        directly would count this process's own memory in its peak (the
+        memory it ran in until its exec), larger than a small run's."""
+        peak = 0
+        try:
+            for s in self.steps:
+                with tempfile.NamedTemporaryFile("r", prefix="m428-peak.") as f:
+                    run_step(s, ["/usr/bin/time", "-f", "%M", "-o", f.name, *s.argv])
+                    peak = max(peak, int(f.read().split()[-1]))
+        finally:
+            self.clean()
+        return peak
+
+    def clean(self) -> None:
+        for p in self.remove:
+            Path(p).unlink(missing_ok=True)
+
+
+def peak_kb(command: Command, runs: int) -> float:
+    """The median peak resident KiB of command over runs runs."""
+    return median(command.peak_kb() for _ in range(runs))
 
 
 def rounds(commands: list, n: int) -> dict:
