@@ -6,6 +6,7 @@ Run by ctest (bench_scripts), which names the programs in M428_LINE2SOLID,
 M428_GENEXCHANGE and M428_READBENCH.
 """
 
+import dataclasses
 import importlib.machinery
 import importlib.util
 import os
@@ -114,6 +115,24 @@ def test_the_record_bound_of_a_short_text_file(drawing, tmp_path):
     assert y.bound() == texts * size + 1.5 * drawing.stat().st_size
     row = bench_run.yard_targets(bench_run.Results(3, {0}, yards=[y]))[0]
     assert "records held + 1.5 × file size" in row and "× the bound" in row
+
+
+def test_each_mix_is_judged_against_its_own_targets(drawing, tmp_path):
+    measured = yard(drawing, tmp_path, floor=stand_in_floor(tmp_path))
+    wanted = {
+        "mix": ["line2solid CPU ≤ 1.5 × the floor program", "peak memory ≤ 2.5 × file size"],
+        "lines": ["line2solid CPU ≤ 1.5 × the floor program", "peak memory ≤ 2.5 × file size"],
+        "texts": ["line2solid CPU ≤ 1.5 × the iconv round trip", "peak memory ≤ 4 × file size"],
+        "shorttexts": ["peak memory ≤ the records held + 1.5 × file size"],
+        "dims": ["peak memory ≤ the records held + 1.5 × file size"],
+    }
+    for name, targets in wanted.items():
+        y = dataclasses.replace(measured, name=name)
+        rows = bench_run.yard_targets(bench_run.Results(3, {0}, yards=[y]))
+        assert len(rows) == len(targets), name
+        for row, what in zip(rows, targets):
+            assert what in row, (name, row)
+            assert row.endswith("| met |") or row.endswith("| MISSED |"), (name, row)
 
 
 def test_python_bulk_replaces_its_own_section_and_keeps_the_rest(tmp_path):
