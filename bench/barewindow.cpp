@@ -1,5 +1,5 @@
 // barewindow: the floor of the window tool's start. An FLTK window of the
-// tool's client size (291 x 171), with its title and the same display and
+// tool's client size (the design's), with its title and the same display and
 // font set-up (OpenDisplay, SetUpFonts), one line of text measured and drawn
 // in the tool's two faces, and nothing else: no exchange file, no widgets, no
 // position file. bench/run times it from launch to its window mapped beside
@@ -9,6 +9,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
 
+#include "tool/Layout.h"
 #include "tool/fltk/Fonts.h"
 #include "tool/fltk/X11Frame.h"
 
@@ -28,7 +29,7 @@ Fl_Font LatinFace() { return HaveLatinFont() ? kLatinFont : kFont; }
 
 class BareWindow : public Fl_Double_Window {
  public:
-  BareWindow() : Fl_Double_Window(291, 171, kTitle) {}
+  BareWindow() : Fl_Double_Window(kDesign.clientWidth, kDesign.clientHeight, kTitle) {}
 
  protected:
   void draw() override {

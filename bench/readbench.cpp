@@ -43,5 +43,7 @@ int main(int argc, char** argv) {
   for (const auto& k : kinds) std::printf("  %-10s %d\n", k.name, k.n);
   std::printf("curve runs  %d\n", jg.GetWState().CrvNo);
   std::printf("ind. points %d\n", jg.IPointN);
+  // What one held record takes, for bench/run's memory bound.
+  std::printf("record bytes text %zu, dimension %zu\n", sizeof(TJwwEntText), sizeof(TJwwEntDim));
   return 0;
 }

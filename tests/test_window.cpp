@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Layout.h"
+#include "tool/Layout.h"
 #include "MainWindow.h"
 #include "resource.h"
 

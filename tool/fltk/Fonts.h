@@ -5,13 +5,15 @@
 
 #include <FL/Enumerations.H>
 
+#include "tool/Layout.h"
+
 // FLTK 1.3 draws each text in one font, without per-glyph fallback. The
 // Japanese glyphs come from IPA Gothic; printable ASCII (Latin letters,
 // digits, punctuation) from the proportional Tahoma face when it is found,
 // as the Windows window's Tahoma with its linked Japanese font looks.
 inline constexpr Fl_Font kFont = FL_FREE_FONT;
 inline constexpr Fl_Font kLatinFont = FL_FREE_FONT + 1;
-inline constexpr Fl_Fontsize kFontSize = 13;
+inline constexpr Fl_Fontsize kFontSize = kDesign.fontHeight;  // the design's, unscaled
 
 // Registers both faces with the toolkit (the Latin one with fontconfig
 // first when only its file is there). Call once, after the display is open.

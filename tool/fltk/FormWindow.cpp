@@ -1,4 +1,5 @@
-// The tool's window on FLTK. Places and sizes are pixels and are not scaled.
+// The tool's window on FLTK, laid out as the design says (tool/Layout.h): its
+// places and sizes are pixels and are not scaled.
 #include "tool/fltk/FormWindow.h"
 
 #include <FL/Enumerations.H>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "platform/Platform.h"
+#include "tool/Layout.h"
 #include "tool/fltk/Fonts.h"
 #include "tool/fltk/X11Frame.h"
 #include "util/MyFunc.h"
@@ -104,11 +106,6 @@ void DrawMixed(const std::string& text, int x, int y, int h, bool accelerators) 
 
 // Red 192, green 220, blue 192.
 const Fl_Color kBackground = fl_rgb_color(192, 220, 192);
-
-constexpr int kClientW = 291;
-constexpr int kClientH = 171;
-constexpr int kPanel1H = 130;
-constexpr int kLabelH = 16;
 
 // A push button that Enter presses while it has the focus, as Space does.
 // Tab and Shift+Tab move the focus to next(), so that the focus goes round
@@ -198,9 +195,15 @@ void StyleLabel(Fl_Widget* w, Fl_Align align) {
 // layout's labels do, but never below their laid-out width.
 int TextWidth(const char* text) { return MixedWidth(text, false) + 2; }
 
-void FitLabel(Fl_Widget* w, int minWidth) {
+void FitLabel(Fl_Widget* w, const Box& box) {
   const char* text = w->label() ? w->label() : "";
-  w->size(std::max(minWidth, TextWidth(text)), w->h());
+  w->size(std::max(box.Width(), TextWidth(text)), w->h());
+}
+
+// A widget of the toolkit placed on the design's box.
+template <class Widget, class... Args>
+Widget* Place(const Box& b, Args... args) {
+  return new Widget(b.left, b.top, b.Width(), b.Height(), args...);
 }
 
 // The Escape key is down: the X server is asked at most every 20 ms, and the
@@ -246,7 +249,8 @@ class FormWindow::MainWindow : public Fl_Double_Window {
 
 FormWindow::FormWindow(std::u16string exePath)
     : title_(U16ToUtf8(Texts::Title)), form_(*this, std::move(exePath)) {
-  win_ = std::make_unique<MainWindow>(*this, kClientW, kClientH, title_.c_str());
+  const WindowLayout& l = kDesign;
+  win_ = std::make_unique<MainWindow>(*this, l.clientWidth, l.clientHeight, title_.c_str());
   win_->color(kBackground);
   win_->labelfont(kFont);
   win_->labelsize(kFontSize);
@@ -254,37 +258,37 @@ FormWindow::FormWindow(std::u16string exePath)
   win_->callback(OnFrameClose, this);
 
   // Panel1 fills the window above Panel2.
-  panel1_ = new Fl_Group(0, 0, kClientW, kPanel1H);
+  panel1_ = Place<Fl_Group>(l.panel1);
   panel1_->box(FL_THIN_UP_BOX);
   panel1_->color(kBackground);
   {
-    label1_ = new Label(8, 8, 241, kLabelH);
+    label1_ = Place<Label>(l.label1);
     StyleLabel(label1_, FL_ALIGN_LEFT);
     label1_->copy_label(U16ToUtf8(Texts::Label1).c_str());
-    label3_ = new Label(24, 32, 241, kLabelH);
+    label3_ = Place<Label>(l.label3);
     StyleLabel(label3_, FL_ALIGN_LEFT);
     label3_->copy_label(U16ToUtf8(Texts::Label3).c_str());
-    labelA1_ = new Label(8, 96, 91, kLabelH);
+    labelA1_ = Place<Label>(l.labelA1);
     StyleLabel(labelA1_, FL_ALIGN_LEFT);
     // The status line sits on the bottom edge of Panel1, inside its bevel,
     // across its whole width, its text centred.
-    labelM_ = new Label(1, kPanel1H - 1 - kLabelH, kClientW - 2, kLabelH);
+    labelM_ = Place<Label>(l.labelM);
     StyleLabel(labelM_, FL_ALIGN_CENTER);
   }
   panel1_->end();
 
   // Panel2 along the bottom edge; the buttons in focus order OK, Cancel.
-  panel2_ = new Fl_Group(0, kPanel1H, kClientW, kClientH - kPanel1H);
+  panel2_ = Place<Fl_Group>(l.panel2);
   panel2_->box(FL_THIN_UP_BOX);
   panel2_->color(kBackground);
   {
-    auto* ok = new PushButton(4, kPanel1H + 4, 85, 35, true);
+    auto* ok = Place<PushButton>(l.button1, true);
     button1_ = ok;
     button1_->copy_label(U16ToUtf8(Texts::OkCaption).c_str());
     button1_->labelfont(kFont);
     button1_->labelsize(kFontSize);
     button1_->callback(OnButton1, this);
-    auto* cancel = new PushButton(100, kPanel1H + 4, 130, 35);
+    auto* cancel = Place<PushButton>(l.button2);
     button2_ = cancel;
     ok->next(cancel);
     cancel->next(ok);
@@ -299,7 +303,7 @@ FormWindow::FormWindow(std::u16string exePath)
   // A fixed border: minimum and maximum size are the same, which also
   // tells the window manager to offer no maximise.
   win_->resizable(nullptr);
-  win_->size_range(kClientW, kClientH, kClientW, kClientH);
+  win_->size_range(l.clientWidth, l.clientHeight, l.clientWidth, l.clientHeight);
 
   iconPixmap_ = std::make_unique<Fl_Pixmap>(m428_icon_xpm);
   icon_ = std::make_unique<Fl_RGB_Image>(iconPixmap_.get(), kBackground);
@@ -309,8 +313,8 @@ FormWindow::FormWindow(std::u16string exePath)
 FormWindow::~FormWindow() = default;
 
 int FormWindow::Run() {
-  FitLabel(label1_, 241);
-  FitLabel(label3_, 241);
+  FitLabel(label1_, kDesign.label1);
+  FitLabel(label3_, kDesign.label3);
   form_.FormShow();
   win_->show();
   win_->wait_for_expose();
@@ -348,7 +352,7 @@ int32_t FormWindow::Top() const {
 
 void FormWindow::SetCountText(const std::u16string& text) {
   labelA1_->copy_label(U16ToUtf8(text).c_str());
-  FitLabel(labelA1_, 91);
+  FitLabel(labelA1_, kDesign.labelA1);
   panel1_->redraw();
 }
 

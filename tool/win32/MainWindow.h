@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "Layout.h"
+#include "tool/Layout.h"
 #include "tool/Unit1.h"
 
 class MainWindow final : public IFormView {
@@ -91,7 +91,7 @@ class MainWindow final : public IFormView {
   HBRUSH background_ = nullptr;
   HICON bigIcon_ = nullptr;  // set for a DPI other than the system's
   HICON smallIcon_ = nullptr;
-  WindowLayout layout_ = LayoutForDpi(kDesignDpi);
+  WindowLayout layout_ = kDesign;
   bool placing_ = false;  // SetPosition is moving the window
   int32_t wantLeft_ = 0, wantTop_ = 0;
   int defaultId_ = IDOK;  // the push button that Enter presses
