@@ -19,6 +19,8 @@ else
       "${window[@]}"
       xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
       g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
+      g++-mingw-w64-i686-posix wine32:i386         # the 32-bit DLL and programs, under Wine
+      gcc-multilib                                 # their tests' save hook, for Wine's 32-bit half
       zip unzip                                    # the Windows release zip, its tests
       clang libclang-rt-14-dev                     # fuzzing
       hyperfine time libbenchmark-dev              # benchmarks
@@ -41,5 +43,13 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Wine's 32-bit half comes from the i386 architecture: dpkg must know it
+# before the package lists are read.
+for p in "${missing[@]}"; do
+  if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+    break
+  fi
+done
 $sudo apt-get update -q
 $sudo apt-get install -y -q "${missing[@]}"
