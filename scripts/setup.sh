@@ -21,6 +21,11 @@ else
       g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
       g++-mingw-w64-i686-posix wine32:i386         # the 32-bit DLL and programs, under Wine
       gcc-multilib                                 # their tests' save hook, for Wine's 32-bit half
+      # Free Pascal's compiler and Linux units, and the sources its Windows
+      # units are built from (scripts/build-fpc-rtl.sh) with fpcmake
+      # (fp-utils); the package fpc would add the IDE and documentation,
+      # over a hundred packages more.
+      fp-compiler fp-utils fpc-source
       zip unzip                                    # the Windows release zip, its tests
       clang libclang-rt-14-dev                     # fuzzing
       hyperfine time libbenchmark-dev              # benchmarks
