@@ -19,6 +19,13 @@ else
       "${window[@]}"
       xvfb xauth xdotool x11-apps imagemagick      # end-to-end window tests, screenshots
       g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales  # the Windows programs, their tests
+      g++-mingw-w64-i686-posix wine32:i386         # the 32-bit DLL and programs, under Wine
+      gcc-multilib                                 # their tests' save hook, for Wine's 32-bit half
+      # Free Pascal's compiler and Linux units, and the sources its Windows
+      # units are built from (scripts/build-fpc-rtl.sh) with fpcmake
+      # (fp-utils); the package fpc would add the IDE and documentation,
+      # over a hundred packages more.
+      fp-compiler fp-utils fpc-source
       zip unzip                                    # the Windows release zip, its tests
       librsvg2-dev                                 # m428-view's PNG pictures, its raster tests
       clang libclang-rt-14-dev                     # fuzzing
@@ -42,5 +49,13 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Wine's 32-bit half comes from the i386 architecture: dpkg must know it
+# before the package lists are read.
+for p in "${missing[@]}"; do
+  if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+    break
+  fi
+done
 $sudo apt-get update -q
 $sudo apt-get install -y -q "${missing[@]}"
