@@ -118,7 +118,7 @@ m428_status m428_remove_kind(m428_exchange* ex, int32_t kind) {
 
 // --- setters ------------------------------------------------------------------------
 
-#define M428_CALL(ex, call) \
+#define M428_DO(ex, call) \
   M428_HANDLE(ex);          \
   return Guard([&] {        \
     ex->jg->call;           \
@@ -137,25 +137,25 @@ m428_status m428_remove_kind(m428_exchange* ex, int32_t kind) {
     return result;                                              \
   })
 
-m428_status m428_a_lgrp(m428_exchange* ex, int32_t v) { M428_CALL(ex, A_LGrp(v)); }
-m428_status m428_a_lay(m428_exchange* ex, int32_t v) { M428_CALL(ex, A_Lay(v)); }
-m428_status m428_a_col(m428_exchange* ex, int32_t c, int32_t m) { M428_CALL(ex, A_Col(c, m)); }
-m428_status m428_a_ltp(m428_exchange* ex, int32_t l, int32_t m) { M428_CALL(ex, A_Ltp(l, m)); }
-m428_status m428_a_wid(m428_exchange* ex, int32_t v) { M428_CALL(ex, A_Wid(v)); }
+m428_status m428_a_lgrp(m428_exchange* ex, int32_t v) { M428_DO(ex, A_LGrp(v)); }
+m428_status m428_a_lay(m428_exchange* ex, int32_t v) { M428_DO(ex, A_Lay(v)); }
+m428_status m428_a_col(m428_exchange* ex, int32_t c, int32_t m) { M428_DO(ex, A_Col(c, m)); }
+m428_status m428_a_ltp(m428_exchange* ex, int32_t l, int32_t m) { M428_DO(ex, A_Ltp(l, m)); }
+m428_status m428_a_wid(m428_exchange* ex, int32_t v) { M428_DO(ex, A_Wid(v)); }
 m428_status m428_a_mjs(m428_exchange* ex, int32_t mjs, double mw, double mh, double md,
                        int32_t col, int32_t mode) {
-  M428_CALL(ex, A_Mjs(mjs, mw, mh, md, col, mode));
+  M428_DO(ex, A_Mjs(mjs, mw, mh, md, col, mode));
 }
-m428_status m428_a_mbs(m428_exchange* ex, int32_t v) { M428_CALL(ex, A_Mbs(v)); }
+m428_status m428_a_mbs(m428_exchange* ex, int32_t v) { M428_DO(ex, A_Mbs(v)); }
 m428_status m428_a_font(m428_exchange* ex, const char* font, size_t len) {
   M428_CALL_TEXT(ex, font, len, A_Font(t), M428_OK);
 }
-m428_status m428_a_pcol(m428_exchange* ex, int32_t c, int32_t m) { M428_CALL(ex, A_PCol(c, m)); }
-m428_status m428_a_scol(m428_exchange* ex, int32_t c) { M428_CALL(ex, A_SCol(c)); }
+m428_status m428_a_pcol(m428_exchange* ex, int32_t c, int32_t m) { M428_DO(ex, A_PCol(c, m)); }
+m428_status m428_a_scol(m428_exchange* ex, int32_t c) { M428_DO(ex, A_SCol(c)); }
 m428_status m428_a_scol_rgb(m428_exchange* ex, int32_t r, int32_t g, int32_t b) {
-  M428_CALL(ex, A_SColRGB(r, g, b));
+  M428_DO(ex, A_SColRGB(r, g, b));
 }
-m428_status m428_a_attr(m428_exchange* ex, int32_t v) { M428_CALL(ex, A_Attr(v)); }
+m428_status m428_a_attr(m428_exchange* ex, int32_t v) { M428_DO(ex, A_Attr(v)); }
 
 // --- adders ----------------------------------------------------------------------------
 // With attributes given, the library's explicit form; otherwise the plain one.
@@ -237,9 +237,9 @@ m428_status m428_add_solidg(m428_exchange* ex, const m428_attr* at, double x, do
 
 // --- records of the answer ----------------------------------------------------------------
 
-m428_status m428_s_init(m428_exchange* ex) { M428_CALL(ex, S_Init()); }
-m428_status m428_stop(m428_exchange* ex) { M428_CALL(ex, StopJwwGaibu()); }
-#undef M428_CALL
+m428_status m428_s_init(m428_exchange* ex) { M428_DO(ex, S_Init()); }
+m428_status m428_stop(m428_exchange* ex) { M428_DO(ex, StopJwwGaibu()); }
+#undef M428_DO
 
 // A writer of the output buffer: a record that could not be stored is
 // reported (the buffer's own flag says so).

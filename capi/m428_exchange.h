@@ -121,6 +121,11 @@
 #  define M428_API
 #endif
 
+/* The calling convention of every function: the C one (cdecl) on every
+ * platform this library is built for. It stands in every declaration, so
+ * that a platform whose convention differs changes this one line. */
+#define M428_CALL
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -480,23 +485,23 @@ typedef struct m428_exchange m428_exchange; /* opaque: one drawing */
 /* Version */
 
 /* (major << 16) | (minor << 8) | patch of the library that is loaded. */
-M428_API uint32_t m428_version(void);
+M428_API uint32_t M428_CALL m428_version(void);
 /* "2.0.0": static, NUL-terminated. */
-M428_API const char *m428_version_string(void);
+M428_API const char *M428_CALL m428_version_string(void);
 /* A short English name of a status code: static, NUL-terminated ("unknown
  * status" for a code the library does not know). */
-M428_API const char *m428_status_text(m428_status status);
+M428_API const char *M428_CALL m428_status_text(m428_status status);
 
 /* ------------------------------------------------------------------------ */
 /* Handles */
 
 /* A fresh, empty container; NULL when out of memory. */
-M428_API m428_exchange *m428_create(void);
+M428_API m428_exchange *M428_CALL m428_create(void);
 /* Frees the handle and everything it holds; NULL is allowed. */
-M428_API void m428_destroy(m428_exchange *ex);
+M428_API void M428_CALL m428_destroy(m428_exchange *ex);
 /* Empties the container (entities, header, output buffer, counts) as if
  * fresh; the refusal setting (m428_set_refuse_replacement) stays. */
-M428_API m428_status m428_clear(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_clear(m428_exchange *ex);
 
 /* ------------------------------------------------------------------------ */
 /* Reading */
@@ -507,38 +512,38 @@ M428_API m428_status m428_clear(m428_exchange *ex);
  * was found, or what failed and why. M428_E_LOAD when the file could not be
  * read; M428_E_ARGUMENT (result: M428_LOAD_NOT_TRIED) for a NULL handle or
  * path; M428_E_BAD_TEXT (the same) for a path that is not UTF-8. */
-M428_API m428_status m428_open(m428_exchange *ex, const char *path, size_t path_len,
-                               m428_load_result *result);
+M428_API m428_status M428_CALL m428_open(m428_exchange *ex, const char *path, size_t path_len,
+                                         m428_load_result *result);
 /* Reads one line of an exchange file (without its line end), as if it were
  * the next line of a file opened. */
-M428_API m428_status m428_parse_line(m428_exchange *ex, const char *line, size_t len);
+M428_API m428_status M428_CALL m428_parse_line(m428_exchange *ex, const char *line, size_t len);
 
 /* The header values (out->size set by the caller). */
-M428_API m428_status m428_get_header(const m428_exchange *ex, m428_header *out);
+M428_API m428_status M428_CALL m428_get_header(const m428_exchange *ex, m428_header *out);
 /* The current attributes (out->size set by the caller). */
-M428_API m428_status m428_get_current(const m428_exchange *ex, m428_current *out);
+M428_API m428_status M428_CALL m428_get_current(const m428_exchange *ex, m428_current *out);
 /* The indicated points of index first .. first + count - 1 (0..98: index i
  * is point number i + 1, which an entity's att.ipno names). */
-M428_API m428_status m428_read_ipoints(const m428_exchange *ex, int32_t first, int32_t count,
-                                       m428_ipoint *out);
+M428_API m428_status M428_CALL m428_read_ipoints(const m428_exchange *ex, int32_t first,
+                                                 int32_t count, m428_ipoint *out);
 /* A text of the header (M428_TEXT_*), UTF-8. When cap is larger than the
  * text's length, copies the text and a terminating NUL into buf; otherwise
  * copies nothing and returns M428_E_SMALL. *len (may be NULL) gets the
  * text's length in bytes without the NUL in both cases, so a first call
  * with buf NULL and cap 0 asks for the size. M428_E_RANGE for an index
  * outside the table. */
-M428_API m428_status m428_get_text(const m428_exchange *ex, int32_t which, int32_t index,
-                                   char *buf, size_t cap, size_t *len);
+M428_API m428_status M428_CALL m428_get_text(const m428_exchange *ex, int32_t which, int32_t index,
+                                             char *buf, size_t cap, size_t *len);
 
 /* ------------------------------------------------------------------------ */
 /* Held entities, read in bulk: count elements from position first of a
  * kind's array into the caller's array out (count elements long). */
 
 /* The counts of every kind (out->size set by the caller). */
-M428_API m428_status m428_get_counts(const m428_exchange *ex, m428_counts *out);
+M428_API m428_status M428_CALL m428_get_counts(const m428_exchange *ex, m428_counts *out);
 /* The number held of one kind (M428_KIND_REMOVED: the index's length); -1
  * for a NULL handle or an unknown kind. */
-M428_API int32_t m428_count(const m428_exchange *ex, int32_t kind);
+M428_API int32_t M428_CALL m428_count(const m428_exchange *ex, int32_t kind);
 
 /* The size in bytes of the record that the bulk readers and writers of a
  * kind take: kind 0 (M428_KIND_REMOVED) the index entry m428_ent_no, kinds
@@ -546,39 +551,41 @@ M428_API int32_t m428_count(const m428_exchange *ex, int32_t kind);
  * name them); 0 for any other value. For bindings that declare the records
  * themselves (C#, Delphi, Python): a record whose size differs from this is
  * not declared as this library lays it out, and must not be used. */
-M428_API int32_t m428_record_size(int32_t kind);
+M428_API int32_t M428_CALL m428_record_size(int32_t kind);
 
 /* The entity index, in file order (removed entries included). */
-M428_API m428_status m428_read_index(const m428_exchange *ex, int32_t first, int32_t count,
-                                     m428_ent_no *out);
-M428_API m428_status m428_read_lines(const m428_exchange *ex, int32_t first, int32_t count,
-                                     m428_line *out);
-M428_API m428_status m428_read_circles(const m428_exchange *ex, int32_t first, int32_t count,
-                                       m428_circle *out);
-M428_API m428_status m428_read_arcs(const m428_exchange *ex, int32_t first, int32_t count,
-                                    m428_arc *out);
-M428_API m428_status m428_read_texts(const m428_exchange *ex, int32_t first, int32_t count,
-                                     m428_text *out);
-M428_API m428_status m428_read_points(const m428_exchange *ex, int32_t first, int32_t count,
-                                      m428_point *out);
-M428_API m428_status m428_read_marks(const m428_exchange *ex, int32_t first, int32_t count,
-                                     m428_mark *out);
-M428_API m428_status m428_read_dims(const m428_exchange *ex, int32_t first, int32_t count,
-                                    m428_dim *out);
-M428_API m428_status m428_read_blocks(const m428_exchange *ex, int32_t first, int32_t count,
-                                      m428_block *out);
-M428_API m428_status m428_read_solid2s(const m428_exchange *ex, int32_t first, int32_t count,
-                                       m428_solid2 *out);
-M428_API m428_status m428_read_solid3s(const m428_exchange *ex, int32_t first, int32_t count,
-                                       m428_solid3 *out);
-M428_API m428_status m428_read_solid4s(const m428_exchange *ex, int32_t first, int32_t count,
-                                       m428_solid4 *out);
+M428_API m428_status M428_CALL m428_read_index(const m428_exchange *ex, int32_t first,
+                                               int32_t count, m428_ent_no *out);
+M428_API m428_status M428_CALL m428_read_lines(const m428_exchange *ex, int32_t first,
+                                               int32_t count, m428_line *out);
+M428_API m428_status M428_CALL m428_read_circles(const m428_exchange *ex, int32_t first,
+                                                 int32_t count, m428_circle *out);
+M428_API m428_status M428_CALL m428_read_arcs(const m428_exchange *ex, int32_t first, int32_t count,
+                                              m428_arc *out);
+M428_API m428_status M428_CALL m428_read_texts(const m428_exchange *ex, int32_t first,
+                                               int32_t count, m428_text *out);
+M428_API m428_status M428_CALL m428_read_points(const m428_exchange *ex, int32_t first,
+                                                int32_t count, m428_point *out);
+M428_API m428_status M428_CALL m428_read_marks(const m428_exchange *ex, int32_t first,
+                                               int32_t count, m428_mark *out);
+M428_API m428_status M428_CALL m428_read_dims(const m428_exchange *ex, int32_t first, int32_t count,
+                                              m428_dim *out);
+M428_API m428_status M428_CALL m428_read_blocks(const m428_exchange *ex, int32_t first,
+                                                int32_t count, m428_block *out);
+M428_API m428_status M428_CALL m428_read_solid2s(const m428_exchange *ex, int32_t first,
+                                                 int32_t count, m428_solid2 *out);
+M428_API m428_status M428_CALL m428_read_solid3s(const m428_exchange *ex, int32_t first,
+                                                 int32_t count, m428_solid3 *out);
+M428_API m428_status M428_CALL m428_read_solid4s(const m428_exchange *ex, int32_t first,
+                                                 int32_t count, m428_solid4 *out);
 /* kind: M428_KIND_SOLIDC or M428_KIND_SOLIDE (else M428_E_ARGUMENT). */
-M428_API m428_status m428_read_solid_arcs(const m428_exchange *ex, int32_t kind, int32_t first,
-                                          int32_t count, m428_solid_arc *out);
+M428_API m428_status M428_CALL m428_read_solid_arcs(const m428_exchange *ex, int32_t kind,
+                                                    int32_t first, int32_t count,
+                                                    m428_solid_arc *out);
 /* kind: M428_KIND_SOLIDO or M428_KIND_SOLIDG (else M428_E_ARGUMENT). */
-M428_API m428_status m428_read_solid_rings(const m428_exchange *ex, int32_t kind,
-                                           int32_t first, int32_t count, m428_solid_ring *out);
+M428_API m428_status M428_CALL m428_read_solid_rings(const m428_exchange *ex, int32_t kind,
+                                                     int32_t first, int32_t count,
+                                                     m428_solid_ring *out);
 
 /* The strings (field: M428_STRING_*) of count entities of a kind
  * (M428_KIND_TEXT, _DIM, _BLOCK; blocks have no font) from first: their
@@ -587,16 +594,18 @@ M428_API m428_status m428_read_solid_rings(const m428_exchange *ex, int32_t kind
  * be NULL) gets the pool size required. When pool_cap is below it, nothing
  * is written (offsets neither) and the call returns M428_E_SMALL; a first
  * call with pool NULL and pool_cap 0 asks for the size. */
-M428_API m428_status m428_read_strings(const m428_exchange *ex, int32_t kind, int32_t field,
-                                       int32_t first, int32_t count, char *pool,
-                                       size_t pool_cap, size_t *offsets, size_t *needed);
+M428_API m428_status M428_CALL m428_read_strings(const m428_exchange *ex, int32_t kind,
+                                                 int32_t field, int32_t first, int32_t count,
+                                                 char *pool, size_t pool_cap, size_t *offsets,
+                                                 size_t *needed);
 /* As m428_read_strings, the strings in UTF-16, the library's own form and
  * the strings of C#, Visual Basic, Delphi and Python (for speed: no
  * conversion): pool holds 16-bit units in the machine's byte order, and
  * pool_cap, the offsets and *needed count units, not bytes. */
-M428_API m428_status m428_read_strings16(const m428_exchange *ex, int32_t kind, int32_t field,
-                                         int32_t first, int32_t count, uint16_t *pool,
-                                         size_t pool_cap, size_t *offsets, size_t *needed);
+M428_API m428_status M428_CALL m428_read_strings16(const m428_exchange *ex, int32_t kind,
+                                                   int32_t field, int32_t first, int32_t count,
+                                                   uint16_t *pool, size_t pool_cap, size_t *offsets,
+                                                   size_t *needed);
 
 /* ------------------------------------------------------------------------ */
 /* Held entities, changed in place: count elements of the caller's array
@@ -607,81 +616,83 @@ M428_API m428_status m428_read_strings16(const m428_exchange *ex, int32_t kind, 
  * what is held changes nothing (M428_E_RANGE). Texts and dimensions keep
  * their strings; m428_write_strings changes those. */
 
-M428_API m428_status m428_write_lines(m428_exchange *ex, int32_t first, int32_t count,
-                                      const m428_line *items);
-M428_API m428_status m428_write_circles(m428_exchange *ex, int32_t first, int32_t count,
-                                        const m428_circle *items);
-M428_API m428_status m428_write_arcs(m428_exchange *ex, int32_t first, int32_t count,
-                                     const m428_arc *items);
-M428_API m428_status m428_write_texts(m428_exchange *ex, int32_t first, int32_t count,
-                                      const m428_text *items);
-M428_API m428_status m428_write_points(m428_exchange *ex, int32_t first, int32_t count,
-                                       const m428_point *items);
-M428_API m428_status m428_write_marks(m428_exchange *ex, int32_t first, int32_t count,
-                                      const m428_mark *items);
-M428_API m428_status m428_write_dims(m428_exchange *ex, int32_t first, int32_t count,
-                                     const m428_dim *items);
-M428_API m428_status m428_write_blocks(m428_exchange *ex, int32_t first, int32_t count,
-                                       const m428_block *items);
-M428_API m428_status m428_write_solid2s(m428_exchange *ex, int32_t first, int32_t count,
-                                        const m428_solid2 *items);
-M428_API m428_status m428_write_solid3s(m428_exchange *ex, int32_t first, int32_t count,
-                                        const m428_solid3 *items);
-M428_API m428_status m428_write_solid4s(m428_exchange *ex, int32_t first, int32_t count,
-                                        const m428_solid4 *items);
+M428_API m428_status M428_CALL m428_write_lines(m428_exchange *ex, int32_t first, int32_t count,
+                                                const m428_line *items);
+M428_API m428_status M428_CALL m428_write_circles(m428_exchange *ex, int32_t first, int32_t count,
+                                                  const m428_circle *items);
+M428_API m428_status M428_CALL m428_write_arcs(m428_exchange *ex, int32_t first, int32_t count,
+                                               const m428_arc *items);
+M428_API m428_status M428_CALL m428_write_texts(m428_exchange *ex, int32_t first, int32_t count,
+                                                const m428_text *items);
+M428_API m428_status M428_CALL m428_write_points(m428_exchange *ex, int32_t first, int32_t count,
+                                                 const m428_point *items);
+M428_API m428_status M428_CALL m428_write_marks(m428_exchange *ex, int32_t first, int32_t count,
+                                                const m428_mark *items);
+M428_API m428_status M428_CALL m428_write_dims(m428_exchange *ex, int32_t first, int32_t count,
+                                               const m428_dim *items);
+M428_API m428_status M428_CALL m428_write_blocks(m428_exchange *ex, int32_t first, int32_t count,
+                                                 const m428_block *items);
+M428_API m428_status M428_CALL m428_write_solid2s(m428_exchange *ex, int32_t first, int32_t count,
+                                                  const m428_solid2 *items);
+M428_API m428_status M428_CALL m428_write_solid3s(m428_exchange *ex, int32_t first, int32_t count,
+                                                  const m428_solid3 *items);
+M428_API m428_status M428_CALL m428_write_solid4s(m428_exchange *ex, int32_t first, int32_t count,
+                                                  const m428_solid4 *items);
 /* kind: M428_KIND_SOLIDC or M428_KIND_SOLIDE (else M428_E_ARGUMENT). */
-M428_API m428_status m428_write_solid_arcs(m428_exchange *ex, int32_t kind, int32_t first,
-                                           int32_t count, const m428_solid_arc *items);
+M428_API m428_status M428_CALL m428_write_solid_arcs(m428_exchange *ex, int32_t kind, int32_t first,
+                                                     int32_t count, const m428_solid_arc *items);
 /* kind: M428_KIND_SOLIDO or M428_KIND_SOLIDG (else M428_E_ARGUMENT). */
-M428_API m428_status m428_write_solid_rings(m428_exchange *ex, int32_t kind, int32_t first,
-                                            int32_t count, const m428_solid_ring *items);
+M428_API m428_status M428_CALL m428_write_solid_rings(m428_exchange *ex, int32_t kind,
+                                                      int32_t first, int32_t count,
+                                                      const m428_solid_ring *items);
 /* New strings for count entities from first, in the form m428_read_strings
  * gives them: string i is pool[offsets[i] .. offsets[i + 1]) (pool_len bytes
  * in all; offsets rising, the last at most pool_len). All or nothing: a
  * string that is not UTF-8 (M428_E_BAD_TEXT), offsets that do not fit
  * (M428_E_ARGUMENT) or a range outside what is held change nothing. */
-M428_API m428_status m428_write_strings(m428_exchange *ex, int32_t kind, int32_t field,
-                                        int32_t first, int32_t count, const char *pool,
-                                        size_t pool_len, const size_t *offsets);
+M428_API m428_status M428_CALL m428_write_strings(m428_exchange *ex, int32_t kind, int32_t field,
+                                                  int32_t first, int32_t count, const char *pool,
+                                                  size_t pool_len, const size_t *offsets);
 
 /* Appends count entities as given, after every held one, each with its
  * index entry: attributes and colour included, no geometry test, as the
  * reader would hold them. All or nothing. */
-M428_API m428_status m428_append_lines(m428_exchange *ex, const m428_line *items, int32_t count);
-M428_API m428_status m428_append_solid2s(m428_exchange *ex, const m428_solid2 *items,
-                                         int32_t count);
+M428_API m428_status M428_CALL m428_append_lines(m428_exchange *ex, const m428_line *items,
+                                                 int32_t count);
+M428_API m428_status M428_CALL m428_append_solid2s(m428_exchange *ex, const m428_solid2 *items,
+                                                   int32_t count);
 /* Every entity of one kind (1..15) leaves the container: its index entries
  * become M428_KIND_REMOVED (the index keeps its length and order) and its
  * array is emptied. */
-M428_API m428_status m428_remove_kind(m428_exchange *ex, int32_t kind);
+M428_API m428_status M428_CALL m428_remove_kind(m428_exchange *ex, int32_t kind);
 
 /* ------------------------------------------------------------------------ */
 /* Attribute setters (a_*): what the entities added later with a NULL
  * attribute pointer take. They also make the next record of their kind be
  * written, whatever was written before. */
 /* Layer group, layer, colour, line type of the next entities. */
-M428_API m428_status m428_a_lgrp(m428_exchange *ex, int32_t lgrp);
-M428_API m428_status m428_a_lay(m428_exchange *ex, int32_t lay);
-M428_API m428_status m428_a_col(m428_exchange *ex, int32_t col, int32_t mode);
-M428_API m428_status m428_a_ltp(m428_exchange *ex, int32_t ltp, int32_t mode);
+M428_API m428_status M428_CALL m428_a_lgrp(m428_exchange *ex, int32_t lgrp);
+M428_API m428_status M428_CALL m428_a_lay(m428_exchange *ex, int32_t lay);
+M428_API m428_status M428_CALL m428_a_col(m428_exchange *ex, int32_t col, int32_t mode);
+M428_API m428_status M428_CALL m428_a_ltp(m428_exchange *ex, int32_t ltp, int32_t mode);
 /* -1: the host's current width; outside 0..30000: 0. */
-M428_API m428_status m428_a_wid(m428_exchange *ex, int32_t wid);
+M428_API m428_status M428_CALL m428_a_wid(m428_exchange *ex, int32_t wid);
 /* Text type mjs (0: explicit size mw, mh, md and colour col; 1..10: a type
  * of the header; any other value: the host's current type). */
-M428_API m428_status m428_a_mjs(m428_exchange *ex, int32_t mjs, double mw, double mh, double md,
-                                int32_t col, int32_t mode);
+M428_API m428_status M428_CALL m428_a_mjs(m428_exchange *ex, int32_t mjs, double mw, double mh,
+                                          double md, int32_t col, int32_t mode);
 /* The texts' "cc" digit (mbs) 0..8; anything else: 0. */
-M428_API m428_status m428_a_mbs(m428_exchange *ex, int32_t mbs);
+M428_API m428_status M428_CALL m428_a_mbs(m428_exchange *ex, int32_t mbs);
 /* The font; "" or "<>": the host's current font. */
-M428_API m428_status m428_a_font(m428_exchange *ex, const char *font, size_t len);
+M428_API m428_status M428_CALL m428_a_font(m428_exchange *ex, const char *font, size_t len);
 /* The point colour. */
-M428_API m428_status m428_a_pcol(m428_exchange *ex, int32_t col, int32_t mode);
+M428_API m428_status M428_CALL m428_a_pcol(m428_exchange *ex, int32_t col, int32_t mode);
 /* The solid colour, a packed RGB value 0..0xFFFFFF (anything else: 0). */
-M428_API m428_status m428_a_scol(m428_exchange *ex, int32_t col);
+M428_API m428_status M428_CALL m428_a_scol(m428_exchange *ex, int32_t col);
 /* The solid colour from red, green and blue 0..255 (a component outside: 0). */
-M428_API m428_status m428_a_scol_rgb(m428_exchange *ex, int32_t r, int32_t g, int32_t b);
+M428_API m428_status M428_CALL m428_a_scol_rgb(m428_exchange *ex, int32_t r, int32_t g, int32_t b);
 /* The attribute bits 1, 2, 4, 8, 16 of the next entity added. */
-M428_API m428_status m428_a_attr(m428_exchange *ex, int32_t attr);
+M428_API m428_status M428_CALL m428_a_attr(m428_exchange *ex, int32_t attr);
 
 /* ------------------------------------------------------------------------ */
 /* Adders (add_*): one entity added to what is held, after every held one.
@@ -689,51 +700,55 @@ M428_API m428_status m428_a_attr(m428_exchange *ex, int32_t attr);
  * too small to draw (coinciding points, a radius of at most 1e-10, a zero
  * text direction, a blank text, an arc solid code the host does not take)
  * is not added; that is not a failure (m428_count tells). */
-M428_API m428_status m428_add_line(m428_exchange *ex, const m428_attr *at, double x1, double y1,
-                                   double x2, double y2);
-M428_API m428_status m428_add_point(m428_exchange *ex, const m428_attr *at, double x, double y);
+M428_API m428_status M428_CALL m428_add_line(m428_exchange *ex, const m428_attr *at, double x1,
+                                             double y1, double x2, double y2);
+M428_API m428_status M428_CALL m428_add_point(m428_exchange *ex, const m428_attr *at, double x,
+                                              double y);
 /* cod outside -7..11 becomes -3; bai near 0 becomes 1. */
-M428_API m428_status m428_add_mark(m428_exchange *ex, const m428_attr *at, double x, double y,
-                                   double bai, double ang, int32_t cod);
-M428_API m428_status m428_add_circle(m428_exchange *ex, const m428_attr *at, double x, double y,
-                                     double r);
+M428_API m428_status M428_CALL m428_add_mark(m428_exchange *ex, const m428_attr *at, double x,
+                                             double y, double bai, double ang, int32_t cod);
+M428_API m428_status M428_CALL m428_add_circle(m428_exchange *ex, const m428_attr *at, double x,
+                                               double y, double r);
 /* he near 0 becomes 1. */
-M428_API m428_status m428_add_arc(m428_exchange *ex, const m428_attr *at, double x, double y,
-                                  double r, double sa, double ea, double he, double ka);
+M428_API m428_status M428_CALL m428_add_arc(m428_exchange *ex, const m428_attr *at, double x,
+                                            double y, double r, double sa, double ea, double he,
+                                            double ka);
 /* no: the text's keyword (m428_text.no); the text settings are the setters'
  * (m428_a_mjs, m428_a_mbs, m428_a_font). */
-M428_API m428_status m428_add_text(m428_exchange *ex, const m428_attr *at, int32_t no,
-                                   double x1, double y1, double x2, double y2, const char *text,
-                                   size_t len);
+M428_API m428_status M428_CALL m428_add_text(m428_exchange *ex, const m428_attr *at, int32_t no,
+                                             double x1, double y1, double x2, double y2,
+                                             const char *text, size_t len);
 /* A dimension: its line (l*) and its text (t*); an empty text is the
  * line's length. */
-M428_API m428_status m428_add_dim(m428_exchange *ex, const m428_attr *at, double lx1,
-                                  double ly1, double lx2, double ly2, double tx1, double ty1,
-                                  double tx2, double ty2, const char *text, size_t len);
-M428_API m428_status m428_add_solid2(m428_exchange *ex, const m428_attr *at, double x1,
-                                     double y1, double x2, double y2);
-M428_API m428_status m428_add_solid3(m428_exchange *ex, const m428_attr *at, double x1,
-                                     double y1, double x2, double y2, double x3, double y3);
+M428_API m428_status M428_CALL m428_add_dim(m428_exchange *ex, const m428_attr *at, double lx1,
+                                            double ly1, double lx2, double ly2, double tx1,
+                                            double ty1, double tx2, double ty2, const char *text,
+                                            size_t len);
+M428_API m428_status M428_CALL m428_add_solid2(m428_exchange *ex, const m428_attr *at, double x1,
+                                               double y1, double x2, double y2);
+M428_API m428_status M428_CALL m428_add_solid3(m428_exchange *ex, const m428_attr *at, double x1,
+                                               double y1, double x2, double y2, double x3,
+                                               double y3);
 /* Coinciding corners leave a three-point solid, or nothing. */
-M428_API m428_status m428_add_solid4(m428_exchange *ex, const m428_attr *at, double x1,
-                                     double y1, double x2, double y2, double x3, double y3,
-                                     double x4, double y4);
+M428_API m428_status M428_CALL m428_add_solid4(m428_exchange *ex, const m428_attr *at, double x1,
+                                               double y1, double x2, double y2, double x3,
+                                               double y3, double x4, double y4);
 /* An arc solid "sc" (M428_KIND_SOLIDC). */
-M428_API m428_status m428_add_solidc(m428_exchange *ex, const m428_attr *at, double x, double y,
-                                     double r, double he, double ka, double sa, double da,
-                                     int32_t cod);
+M428_API m428_status M428_CALL m428_add_solidc(m428_exchange *ex, const m428_attr *at, double x,
+                                               double y, double r, double he, double ka, double sa,
+                                               double da, int32_t cod);
 /* An arc solid "se" (M428_KIND_SOLIDE; the C++ library's A_SolidD). */
-M428_API m428_status m428_add_solide(m428_exchange *ex, const m428_attr *at, double x, double y,
-                                     double r, double he, double ka, double sa, double da,
-                                     int32_t cod);
+M428_API m428_status M428_CALL m428_add_solide(m428_exchange *ex, const m428_attr *at, double x,
+                                               double y, double r, double he, double ka, double sa,
+                                               double da, int32_t cod);
 /* A ring solid "so" (M428_KIND_SOLIDO). */
-M428_API m428_status m428_add_solido(m428_exchange *ex, const m428_attr *at, double x, double y,
-                                     double r, double he, double ka, double sa, double da,
-                                     double ri);
+M428_API m428_status M428_CALL m428_add_solido(m428_exchange *ex, const m428_attr *at, double x,
+                                               double y, double r, double he, double ka, double sa,
+                                               double da, double ri);
 /* A ring solid "sg" (M428_KIND_SOLIDG). */
-M428_API m428_status m428_add_solidg(m428_exchange *ex, const m428_attr *at, double x, double y,
-                                     double r, double he, double ka, double sa, double da,
-                                     double ri);
+M428_API m428_status M428_CALL m428_add_solidg(m428_exchange *ex, const m428_attr *at, double x,
+                                               double y, double r, double he, double ka, double sa,
+                                               double da, double ri);
 
 /* ------------------------------------------------------------------------ */
 /* The answer's records (s_*), collected in the output buffer in the order
@@ -746,112 +761,116 @@ M428_API m428_status m428_add_solidg(m428_exchange *ex, const m428_attr *at, dou
 /* Starts a new answer's attributes: every attribute record is written once
  * more, and the replay counts start from 0. Call it before the first
  * record; it does not empty the output buffer. */
-M428_API m428_status m428_s_init(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_s_init(m428_exchange *ex);
 /* Appends one line as it stands (e.g. "hd": the host drops the entities it
  * handed over). */
-M428_API m428_status m428_send_mem(m428_exchange *ex, const char *line, size_t len);
+M428_API m428_status M428_CALL m428_send_mem(m428_exchange *ex, const char *line, size_t len);
 /* Empties the output buffer (and forgets a record lost for lack of memory). */
-M428_API m428_status m428_stop(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_stop(m428_exchange *ex);
 /* A comment line "h#text". */
-M428_API m428_status m428_s_comment(m428_exchange *ex, const char *text, size_t len);
+M428_API m428_status M428_CALL m428_s_comment(m428_exchange *ex, const char *text, size_t len);
 /* The area record "hn" of the header's area values (m428_header.area_*). */
-M428_API m428_status m428_s_area(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_s_area(m428_exchange *ex);
 /* "lg": the layer group (written in hexadecimal). */
-M428_API m428_status m428_s_lgrp(m428_exchange *ex, int32_t lgrp);
+M428_API m428_status M428_CALL m428_s_lgrp(m428_exchange *ex, int32_t lgrp);
 /* "ly": the layer within the group (hexadecimal; restated after every "lg"). */
-M428_API m428_status m428_s_lay(m428_exchange *ex, int32_t lay);
+M428_API m428_status M428_CALL m428_s_lay(m428_exchange *ex, int32_t lay);
 /* "lc": the colour. */
-M428_API m428_status m428_s_col(m428_exchange *ex, int32_t col, int32_t mode);
+M428_API m428_status M428_CALL m428_s_col(m428_exchange *ex, int32_t col, int32_t mode);
 /* "lt": the line type. */
-M428_API m428_status m428_s_ltp(m428_exchange *ex, int32_t ltp, int32_t mode);
+M428_API m428_status M428_CALL m428_s_ltp(m428_exchange *ex, int32_t ltp, int32_t mode);
 /* "lw": the line width; only when the file read held a width record (-1: the
  * host's current width). */
-M428_API m428_status m428_s_wid(m428_exchange *ex, int32_t wid);
+M428_API m428_status M428_CALL m428_s_wid(m428_exchange *ex, int32_t wid);
 /* "cn": the text type and, for type 0, its size and colour (as m428_a_mjs). */
-M428_API m428_status m428_s_mjs(m428_exchange *ex, int32_t mjs, double mw, double mh, double md,
-                                int32_t col, int32_t mode);
+M428_API m428_status M428_CALL m428_s_mjs(m428_exchange *ex, int32_t mjs, double mw, double mh,
+                                          double md, int32_t col, int32_t mode);
 /* "cc": the texts' cc digit 0..8. */
-M428_API m428_status m428_s_mbs(m428_exchange *ex, int32_t mbs);
+M428_API m428_status M428_CALL m428_s_mbs(m428_exchange *ex, int32_t mbs);
 /* The font record ("" or "<>": the host's current font). */
-M428_API m428_status m428_s_font(m428_exchange *ex, const char *font, size_t len);
+M428_API m428_status M428_CALL m428_s_font(m428_exchange *ex, const char *font, size_t len);
 /* "pn": the point colour. */
-M428_API m428_status m428_s_pcol(m428_exchange *ex, int32_t col, int32_t mode);
+M428_API m428_status M428_CALL m428_s_pcol(m428_exchange *ex, int32_t col, int32_t mode);
 /* "lc10 RGB": the solid colour, a packed RGB value. */
-M428_API m428_status m428_s_scol(m428_exchange *ex, int32_t col);
+M428_API m428_status M428_CALL m428_s_scol(m428_exchange *ex, int32_t col);
 /* The same from red, green and blue 0..255. */
-M428_API m428_status m428_s_scol_rgb(m428_exchange *ex, int32_t r, int32_t g, int32_t b);
+M428_API m428_status M428_CALL m428_s_scol_rgb(m428_exchange *ex, int32_t r, int32_t g, int32_t b);
 /* The attribute-bit records "z1".."z5" of the next entity record. */
-M428_API m428_status m428_s_attr(m428_exchange *ex, int32_t attr);
+M428_API m428_status M428_CALL m428_s_attr(m428_exchange *ex, int32_t attr);
 
 /* A line: the bare record "x1 y1 x2 y2". */
-M428_API m428_status m428_s_line(m428_exchange *ex, double x1, double y1, double x2, double y2);
+M428_API m428_status M428_CALL m428_s_line(m428_exchange *ex, double x1, double y1, double x2,
+                                           double y2);
 /* A polyline is a block of lines between "pl" and "#", which the host takes
  * as one curve. pline_start writes "pl", pline_end "#". The polyline buffer
  * collects segments (pline_set appends one, pline_reset empties it) and
  * pline writes them: one segment as a plain line, more as a "pl" block. */
-M428_API m428_status m428_s_pline_start(m428_exchange *ex);
-M428_API m428_status m428_s_pline_end(m428_exchange *ex);
-M428_API m428_status m428_s_pline(m428_exchange *ex);
-M428_API m428_status m428_s_pline_reset(m428_exchange *ex);
-M428_API m428_status m428_s_pline_set(m428_exchange *ex, double x1, double y1, double x2,
-                                      double y2);
-M428_API m428_status m428_s_point(m428_exchange *ex, double x, double y);
-M428_API m428_status m428_s_mark(m428_exchange *ex, double x, double y, double bai, double ang,
-                                 int32_t cod);
-M428_API m428_status m428_s_circle(m428_exchange *ex, double x, double y, double r);
-M428_API m428_status m428_s_arc(m428_exchange *ex, double x, double y, double r, double sa,
-                                double ea, double he, double ka);
-M428_API m428_status m428_s_text(m428_exchange *ex, int32_t no, double x1, double y1, double x2,
-                                 double y2, const char *text, size_t len);
+M428_API m428_status M428_CALL m428_s_pline_start(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_s_pline_end(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_s_pline(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_s_pline_reset(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_s_pline_set(m428_exchange *ex, double x1, double y1, double x2,
+                                                double y2);
+M428_API m428_status M428_CALL m428_s_point(m428_exchange *ex, double x, double y);
+M428_API m428_status M428_CALL m428_s_mark(m428_exchange *ex, double x, double y, double bai,
+                                           double ang, int32_t cod);
+M428_API m428_status M428_CALL m428_s_circle(m428_exchange *ex, double x, double y, double r);
+M428_API m428_status M428_CALL m428_s_arc(m428_exchange *ex, double x, double y, double r,
+                                          double sa, double ea, double he, double ka);
+M428_API m428_status M428_CALL m428_s_text(m428_exchange *ex, int32_t no, double x1, double y1,
+                                           double x2, double y2, const char *text, size_t len);
 /* "msg", the dimension line, its "cs" text (an empty text: the length). */
-M428_API m428_status m428_s_dim(m428_exchange *ex, double lx1, double ly1, double lx2,
-                                double ly2, double tx1, double ty1, double tx2, double ty2,
-                                const char *text, size_t len);
-M428_API m428_status m428_s_solid2(m428_exchange *ex, double x1, double y1, double x2,
-                                   double y2);
-M428_API m428_status m428_s_solid3(m428_exchange *ex, double x1, double y1, double x2,
-                                   double y2, double x3, double y3);
-M428_API m428_status m428_s_solid4(m428_exchange *ex, double x1, double y1, double x2,
-                                   double y2, double x3, double y3, double x4, double y4);
+M428_API m428_status M428_CALL m428_s_dim(m428_exchange *ex, double lx1, double ly1, double lx2,
+                                          double ly2, double tx1, double ty1, double tx2,
+                                          double ty2, const char *text, size_t len);
+M428_API m428_status M428_CALL m428_s_solid2(m428_exchange *ex, double x1, double y1, double x2,
+                                             double y2);
+M428_API m428_status M428_CALL m428_s_solid3(m428_exchange *ex, double x1, double y1, double x2,
+                                             double y2, double x3, double y3);
+M428_API m428_status M428_CALL m428_s_solid4(m428_exchange *ex, double x1, double y1, double x2,
+                                             double y2, double x3, double y3, double x4, double y4);
 /* "sc" (the C++ library's S_SolidC). */
-M428_API m428_status m428_s_solidc(m428_exchange *ex, double x, double y, double r, double he,
-                                   double ka, double sa, double da, int32_t cod);
+M428_API m428_status M428_CALL m428_s_solidc(m428_exchange *ex, double x, double y, double r,
+                                             double he, double ka, double sa, double da,
+                                             int32_t cod);
 /* "se" (the C++ library's S_SolidD). */
-M428_API m428_status m428_s_solide(m428_exchange *ex, double x, double y, double r, double he,
-                                   double ka, double sa, double da, int32_t cod);
+M428_API m428_status M428_CALL m428_s_solide(m428_exchange *ex, double x, double y, double r,
+                                             double he, double ka, double sa, double da,
+                                             int32_t cod);
 /* "so". */
-M428_API m428_status m428_s_solido(m428_exchange *ex, double x, double y, double r, double he,
-                                   double ka, double sa, double da, double ri);
+M428_API m428_status M428_CALL m428_s_solido(m428_exchange *ex, double x, double y, double r,
+                                             double he, double ka, double sa, double da, double ri);
 /* "sg". */
-M428_API m428_status m428_s_solidg(m428_exchange *ex, double x, double y, double r, double he,
-                                   double ka, double sa, double da, double ri);
+M428_API m428_status M428_CALL m428_s_solidg(m428_exchange *ex, double x, double y, double r,
+                                             double he, double ka, double sa, double da, double ri);
 
 /* ------------------------------------------------------------------------ */
 /* The replays: every held entity written back */
 
 /* Fills opts with "keep everything" (as M428_REPLAY_OPTIONS_INIT), for
  * languages without the macro; size: sizeof(m428_replay_options). */
-M428_API m428_status m428_replay_options_init(m428_replay_options *opts, uint32_t size);
+M428_API m428_status M428_CALL m428_replay_options_init(m428_replay_options *opts, uint32_t size);
 /* Writes every held entity in index order with the attribute records it
  * needs, then returns the host to its current layer group and layer. Blocks
  * and entities too small to draw are not written (m428_get_replay_counts
  * says how many and why). opts NULL: keep everything. */
-M428_API m428_status m428_s_ent_all(m428_exchange *ex, const m428_replay_options *opts);
+M428_API m428_status M428_CALL m428_s_ent_all(m428_exchange *ex, const m428_replay_options *opts);
 /* As m428_s_ent_all, the lines of curve runs last, each run in a "pl" block. */
-M428_API m428_status m428_s_ent_allp(m428_exchange *ex, const m428_replay_options *opts);
+M428_API m428_status M428_CALL m428_s_ent_allp(m428_exchange *ex, const m428_replay_options *opts);
 /* What the replays since m428_s_init wrote and did not write (out->size set
  * by the caller). */
-M428_API m428_status m428_get_replay_counts(const m428_exchange *ex, m428_replay_counts *out);
+M428_API m428_status M428_CALL m428_get_replay_counts(const m428_exchange *ex,
+                                                      m428_replay_counts *out);
 
 /* The number of lines in the output buffer; -1 for a NULL handle. */
-M428_API int32_t m428_answer_lines(const m428_exchange *ex);
+M428_API int32_t M428_CALL m428_answer_lines(const m428_exchange *ex);
 /* The bytes m428_save would write now (encoding and CR LF included, no
  * NUL). When cap is at least their size, copies them into buf; otherwise
  * copies nothing and returns M428_E_SMALL. *needed (may be NULL) gets the
  * size in both cases (buf NULL and cap 0 ask for it). M428_E_NO_MEMORY when
  * a record was lost and the answer is incomplete. */
-M428_API m428_status m428_answer_bytes(const m428_exchange *ex, char *buf, size_t cap,
-                                       size_t *needed);
+M428_API m428_status M428_CALL m428_answer_bytes(const m428_exchange *ex, char *buf, size_t cap,
+                                                 size_t *needed);
 
 /* ------------------------------------------------------------------------ */
 /* Saving. Every save is atomic: a temporary file beside the target, renamed
@@ -861,22 +880,22 @@ M428_API m428_status m428_answer_bytes(const m428_exchange *ex, char *buf, size_
 /* Writes the output buffer ("hq" when it is empty: nothing changes for the
  * host) over path: UTF-8 with its mark when the file read was UTF-8,
  * otherwise the ANSI code page (CP932; the system's on Windows). */
-M428_API m428_status m428_save(m428_exchange *ex, const char *path, size_t path_len,
-                               m428_save_result *result);
+M428_API m428_status M428_CALL m428_save(m428_exchange *ex, const char *path, size_t path_len,
+                                         m428_save_result *result);
 /* With refuse set (not 0), every save refuses an answer in which a
  * character of a text has no code in the answer's encoding and would be
  * written as "?": nothing is saved, M428_E_SAVE, M428_SAVE_REFUSED, and the
  * result names the character. Off by default (the character is written as
  * "?" and counted in the result's replaced). A setting of the handle:
  * m428_open and m428_clear keep it. */
-M428_API m428_status m428_set_refuse_replacement(m428_exchange *ex, int32_t refuse);
+M428_API m428_status M428_CALL m428_set_refuse_replacement(m428_exchange *ex, int32_t refuse);
 /* m428_s_ent_all followed by m428_save, the answer written to the file
  * while it is made (for very large answers). Afterwards the output buffer
  * is empty whatever the outcome, so that no part of this answer can be
  * saved again without the lines before it. */
-M428_API m428_status m428_s_ent_all_save(m428_exchange *ex, const char *path, size_t path_len,
-                                         const m428_replay_options *opts,
-                                         m428_save_result *result);
+M428_API m428_status M428_CALL m428_s_ent_all_save(m428_exchange *ex, const char *path,
+                                                   size_t path_len, const m428_replay_options *opts,
+                                                   m428_save_result *result);
 
 /* ------------------------------------------------------------------------ */
 /* The line-to-solid conversion: the work of the tool m428 and line2solid */
@@ -884,13 +903,13 @@ M428_API m428_status m428_s_ent_all_save(m428_exchange *ex, const char *path, si
 /* Turns every held line into a two-point solid (same end points, layer
  * group, layer, colour and width; line type 1, attribute bits 0, colour 0),
  * appended after every other entity; the lines leave the container. */
-M428_API m428_status m428_lines_to_solids(m428_exchange *ex);
+M428_API m428_status M428_CALL m428_lines_to_solids(m428_exchange *ex);
 /* The whole answer of the line-to-solid tool saved to path: "hd", the
  * conversion, every held entity, written while it is made (the output
  * buffer is empty afterwards). After m428_open and m428_s_init this writes
  * exactly what line2solid writes. */
-M428_API m428_status m428_save_lines_to_solids(m428_exchange *ex, const char *path,
-                                               size_t path_len, m428_save_result *result);
+M428_API m428_status M428_CALL m428_save_lines_to_solids(m428_exchange *ex, const char *path,
+                                                         size_t path_len, m428_save_result *result);
 
 #ifdef __cplusplus
 }

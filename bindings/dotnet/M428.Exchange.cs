@@ -53,7 +53,6 @@ using System.Text;
 [assembly: CLSCompliant(true)]
 [assembly: AssemblyTitle("M428.Exchange")]
 [assembly: AssemblyDescription("The m428 exchange library (JWC_TEMP.TXT) for .NET")]
-[assembly: AssemblyVersion("2.0.0.0")]
 
 namespace M428
 {
@@ -63,36 +62,36 @@ namespace M428
     /// <summary>What a call of the C interface returned (m428_status).</summary>
     public enum Status
     {
-        Ok = 0,
-        Argument = -1,  // a value out of range, an unknown kind, a record of another kind
-        Range = -2,     // first/count outside what is held
-        BadText = -3,   // a text that is not valid UTF-8
-        NoMemory = -4,  // out of memory
-        Load = -5,      // the file could not be read
-        Save = -6,      // the answer was not saved
-        Small = -7,     // a buffer too small (the binding sizes its own)
-        Internal = -9   // an unexpected failure inside the library
+        Ok = Native.M428_OK,
+        Argument = Native.M428_E_ARGUMENT,  // a value out of range, an unknown kind, a record of another kind
+        Range = Native.M428_E_RANGE,  // first/count outside what is held
+        BadText = Native.M428_E_BAD_TEXT,  // a text that is not valid UTF-8
+        NoMemory = Native.M428_E_NO_MEMORY,  // out of memory
+        Load = Native.M428_E_LOAD,  // the file could not be read
+        Save = Native.M428_E_SAVE,  // the answer was not saved
+        Small = Native.M428_E_SMALL,  // a buffer too small (the binding sizes its own)
+        Internal = Native.M428_E_INTERNAL  // an unexpected failure inside the library
     }
 
     /// <summary>Entity kinds: the code of an index entry.</summary>
     public enum Kind
     {
-        Removed = 0,  // an index entry whose entity left (skipped everywhere)
-        Line = 1,
-        Circle = 2,
-        Arc = 3,
-        Text = 4,
-        Point = 5,
-        Mark = 6,
-        Dim = 7,      // dimension
-        Block = 8,    // block reference: read, never written back
-        Solid2 = 9,   // "sl" with two points: a line solid
-        Solid3 = 10,
-        Solid4 = 11,
-        SolidC = 12,  // arc solid "sc"
-        SolidE = 13,  // arc solid "se"
-        SolidO = 14,  // ring solid "so"
-        SolidG = 15   // ring solid "sg"
+        Removed = Native.M428_KIND_REMOVED,  // an index entry whose entity left (skipped everywhere)
+        Line = Native.M428_KIND_LINE,
+        Circle = Native.M428_KIND_CIRCLE,
+        Arc = Native.M428_KIND_ARC,
+        Text = Native.M428_KIND_TEXT,
+        Point = Native.M428_KIND_POINT,
+        Mark = Native.M428_KIND_MARK,
+        Dim = Native.M428_KIND_DIM,  // dimension
+        Block = Native.M428_KIND_BLOCK,  // block reference: read, never written back
+        Solid2 = Native.M428_KIND_SOLID2,  // "sl" with two points: a line solid
+        Solid3 = Native.M428_KIND_SOLID3,
+        Solid4 = Native.M428_KIND_SOLID4,
+        SolidC = Native.M428_KIND_SOLIDC,  // arc solid "sc"
+        SolidE = Native.M428_KIND_SOLIDE,  // arc solid "se"
+        SolidO = Native.M428_KIND_SOLIDO,  // ring solid "so"
+        SolidG = Native.M428_KIND_SOLIDG  // ring solid "sg"
     }
 
     /// <summary>The encoding of the file read (and so of the answer).</summary>
@@ -132,237 +131,20 @@ namespace M428
     }
 
     // ------------------------------------------------------------------------
-    // Records, laid out as in the header (sizes beside them). They are
-    // blittable: arrays of them go to the library as they are.
-#pragma warning disable 169, 649  // the reserved fields: kept for the layout only
+    // Records: laid out as in the header, they are generated with it
+    // (M428.Exchange.Native.cs: Attributes, EntNo, Line, Circle, Arc,
+    // TextRecord, Point, Mark, DimRecord, BlockRecord, Solid2, Solid3, Solid4,
+    // SolidArc, SolidRing, IPoint, Mojisyu, Header, Current, ReplayCounts).
+    // They are blittable: arrays of them go to the library as they are.
 
-    /// <summary>The attributes of one entity (m428_attr, 28 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Attributes
+    public partial struct ReplayCounts
     {
-        public int Ipno;  // indicated point 1..99 the entity refers to ("hhp"), 0 none; never written back
-        public int Lgrp;  // layer group 0..15 ("lg")
-        public int Lay;   // layer 0..15 within the group ("ly")
-        public int Col;   // colour ("lc"); texts: text colour; solids: 10 = own colour
-        public int Ltp;   // line type ("lt")
-        public int Wid;   // line width ("lw")
-        public int Attr;  // attribute bits 1, 2, 4, 8, 16 ("z1".."z5")
-    }
-
-    /// <summary>One entry of the entity index (m428_ent_no, 8 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct EntNo
-    {
-        public Kind Kind;
-        public int No;  // position in the kind's array
-    }
-
-    /// <summary>A line (m428_line, 64 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Line
-    {
-        public Attributes Att;
-        public int CrvNo;  // curve run ("pl") it came in; 0 for a single line
-        public double X1, Y1, X2, Y2;
-    }
-
-    /// <summary>A circle (m428_circle, 56 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Circle
-    {
-        public Attributes Att;
-        int reserved;
-        public double Cx, Cy, R;
-    }
-
-    /// <summary>An arc (m428_arc, 88 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Arc
-    {
-        public Attributes Att;
-        int reserved;
-        public double Cx, Cy, R;
-        public double Sa, Ea;  // start and end angle, degrees
-        public double He;      // flatness ratio (1: a circular arc)
-        public double Ka;      // axis angle, degrees
-    }
-
-    /// <summary>A text without its strings (m428_text, 96 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct TextRecord
-    {
-        public Attributes Att;  // Att.Col is the colour of the text
-        public int No;          // keyword: ch 0, cv 1, cs 2, cr 3, co 4, cp 5, ct 6, ck 7, cz 8, c2 9
-        public int Cc;          // the "cc" digit 0..8
-        public int Cn;          // text type 1..10, other values: explicit size Mw, Mh, Md
-        public double Mw, Mh, Md;  // character width, height, D value (spacing)
-        public double X1, Y1;      // where the text starts
-        public double X2, Y2;      // its direction
-    }
-
-    /// <summary>A point (m428_point, 48 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Point
-    {
-        public Attributes Att;  // Att.Col is the point colour ("pn")
-        int reserved;
-        public double X, Y;
-    }
-
-    /// <summary>A mark (m428_mark, 64 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Mark
-    {
-        public Attributes Att;
-        public int Cod;     // mark code -7..11
-        public double X, Y;
-        public double Bai;  // scale factor
-        public double Ang;  // angle, degrees
-    }
-
-    /// <summary>A dimension without its strings: its line and its text (m428_dim, 192 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct DimRecord
-    {
-        public Attributes Att;
-        int reserved;
-        public Line Lin;        // the dimension line
-        public TextRecord Txt;  // the dimension text
-    }
-
-    /// <summary>A block reference without its name (m428_block, 48 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct BlockRecord
-    {
-        public Attributes Att;
-        int reserved;
-        public double X, Y;
-    }
-
-    /// <summary>A two-point solid (m428_solid2, 64 bytes). Color: the packed
-    /// RGB value (red + green * 256 + blue * 65536) in effect when Att.Col is 10.</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Solid2
-    {
-        public Attributes Att;
-        public int Color;
-        public double X1, Y1, X2, Y2;
-    }
-
-    /// <summary>A three-point solid (m428_solid3, 80 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Solid3
-    {
-        public Attributes Att;
-        public int Color;
-        public double X1, Y1, X2, Y2, X3, Y3;
-    }
-
-    /// <summary>A four-point solid (m428_solid4, 96 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Solid4
-    {
-        public Attributes Att;
-        public int Color;
-        public double X1, Y1, X2, Y2, X3, Y3, X4, Y4;
-    }
-
-    /// <summary>An arc solid, "sc" or "se" (m428_solid_arc, 96 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct SolidArc
-    {
-        public Attributes Att;
-        public int Color;
-        public double Cx, Cy, R, He, Ka, Sa, Da;
-        public int Fl;  // the code: "sc" takes 0, 5, 100, -1; "se" 0, 100
-        int reserved;
-    }
-
-    /// <summary>A ring solid, "so" or "sg" (m428_solid_ring, 96 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct SolidRing
-    {
-        public Attributes Att;
-        public int Color;
-        public double Cx, Cy, R, He, Ka, Sa, Da;
-        public double Ri;  // inner radius
-    }
-
-    /// <summary>One indicated point ("hp"; m428_ipoint, 24 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct IPoint
-    {
-        public int Flg;  // 1: the host gave this point
-        public int Sta;  // suffix: 0 none, 1 "-", 2 "ln", 3 "ci", 4 "ch"
-        public double X, Y;
-    }
-
-    /// <summary>One text type of the header (m428_mojisyu, 32 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Mojisyu
-    {
-        public double Mw, Mh, Md;  // character width, height, D value
-        public int Mc;             // colour of texts of this type
-        int reserved;
-    }
-
-    /// <summary>The header values the host reports (m428_header, 3040 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Header
-    {
-        internal uint size;
-        public int MojiCode;   // 1: the file was UTF-8 (with its mark): the answer is UTF-8
-        public int Zusun;      // 1: "bz" was read; the replay repeats it
-        public int WidF;       // 1: the file held a width record (widths are written back)
-        public int IpointN;    // indicated points stored ("hp")
-        int reserved;
-        public double Jikukaku;  // the drawing's axis angle ("hk")
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 16)]
-        public double[] LgrpScale;  // scale per layer group ("hs")
-        public double ZumenXsize, ZumenYsize;  // sheet size ("hzs"), mm
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 10)]
-        public Mojisyu[] Mojisyu;   // text types 1..10 at [0..9]
-        public double AreaX1, AreaY1, AreaX2, AreaY2;  // "hn"
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 356)]
-        public int[] Rgb;           // "hrgb" values 1..356 at [0..355]
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 16)]
-        public int[] LgrpStat;      // layer group states
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 256)]
-        public int[] LayStat;       // layer states, group * 16 + layer
-    }
-
-    /// <summary>The host's current attributes (m428_current, 56 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Current
-    {
-        internal uint size;
-        public int Lgrp, Lay, Col, Ltp, Wid;
-        public int Mjs;   // text type
-        public int MjsC;  // text colour
-        public double MjsW, MjsH, MjsD;  // text width, height, D value
-    }
-
-    /// <summary>What the replays since SInit wrote and did not write, by
-    /// reason (m428_replay_counts, 32 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct ReplayCounts
-    {
-        internal uint size;
-        public int Written;
-        public int Degenerate;  // too small to draw (coinciding points, a radius of at most 1e-10, ...)
-        public int NotFinite;   // a value that is not a finite number
-        public int BadCode;     // arc solids whose code the host does not take
-        public int BlankText;   // texts of nothing but blanks
-        public int Blocks;      // block references: the format cannot carry them back
-        public int NotHeld;     // index entries that point at no entity
-
+        /// <summary>Every held entity the replays did not write, whatever the reason.</summary>
         public int NotWritten
         {
             get { return Degenerate + NotFinite + BadCode + BlankText + Blocks + NotHeld; }
         }
     }
-
-#pragma warning restore 169, 649
 
     // ------------------------------------------------------------------------
     // Held entities with their strings, and the results of loads and saves
@@ -506,7 +288,7 @@ namespace M428
     public static class Library
     {
         /// <summary>The major version of the C interface this assembly declares.</summary>
-        public const int Major = 2;
+        public const int Major = Native.M428_EXCHANGE_VERSION_MAJOR;
 
         /// <summary>The record type of each kind: index 0 the index entry,
         /// 1..15 the kinds' records. The one table the bulk calls and the
@@ -1408,179 +1190,5 @@ namespace M428
                 return Native.m428_save_lines_to_solids(hh, p, n, ref r);
             });
         }
-    }
-
-    // ------------------------------------------------------------------------
-    // The C interface: every function with its real types. Texts go as UTF-8
-    // byte arrays with their length, never as strings; size_t is UIntPtr.
-
-    internal static class Native
-    {
-        const string L = "m428_exchange";
-        const CallingConvention C = CallingConvention.Cdecl;
-
-        [StructLayout(LayoutKind.Sequential)]
-        internal struct LoadResult
-        {
-            internal uint size;
-            internal int status, encoding;
-            internal uint reserved;
-            internal ulong bytes, error_offset;
-            [MarshalAs(UnmanagedType.ByValArray, SizeConst = 512)] internal byte[] reason;
-        }
-
-        [StructLayout(LayoutKind.Sequential)]
-        internal struct SaveResult
-        {
-            internal uint size;
-            internal int status;
-            internal uint first_replaced, reserved;
-            internal ulong replaced, first_replaced_line;
-            [MarshalAs(UnmanagedType.ByValArray, SizeConst = 512)] internal byte[] reason;
-        }
-
-        [StructLayout(LayoutKind.Sequential)]
-        internal struct ReplayOptions
-        {
-            internal uint size;
-            internal int lgrp, lay, col, ltp, wid, text_col, cc, solid_rgb;
-        }
-
-        // Version
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern uint m428_version();
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern IntPtr m428_version_string();
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern IntPtr m428_status_text(int status);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_record_size(int kind);
-
-        // Handles
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern ExchangeHandle m428_create();
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern void m428_destroy(IntPtr ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_clear(ExchangeHandle ex);
-
-        // Reading
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_open(ExchangeHandle ex, byte[] path, UIntPtr len, ref LoadResult result);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_parse_line(ExchangeHandle ex, byte[] line, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_header(ExchangeHandle ex, ref Header out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_current(ExchangeHandle ex, ref Current out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_ipoints(ExchangeHandle ex, int first, int count, [Out] IPoint[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_text(ExchangeHandle ex, int which, int index, [Out] byte[] buf, UIntPtr cap, out UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_count(ExchangeHandle ex, int kind);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_index(ExchangeHandle ex, int first, int count, [Out] EntNo[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_lines(ExchangeHandle ex, int first, int count, [Out] Line[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_circles(ExchangeHandle ex, int first, int count, [Out] Circle[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_arcs(ExchangeHandle ex, int first, int count, [Out] Arc[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_texts(ExchangeHandle ex, int first, int count, [Out] TextRecord[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_points(ExchangeHandle ex, int first, int count, [Out] Point[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_marks(ExchangeHandle ex, int first, int count, [Out] Mark[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_dims(ExchangeHandle ex, int first, int count, [Out] DimRecord[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_blocks(ExchangeHandle ex, int first, int count, [Out] BlockRecord[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid2s(ExchangeHandle ex, int first, int count, [Out] Solid2[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid3s(ExchangeHandle ex, int first, int count, [Out] Solid3[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid4s(ExchangeHandle ex, int first, int count, [Out] Solid4[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [Out] SolidArc[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid_rings(ExchangeHandle ex, int kind, int first, int count, [Out] SolidRing[] out_);
-        // UTF-16 units: char, marshalled as itself (CharSet.Unicode), never as ANSI.
-        [DllImport(L, CallingConvention = C, ExactSpelling = true, CharSet = CharSet.Unicode)] internal static extern int m428_read_strings16(ExchangeHandle ex, int kind, int field, int first, int count, [Out] char[] pool, UIntPtr poolCap, [Out] UIntPtr[] offsets, out UIntPtr needed);
-
-        // Changing what is held
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_lines(ExchangeHandle ex, int first, int count, [In] Line[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_circles(ExchangeHandle ex, int first, int count, [In] Circle[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_arcs(ExchangeHandle ex, int first, int count, [In] Arc[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_texts(ExchangeHandle ex, int first, int count, [In] TextRecord[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_points(ExchangeHandle ex, int first, int count, [In] Point[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_marks(ExchangeHandle ex, int first, int count, [In] Mark[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_dims(ExchangeHandle ex, int first, int count, [In] DimRecord[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_blocks(ExchangeHandle ex, int first, int count, [In] BlockRecord[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid2s(ExchangeHandle ex, int first, int count, [In] Solid2[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid3s(ExchangeHandle ex, int first, int count, [In] Solid3[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid4s(ExchangeHandle ex, int first, int count, [In] Solid4[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [In] SolidArc[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid_rings(ExchangeHandle ex, int kind, int first, int count, [In] SolidRing[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_strings(ExchangeHandle ex, int kind, int field, int first, int count, byte[] pool, UIntPtr poolLen, [In] UIntPtr[] offsets);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_append_lines(ExchangeHandle ex, [In] Line[] items, int count);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_append_solid2s(ExchangeHandle ex, [In] Solid2[] items, int count);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_remove_kind(ExchangeHandle ex, int kind);
-
-        // Attribute setters
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_lgrp(ExchangeHandle ex, int lgrp);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_lay(ExchangeHandle ex, int lay);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_col(ExchangeHandle ex, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_ltp(ExchangeHandle ex, int ltp, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_wid(ExchangeHandle ex, int wid);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_mjs(ExchangeHandle ex, int mjs, double mw, double mh, double md, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_mbs(ExchangeHandle ex, int mbs);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_font(ExchangeHandle ex, byte[] font, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_pcol(ExchangeHandle ex, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_scol(ExchangeHandle ex, int col);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_scol_rgb(ExchangeHandle ex, int r, int g, int b);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_attr(ExchangeHandle ex, int attr);
-
-        // Adders: at is no array (NULL: the setters' attributes) or one element.
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_line(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_point(ExchangeHandle ex, [In] Attributes[] at, double x, double y);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_mark(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double bai, double ang, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_circle(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_arc(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double sa, double ea, double he, double ka);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_text(ExchangeHandle ex, [In] Attributes[] at, int no, double x1, double y1, double x2, double y2, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_dim(ExchangeHandle ex, [In] Attributes[] at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid2(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid3(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2, double x3, double y3);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid4(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solidc(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solide(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solido(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, double ri);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solidg(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, double ri);
-
-        // The answer's records
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_init(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_send_mem(ExchangeHandle ex, byte[] line, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_stop(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_comment(ExchangeHandle ex, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_area(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_lgrp(ExchangeHandle ex, int lgrp);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_lay(ExchangeHandle ex, int lay);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_col(ExchangeHandle ex, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ltp(ExchangeHandle ex, int ltp, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_wid(ExchangeHandle ex, int wid);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mjs(ExchangeHandle ex, int mjs, double mw, double mh, double md, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mbs(ExchangeHandle ex, int mbs);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_font(ExchangeHandle ex, byte[] font, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pcol(ExchangeHandle ex, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_scol(ExchangeHandle ex, int col);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_scol_rgb(ExchangeHandle ex, int r, int g, int b);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_attr(ExchangeHandle ex, int attr);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_line(ExchangeHandle ex, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_start(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_end(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_reset(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_set(ExchangeHandle ex, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_point(ExchangeHandle ex, double x, double y);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mark(ExchangeHandle ex, double x, double y, double bai, double ang, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_circle(ExchangeHandle ex, double x, double y, double r);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_arc(ExchangeHandle ex, double x, double y, double r, double sa, double ea, double he, double ka);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_text(ExchangeHandle ex, int no, double x1, double y1, double x2, double y2, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_dim(ExchangeHandle ex, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid2(ExchangeHandle ex, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid3(ExchangeHandle ex, double x1, double y1, double x2, double y2, double x3, double y3);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid4(ExchangeHandle ex, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solidc(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solide(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solido(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, double ri);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solidg(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, double ri);
-
-        // The replays
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_all(ExchangeHandle ex, ref ReplayOptions opts);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_allp(ExchangeHandle ex, ref ReplayOptions opts);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_replay_counts(ExchangeHandle ex, ref M428.ReplayCounts out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_answer_lines(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_answer_bytes(ExchangeHandle ex, [Out] byte[] buf, UIntPtr cap, out UIntPtr needed);
-
-        // Saving
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_save(ExchangeHandle ex, byte[] path, UIntPtr len, ref SaveResult result);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_set_refuse_replacement(ExchangeHandle ex, int refuse);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_all_save(ExchangeHandle ex, byte[] path, UIntPtr len, ref ReplayOptions opts, ref SaveResult result);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_lines_to_solids(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_save_lines_to_solids(ExchangeHandle ex, byte[] path, UIntPtr len, ref SaveResult result);
     }
 }

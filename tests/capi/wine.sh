@@ -22,13 +22,14 @@ done
 need_tools wine wineboot wineserver x86_64-w64-mingw32-objdump
 log "building m428_exchange.dll and capi_test.exe"
 M428_SKIP_SETUP=1 M428_BUILD_WIN_DIR=$build_win bash "$repo_root/scripts/build-windows.sh" \
-  m428_exchange_c capi_test >"$work/build.log" 2>&1 || {
+  m428_exchange_c capi_test capi_layout_check >"$work/build.log" 2>&1 || {
   cat "$work/build.log"
   fail "the Windows build failed"
 }
 dll=$build_win/capi/m428_exchange.dll
 exe=$build_win/capi/capi_test.exe
-for f in "$dll" "$exe" "$build_win/capi/libm428_exchange.dll.a"; do
+layout=$build_win/capi/layout_check.exe
+for f in "$dll" "$exe" "$layout" "$build_win/capi/libm428_exchange.dll.a"; do
   [ -f "$f" ] || fail "the build made no $f"
 done
 
@@ -39,9 +40,15 @@ make_prefix
 check_code_page
 run=$work/run
 mkdir -p "$run/scratch"
-cp "$dll" "$exe" "$run/"
+cp "$dll" "$exe" "$layout" "$run/"
 cp "$repo_root/samples/JWC_TEMP.TXT" "$run/sample.txt"
 cp "$repo_root/tests/e2e/expected/samples/JWC_TEMP.TXT" "$run/expected.txt"
+# The layout the generated declarations assume is mingw-w64's too.
+(cd "$run" && w layout_check.exe) >"$work/layout.log" 2>&1 || {
+  tr -d '\r' <"$work/layout.log"
+  fail "layout_check.exe: the generated declarations do not match mingw-w64's layout"
+}
+tr -d '\r' <"$work/layout.log"
 status=0
 (cd "$run" && w capi_test.exe sample.txt expected.txt scratch) >"$work/test.log" 2>&1 || status=$?
 tr -d '\r' <"$work/test.log"
