@@ -4,19 +4,26 @@
  * JWC_TEMP.TXT that the CAD host writes for an external tool, read what it
  * holds in bulk into arrays of plain structs, change it, add entities,
  * write the records of an answer and save it for the host. Built as one
- * shared library (libm428_exchange.so.2 on Linux, m428_exchange.dll on
+ * shared library (libm428_exchange.so.3 on Linux, m428_exchange.dll on
  * Windows) that any language with a C foreign-function interface can call:
  * C, C#, Visual Basic, Delphi, Python.
  *
  *   m428_exchange *ex = m428_create();
  *   m428_load_result lr = M428_LOAD_RESULT_INIT;
+ *   m428_save_result sr = M428_SAVE_RESULT_INIT;
  *   if (m428_open(ex, "JWC_TEMP.TXT", M428_NUL_TERMINATED, &lr) != M428_OK) { lr.reason }
- *   m428_s_init(ex);                           before the first record is written
- *   m428_send_mem(ex, "hd", 2);                the host drops what it handed over
- *   m428_add_circle(ex, NULL, 0.0, 0.0, 5.0);  NULL: the attributes the setters set
- *   m428_s_ent_all(ex, NULL);                  every held entity, nothing overridden
- *   m428_save(ex, "JWC_TEMP.TXT", M428_NUL_TERMINATED, NULL);
+ *   m428_add_circle(ex, NULL, 0.0, 0.0, 5.0);  NULL: the host's current attributes
+ *   m428_save_answer(ex, "JWC_TEMP.TXT", M428_NUL_TERMINATED, NULL, &sr);
+ *                        "hd", every held entity, saved; sr.warnings, sr.reason
  *   m428_destroy(ex);
+ *
+ * After m428_open the handle is ready to write an answer. m428_save_answer
+ * writes the common one: "hd" (the host drops what it handed over), every
+ * held entity with the attribute records it needs, saved atomically. The
+ * records can also be written one by one (m428_send_mem, m428_s_*, the
+ * replay m428_s_ent_all) and saved with m428_save; every save then says in
+ * its result's warnings when the order of the answer is one that usually
+ * loses the user's work (M428_WARN_*).
  *
  * ------------------------------------------------------------------------
  * For authors in C#, Visual Basic, Delphi and Python
@@ -24,32 +31,46 @@
  *   - The DLL is 64-bit (x86-64): a 32-bit process cannot load it. Every
  *     function uses the C calling convention, cdecl (on 64-bit Windows the
  *     one x64 convention; declare it as CallingConvention.Cdecl in C#,
- *     cdecl in Delphi, ctypes.CDLL in Python).
+ *     cdecl in Delphi, ctypes.CDLL in Python). M428_CALL, in every
+ *     declaration, names it.
  *   - Integers are int32_t (C# int, VB Integer, Delphi Integer) unless a
  *     declaration says uint32_t, uint64_t (C# ulong) or size_t (64 bits:
  *     C# UIntPtr or ulong); doubles are IEEE doubles. Every struct is laid
  *     out with C's natural alignment and has no implicit padding (its size
- *     stands beside it); declare it field for field, sequentially.
+ *     stands beside it); declare it field for field, sequentially, its
+ *     reserved fields included (a Delphi "packed record" that leaves one
+ *     out is a few bytes short). Every call that takes an array of records
+ *     takes the size of one record as the caller declared it (item_size:
+ *     sizeof *array); a size that is not this library's is refused
+ *     (M428_E_ARGUMENT, and m428_last_error names the record and both
+ *     sizes) and nothing is read or written.
  *   - Texts are UTF-8, in and out: a pointer and a length in bytes (the
  *     one exception, m428_read_strings16, says so). The length
  *     M428_NUL_TERMINATED means the text ends at its first NUL byte.
- *     A text that is not valid UTF-8 is refused (M428_E_BAD_TEXT) and
+ *     A text that is not valid UTF-8, or that holds a NUL, CR or LF (each
+ *     would end a line of the answer), is refused (M428_E_BAD_TEXT) and
  *     nothing is changed: convert to UTF-8 first (C#: Encoding.UTF8.GetBytes;
- *     never the system's ANSI code page). A NULL text with length 0 or
- *     M428_NUL_TERMINATED is the empty text.
+ *     never the system's ANSI code page). A file name may hold CR and LF,
+ *     not NUL. A NULL text with length 0 or M428_NUL_TERMINATED is the
+ *     empty text.
  *   - Indices count from 0 everywhere: positions in a kind's array, in the
  *     entity index, in the answer, and the indicated points (index i holds
  *     point number i + 1).
- *   - A handle may be used by one thread at a time: calls on one handle
- *     must not overlap. Different handles are independent, so every thread
- *     may have its own.
+ *   - A handle is a value, not an address: it names one drawing of the
+ *     library's table until m428_destroy, and never a later one. A handle
+ *     that is NULL, destroyed or never made by m428_create gives
+ *     M428_E_HANDLE (a function that returns a count: -1); destroying it
+ *     again does nothing. Calls on one handle from several threads are
+ *     taken one at a time (a call waits for the one before it); different
+ *     handles are independent.
  *
  * Conventions
  *   - Every function that can fail returns an m428_status: M428_OK (0) or a
  *     negative code. Nothing is ever thrown across this interface, no C++
- *     type crosses it, and no bad argument crashes it: a NULL handle or
- *     pointer, a count or position outside what is held, a size that does
- *     not match, each gives its status.
+ *     type crosses it, and no bad argument crashes it: a handle that is not
+ *     live, a NULL pointer, a count or position outside what is held, a
+ *     size that does not match, each gives its status. m428_last_error
+ *     gives the reason of the handle's last failed call, in a sentence.
  *   - Buffers the caller provides are never written past. Every function
  *     that fills a buffer says whether it writes a terminating NUL and what
  *     it does when the buffer is too small (it then writes nothing and
@@ -62,7 +83,8 @@
  *     struct, start with their own size: set `size` to sizeof the struct
  *     before the call (the *_INIT macros and m428_replay_options_init do
  *     it). A size the library does not know gives M428_E_ARGUMENT and
- *     nothing is written. The arrays of entity records have no size field.
+ *     nothing is written. The arrays of records have no size field: the
+ *     calls that take them take item_size instead.
  *   - A result struct (m428_load_result, m428_save_result) is filled by
  *     every call that takes one, whether it succeeds or fails, as long as
  *     its size is right: a failure leaves in it what failed and why.
@@ -90,7 +112,7 @@
  *             value means the host's own code, taken as it is.
  *
  * ABI rule. m428_version() >> 16 is the major version; this header is
- * version 2 (the .so's soname is libm428_exchange.so.2). Within one major
+ * version 3 (the .so's soname is libm428_exchange.so.3). Within one major
  * version:
  *   - no function is removed and no signature changes;
  *   - the layout of every struct and the value of every constant stay as
@@ -130,7 +152,7 @@
 extern "C" {
 #endif
 
-#define M428_EXCHANGE_VERSION_MAJOR 2
+#define M428_EXCHANGE_VERSION_MAJOR 3
 #define M428_EXCHANGE_VERSION_MINOR 0
 #define M428_EXCHANGE_VERSION_PATCH 0
 
@@ -142,10 +164,12 @@ extern "C" {
 typedef int32_t m428_status;
 enum {
   M428_OK = 0,
-  M428_E_ARGUMENT = -1,  /* a NULL handle or pointer, a value out of range, or a
-                            struct whose size field is not one the library knows */
+  M428_E_ARGUMENT = -1,  /* a NULL pointer, a value out of range, a call out of
+                            place, a record size or a struct's size field that
+                            is not the library's: m428_last_error says which */
   M428_E_RANGE = -2,     /* first/count outside what is held */
-  M428_E_BAD_TEXT = -3,  /* a text that is not valid UTF-8 */
+  M428_E_BAD_TEXT = -3,  /* a text that is not valid UTF-8, or holds a NUL, CR
+                            or LF (a file name: a NUL) */
   M428_E_NO_MEMORY = -4, /* out of memory; a record that was not stored makes
                             every save refuse the incomplete answer */
   M428_E_LOAD = -5,      /* the file could not be read: see m428_load_result */
@@ -154,7 +178,9 @@ enum {
                             written; the size needed is reported */
   /* -8 is not used (version 1 had a code for an abandoned replay, which
      cannot happen: the library never asks for the Escape key). */
-  M428_E_INTERNAL = -9   /* an unexpected failure inside the library */
+  M428_E_INTERNAL = -9,  /* an unexpected failure inside the library */
+  M428_E_HANDLE = -10    /* not a live handle: NULL, destroyed, or never made
+                            by m428_create; nothing was done */
 };
 
 /* Entity kinds: the code of an index entry (m428_ent_no.kind). */
@@ -188,8 +214,8 @@ enum {
   M428_LOAD_TOO_LARGE = 5,     /* larger than the loader accepts (2 GiB) */
   M428_LOAD_NO_MEMORY = 6,     /* not enough memory to read it */
   M428_LOAD_NOT_TRIED = 7      /* the call was refused before the file was
-                                  tried: a NULL handle or path, or a path that
-                                  is not valid UTF-8 */
+                                  tried: a handle that is not live, a NULL
+                                  path, or a path that is not valid UTF-8 */
 };
 
 /* How a save ended (m428_save_result.status). */
@@ -201,8 +227,10 @@ enum {
   M428_SAVE_REFUSED = 2,   /* refused: a character of a text would have become
                               "?" (m428_set_refuse_replacement) */
   M428_SAVE_NOT_TRIED = 3  /* the call was refused before anything was written:
-                              a NULL handle or path, or a path that is not
-                              valid UTF-8 */
+                              a handle that is not live, a NULL path, a path
+                              that is not valid UTF-8, options of a wrong
+                              size, or an answer m428_save_answer cannot
+                              start from */
 };
 
 /* The file's encoding (m428_load_result.encoding). */
@@ -230,6 +258,25 @@ enum {
 /* The keep value of the replay's overrides (m428_replay_options). */
 #define M428_KEEP (-1)
 
+/* The warnings of a save (m428_save_result.warnings, m428_answer_warnings):
+ * bits, each a call order that saves an answer the host applies as it
+ * stands, but that usually is a slip. The answer is saved all the same (a
+ * tool that deletes what it was handed answers "hd" alone, say);
+ * m428_warning_name and m428_warning_text name each and say it. */
+enum {
+  M428_WARN_NOTHING_BACK = 1,       /* "hd" alone: the host deletes the whole
+                                       selection and gets nothing back */
+  M428_WARN_TWICE = 2,              /* entities the host keeps written again: a
+                                       replay without "hd", or two replays */
+  M428_WARN_HD_NOT_FIRST = 4,       /* "hd" stands after other lines */
+  M428_WARN_ADDED_NOT_WRITTEN = 8,  /* entities added after the last replay (or
+                                       with none) are not in the answer */
+  M428_WARN_AFTER_STREAMED_SAVE = 16 /* m428_save after m428_s_ent_all_save (or
+                                        m428_save_answer) with nothing written
+                                        since: nothing was written, and the
+                                        file keeps the streamed answer */
+};
+
 /* ------------------------------------------------------------------------ */
 /* Results and options. Each starts with its size: set size to sizeof the
  * struct before the call (the _INIT macros do). */
@@ -251,7 +298,7 @@ typedef struct m428_save_result { /* 544 bytes */
   int32_t status;          /* M428_SAVE_* */
   uint32_t first_replaced; /* the first character of the answer that its encoding
                               cannot hold (a code point), 0 when there is none */
-  uint32_t reserved;
+  uint32_t warnings;       /* M428_WARN_* bits of the answer's order, 0 none */
   uint64_t replaced;       /* how many such characters: written as "?", or the
                               reason of M428_SAVE_REFUSED */
   uint64_t first_replaced_line; /* the answer's line of the first one, from 1 */
@@ -491,13 +538,30 @@ M428_API const char *M428_CALL m428_version_string(void);
 /* A short English name of a status code: static, NUL-terminated ("unknown
  * status" for a code the library does not know). */
 M428_API const char *M428_CALL m428_status_text(m428_status status);
+/* Why the handle's last call failed: one English sentence that names the
+ * function and what was wrong (a record size, a text, a range, ...), UTF-8;
+ * "" when the last call succeeded. Every call on the handle but this one
+ * sets it. When cap is larger than the sentence's length, copies it and a
+ * terminating NUL into buf; otherwise copies nothing and returns
+ * M428_E_SMALL. *len (may be NULL) gets its length in both cases. */
+M428_API m428_status M428_CALL m428_last_error(const m428_exchange *ex, char *buf, size_t cap,
+                                               size_t *len);
+/* The short name of one warning bit (M428_WARN_*: "nothing-back",
+ * "entities-twice", "hd-not-first", "added-not-written",
+ * "after-streamed-save") and its sentence for the tool's author: static,
+ * NUL-terminated; NULL for a value that is not one warning's bit. */
+M428_API const char *M428_CALL m428_warning_name(uint32_t warning);
+M428_API const char *M428_CALL m428_warning_text(uint32_t warning);
 
 /* ------------------------------------------------------------------------ */
 /* Handles */
 
 /* A fresh, empty container; NULL when out of memory. */
 M428_API m428_exchange *M428_CALL m428_create(void);
-/* Frees the handle and everything it holds; NULL is allowed. */
+/* Frees the handle and everything it holds; from then on the handle gives
+ * M428_E_HANDLE. A handle that is not live (NULL, destroyed before) is
+ * left alone. A call on the handle that another thread is making finishes
+ * first. */
 M428_API void M428_CALL m428_destroy(m428_exchange *ex);
 /* Empties the container (entities, header, output buffer, counts) as if
  * fresh; the refusal setting (m428_set_refuse_replacement) stays. */
@@ -510,12 +574,17 @@ M428_API m428_status M428_CALL m428_clear(m428_exchange *ex);
  * handle held before is replaced. All or nothing: when it fails the handle
  * keeps what it held. result (may be NULL) is filled in every case: what
  * was found, or what failed and why. M428_E_LOAD when the file could not be
- * read; M428_E_ARGUMENT (result: M428_LOAD_NOT_TRIED) for a NULL handle or
- * path; M428_E_BAD_TEXT (the same) for a path that is not UTF-8. */
+ * read; M428_E_HANDLE or M428_E_ARGUMENT (result: M428_LOAD_NOT_TRIED) for
+ * a handle that is not live or a NULL path; M428_E_BAD_TEXT (the same) for
+ * a path that is not UTF-8 or holds a NUL. Afterwards the handle is ready
+ * to write an answer: every attribute record will be written once more (as
+ * after m428_s_init). */
 M428_API m428_status M428_CALL m428_open(m428_exchange *ex, const char *path, size_t path_len,
                                          m428_load_result *result);
 /* Reads one line of an exchange file (without its line end), as if it were
- * the next line of a file opened. */
+ * the next line of a file opened. A program that reads its lines so calls
+ * m428_s_init before it writes an answer's records (m428_save_answer does
+ * it), since the reader leaves the attribute state to the reading. */
 M428_API m428_status M428_CALL m428_parse_line(m428_exchange *ex, const char *line, size_t len);
 
 /* The header values (out->size set by the caller). */
@@ -525,7 +594,7 @@ M428_API m428_status M428_CALL m428_get_current(const m428_exchange *ex, m428_cu
 /* The indicated points of index first .. first + count - 1 (0..98: index i
  * is point number i + 1, which an entity's att.ipno names). */
 M428_API m428_status M428_CALL m428_read_ipoints(const m428_exchange *ex, int32_t first,
-                                                 int32_t count, m428_ipoint *out);
+                                                 int32_t count, m428_ipoint *out, size_t item_size);
 /* A text of the header (M428_TEXT_*), UTF-8. When cap is larger than the
  * text's length, copies the text and a terminating NUL into buf; otherwise
  * copies nothing and returns M428_E_SMALL. *len (may be NULL) gets the
@@ -537,12 +606,15 @@ M428_API m428_status M428_CALL m428_get_text(const m428_exchange *ex, int32_t wh
 
 /* ------------------------------------------------------------------------ */
 /* Held entities, read in bulk: count elements from position first of a
- * kind's array into the caller's array out (count elements long). */
+ * kind's array into the caller's array out (count elements long).
+ * item_size is the size of one element as the caller declared it (sizeof
+ * *out): it must be the library's (m428_record_size), else M428_E_ARGUMENT
+ * and nothing is read. */
 
 /* The counts of every kind (out->size set by the caller). */
 M428_API m428_status M428_CALL m428_get_counts(const m428_exchange *ex, m428_counts *out);
 /* The number held of one kind (M428_KIND_REMOVED: the index's length); -1
- * for a NULL handle or an unknown kind. */
+ * for a handle that is not live or an unknown kind. */
 M428_API int32_t M428_CALL m428_count(const m428_exchange *ex, int32_t kind);
 
 /* The size in bytes of the record that the bulk readers and writers of a
@@ -555,37 +627,37 @@ M428_API int32_t M428_CALL m428_record_size(int32_t kind);
 
 /* The entity index, in file order (removed entries included). */
 M428_API m428_status M428_CALL m428_read_index(const m428_exchange *ex, int32_t first,
-                                               int32_t count, m428_ent_no *out);
+                                               int32_t count, m428_ent_no *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_lines(const m428_exchange *ex, int32_t first,
-                                               int32_t count, m428_line *out);
+                                               int32_t count, m428_line *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_circles(const m428_exchange *ex, int32_t first,
-                                                 int32_t count, m428_circle *out);
+                                                 int32_t count, m428_circle *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_arcs(const m428_exchange *ex, int32_t first, int32_t count,
-                                              m428_arc *out);
+                                              m428_arc *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_texts(const m428_exchange *ex, int32_t first,
-                                               int32_t count, m428_text *out);
+                                               int32_t count, m428_text *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_points(const m428_exchange *ex, int32_t first,
-                                                int32_t count, m428_point *out);
+                                                int32_t count, m428_point *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_marks(const m428_exchange *ex, int32_t first,
-                                               int32_t count, m428_mark *out);
+                                               int32_t count, m428_mark *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_dims(const m428_exchange *ex, int32_t first, int32_t count,
-                                              m428_dim *out);
+                                              m428_dim *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_blocks(const m428_exchange *ex, int32_t first,
-                                                int32_t count, m428_block *out);
+                                                int32_t count, m428_block *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_solid2s(const m428_exchange *ex, int32_t first,
-                                                 int32_t count, m428_solid2 *out);
+                                                 int32_t count, m428_solid2 *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_solid3s(const m428_exchange *ex, int32_t first,
-                                                 int32_t count, m428_solid3 *out);
+                                                 int32_t count, m428_solid3 *out, size_t item_size);
 M428_API m428_status M428_CALL m428_read_solid4s(const m428_exchange *ex, int32_t first,
-                                                 int32_t count, m428_solid4 *out);
+                                                 int32_t count, m428_solid4 *out, size_t item_size);
 /* kind: M428_KIND_SOLIDC or M428_KIND_SOLIDE (else M428_E_ARGUMENT). */
 M428_API m428_status M428_CALL m428_read_solid_arcs(const m428_exchange *ex, int32_t kind,
                                                     int32_t first, int32_t count,
-                                                    m428_solid_arc *out);
+                                                    m428_solid_arc *out, size_t item_size);
 /* kind: M428_KIND_SOLIDO or M428_KIND_SOLIDG (else M428_E_ARGUMENT). */
 M428_API m428_status M428_CALL m428_read_solid_rings(const m428_exchange *ex, int32_t kind,
                                                      int32_t first, int32_t count,
-                                                     m428_solid_ring *out);
+                                                     m428_solid_ring *out, size_t item_size);
 
 /* The strings (field: M428_STRING_*) of count entities of a kind
  * (M428_KIND_TEXT, _DIM, _BLOCK; blocks have no font) from first: their
@@ -613,63 +685,82 @@ M428_API m428_status M428_CALL m428_read_strings16(const m428_exchange *ex, int3
  * the same structs the readers fill. Every field is taken as given
  * (attributes included; reserved fields are ignored); each entity keeps its
  * place in the index, so the answer writes it where it was. A range outside
- * what is held changes nothing (M428_E_RANGE). Texts and dimensions keep
- * their strings; m428_write_strings changes those. */
+ * what is held changes nothing (M428_E_RANGE), nor does an item_size that
+ * is not the library's record size (M428_E_ARGUMENT). Texts and dimensions
+ * keep their strings; m428_write_strings changes those. A text (or a
+ * dimension's text) whose size mw, mh or md is not a finite number is
+ * refused (M428_E_ARGUMENT), and nothing is written. */
 
 M428_API m428_status M428_CALL m428_write_lines(m428_exchange *ex, int32_t first, int32_t count,
-                                                const m428_line *items);
+                                                const m428_line *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_circles(m428_exchange *ex, int32_t first, int32_t count,
-                                                  const m428_circle *items);
+                                                  const m428_circle *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_arcs(m428_exchange *ex, int32_t first, int32_t count,
-                                               const m428_arc *items);
+                                               const m428_arc *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_texts(m428_exchange *ex, int32_t first, int32_t count,
-                                                const m428_text *items);
+                                                const m428_text *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_points(m428_exchange *ex, int32_t first, int32_t count,
-                                                 const m428_point *items);
+                                                 const m428_point *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_marks(m428_exchange *ex, int32_t first, int32_t count,
-                                                const m428_mark *items);
+                                                const m428_mark *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_dims(m428_exchange *ex, int32_t first, int32_t count,
-                                               const m428_dim *items);
+                                               const m428_dim *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_blocks(m428_exchange *ex, int32_t first, int32_t count,
-                                                 const m428_block *items);
+                                                 const m428_block *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_solid2s(m428_exchange *ex, int32_t first, int32_t count,
-                                                  const m428_solid2 *items);
+                                                  const m428_solid2 *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_solid3s(m428_exchange *ex, int32_t first, int32_t count,
-                                                  const m428_solid3 *items);
+                                                  const m428_solid3 *items, size_t item_size);
 M428_API m428_status M428_CALL m428_write_solid4s(m428_exchange *ex, int32_t first, int32_t count,
-                                                  const m428_solid4 *items);
+                                                  const m428_solid4 *items, size_t item_size);
 /* kind: M428_KIND_SOLIDC or M428_KIND_SOLIDE (else M428_E_ARGUMENT). */
 M428_API m428_status M428_CALL m428_write_solid_arcs(m428_exchange *ex, int32_t kind, int32_t first,
-                                                     int32_t count, const m428_solid_arc *items);
+                                                     int32_t count, const m428_solid_arc *items,
+                                                     size_t item_size);
 /* kind: M428_KIND_SOLIDO or M428_KIND_SOLIDG (else M428_E_ARGUMENT). */
 M428_API m428_status M428_CALL m428_write_solid_rings(m428_exchange *ex, int32_t kind,
                                                       int32_t first, int32_t count,
-                                                      const m428_solid_ring *items);
+                                                      const m428_solid_ring *items,
+                                                      size_t item_size);
 /* New strings for count entities from first, in the form m428_read_strings
  * gives them: string i is pool[offsets[i] .. offsets[i + 1]) (pool_len bytes
  * in all; offsets rising, the last at most pool_len). All or nothing: a
- * string that is not UTF-8 (M428_E_BAD_TEXT), offsets that do not fit
- * (M428_E_ARGUMENT) or a range outside what is held change nothing. */
+ * string that is not UTF-8 or holds a NUL, CR or LF (M428_E_BAD_TEXT),
+ * offsets that do not fit (M428_E_ARGUMENT) or a range outside what is held
+ * change nothing. */
 M428_API m428_status M428_CALL m428_write_strings(m428_exchange *ex, int32_t kind, int32_t field,
                                                   int32_t first, int32_t count, const char *pool,
                                                   size_t pool_len, const size_t *offsets);
 
 /* Appends count entities as given, after every held one, each with its
  * index entry: attributes and colour included, no geometry test, as the
- * reader would hold them. All or nothing. */
+ * reader would hold them. All or nothing; item_size as for the writers. */
 M428_API m428_status M428_CALL m428_append_lines(m428_exchange *ex, const m428_line *items,
-                                                 int32_t count);
+                                                 int32_t count, size_t item_size);
 M428_API m428_status M428_CALL m428_append_solid2s(m428_exchange *ex, const m428_solid2 *items,
-                                                   int32_t count);
+                                                   int32_t count, size_t item_size);
 /* Every entity of one kind (1..15) leaves the container: its index entries
  * become M428_KIND_REMOVED (the index keeps its length and order) and its
  * array is emptied. */
 M428_API m428_status M428_CALL m428_remove_kind(m428_exchange *ex, int32_t kind);
+/* The entity at position index of the entity index (0 .. its length - 1)
+ * leaves the answer: its entry becomes M428_KIND_REMOVED. Every other
+ * entity keeps its place, in the index and in its kind's array (the
+ * removed one stays in its array, and in m428_count, but is never written
+ * again). Removing a removed entry does nothing; M428_E_RANGE outside the
+ * index. */
+M428_API m428_status M428_CALL m428_remove_entity(m428_exchange *ex, int32_t index);
 
 /* ------------------------------------------------------------------------ */
-/* Attribute setters (a_*): what the entities added later with a NULL
- * attribute pointer take. They also make the next record of their kind be
- * written, whatever was written before. */
+/* Attribute setters (a_*): what the entities added later take (with a NULL
+ * attribute pointer: all of it; with attributes given, the text settings
+ * and the solid colour), kept until set again, whatever m428_s_init or the
+ * answer's records do meanwhile. Until a setter sets it, an added entity
+ * takes the host's current layer group, layer, colour, line type and width
+ * (m428_get_current), attribute bits 0, point colour 1, solid colour 0,
+ * text type 1 (sizes 2, 2, 0, colour 1), cc digit 0 and the font
+ * "<ＭＳ ゴシック>". The setters also make the next record of their kind
+ * be written, whatever was written before. */
 /* Layer group, layer, colour, line type of the next entities. */
 M428_API m428_status M428_CALL m428_a_lgrp(m428_exchange *ex, int32_t lgrp);
 M428_API m428_status M428_CALL m428_a_lay(m428_exchange *ex, int32_t lay);
@@ -678,7 +769,8 @@ M428_API m428_status M428_CALL m428_a_ltp(m428_exchange *ex, int32_t ltp, int32_
 /* -1: the host's current width; outside 0..30000: 0. */
 M428_API m428_status M428_CALL m428_a_wid(m428_exchange *ex, int32_t wid);
 /* Text type mjs (0: explicit size mw, mh, md and colour col; 1..10: a type
- * of the header; any other value: the host's current type). */
+ * of the header; any other value: the host's current type). A size that
+ * is not a finite number is refused (M428_E_ARGUMENT). */
 M428_API m428_status M428_CALL m428_a_mjs(m428_exchange *ex, int32_t mjs, double mw, double mh,
                                           double md, int32_t col, int32_t mode);
 /* The texts' "cc" digit (mbs) 0..8; anything else: 0. */
@@ -696,7 +788,10 @@ M428_API m428_status M428_CALL m428_a_attr(m428_exchange *ex, int32_t attr);
 
 /* ------------------------------------------------------------------------ */
 /* Adders (add_*): one entity added to what is held, after every held one.
- * at NULL: the attributes the setters set; otherwise exactly *at. An entity
+ * at NULL: the attributes the setters set, or where none did, the host's
+ * current ones (above); otherwise exactly *at. A text takes the text type,
+ * cc digit and font the setters set (by default type 1 and the font
+ * "<ＭＳ ゴシック>"), a solid the solid colour. An entity
  * too small to draw (coinciding points, a radius of at most 1e-10, a zero
  * text direction, a blank text, an arc solid code the host does not take)
  * is not added; that is not a failure (m428_count tells). */
@@ -759,8 +854,9 @@ M428_API m428_status M428_CALL m428_add_solidg(m428_exchange *ex, const m428_att
  * not be stored (every save then refuses the answer). */
 
 /* Starts a new answer's attributes: every attribute record is written once
- * more, and the replay counts start from 0. Call it before the first
- * record; it does not empty the output buffer. */
+ * more, and the replay counts start from 0. m428_open (and
+ * m428_save_answer) do it; it does not empty the output buffer, and it
+ * does not change what added entities take. */
 M428_API m428_status M428_CALL m428_s_init(m428_exchange *ex);
 /* Appends one line as it stands (e.g. "hd": the host drops the entities it
  * handed over). */
@@ -782,7 +878,8 @@ M428_API m428_status M428_CALL m428_s_ltp(m428_exchange *ex, int32_t ltp, int32_
 /* "lw": the line width; only when the file read held a width record (-1: the
  * host's current width). */
 M428_API m428_status M428_CALL m428_s_wid(m428_exchange *ex, int32_t wid);
-/* "cn": the text type and, for type 0, its size and colour (as m428_a_mjs). */
+/* "cn": the text type and, for type 0, its size and colour (as m428_a_mjs;
+ * a size that is not a finite number is refused, M428_E_ARGUMENT). */
 M428_API m428_status M428_CALL m428_s_mjs(m428_exchange *ex, int32_t mjs, double mw, double mh,
                                           double md, int32_t col, int32_t mode);
 /* "cc": the texts' cc digit 0..8. */
@@ -862,7 +959,8 @@ M428_API m428_status M428_CALL m428_s_ent_allp(m428_exchange *ex, const m428_rep
 M428_API m428_status M428_CALL m428_get_replay_counts(const m428_exchange *ex,
                                                       m428_replay_counts *out);
 
-/* The number of lines in the output buffer; -1 for a NULL handle. */
+/* The number of lines in the output buffer; -1 for a handle that is not
+ * live. */
 M428_API int32_t M428_CALL m428_answer_lines(const m428_exchange *ex);
 /* The bytes m428_save would write now (encoding and CR LF included, no
  * NUL). When cap is at least their size, copies them into buf; otherwise
@@ -871,15 +969,34 @@ M428_API int32_t M428_CALL m428_answer_lines(const m428_exchange *ex);
  * a record was lost and the answer is incomplete. */
 M428_API m428_status M428_CALL m428_answer_bytes(const m428_exchange *ex, char *buf, size_t cap,
                                                  size_t *needed);
+/* The warnings (M428_WARN_* bits) that m428_save would report now, for a
+ * tool that checks its answer before it saves. */
+M428_API m428_status M428_CALL m428_answer_warnings(const m428_exchange *ex,
+                                                    uint32_t *warnings);
 
 /* ------------------------------------------------------------------------ */
 /* Saving. Every save is atomic: a temporary file beside the target, renamed
  * over it; on failure the target keeps its previous bytes. result (may be
- * NULL) is filled in every case. */
+ * NULL) is filled in every case; its warnings say when the answer's order
+ * is one that usually is a slip (M428_WARN_*). */
 
+/* The common answer in one call: "hd" (the host drops what it handed
+ * over), every held entity with the attribute records it needs (opts: the
+ * replay's overrides, NULL keeps everything), saved over path while it is
+ * made. The written attributes start afresh (as m428_s_init). The answer
+ * must be empty when it is called (nothing sent or written yet; m428_stop
+ * empties it): otherwise M428_E_ARGUMENT, result M428_SAVE_NOT_TRIED, and
+ * nothing is written. Afterwards the output buffer is empty. */
+M428_API m428_status M428_CALL m428_save_answer(m428_exchange *ex, const char *path,
+                                                size_t path_len, const m428_replay_options *opts,
+                                                m428_save_result *result);
 /* Writes the output buffer ("hq" when it is empty: nothing changes for the
  * host) over path: UTF-8 with its mark when the file read was UTF-8,
- * otherwise the ANSI code page (CP932; the system's on Windows). */
+ * otherwise the ANSI code page (CP932; the system's on Windows). Right
+ * after a streamed save (m428_s_ent_all_save, m428_save_answer,
+ * m428_save_lines_to_solids) with nothing written since, it writes
+ * nothing, so that the streamed answer stays: M428_OK with
+ * M428_WARN_AFTER_STREAMED_SAVE. */
 M428_API m428_status M428_CALL m428_save(m428_exchange *ex, const char *path, size_t path_len,
                                          m428_save_result *result);
 /* With refuse set (not 0), every save refuses an answer in which a
@@ -906,8 +1023,8 @@ M428_API m428_status M428_CALL m428_s_ent_all_save(m428_exchange *ex, const char
 M428_API m428_status M428_CALL m428_lines_to_solids(m428_exchange *ex);
 /* The whole answer of the line-to-solid tool saved to path: "hd", the
  * conversion, every held entity, written while it is made (the output
- * buffer is empty afterwards). After m428_open and m428_s_init this writes
- * exactly what line2solid writes. */
+ * buffer is empty afterwards). After m428_open this writes exactly what
+ * line2solid writes. */
 M428_API m428_status M428_CALL m428_save_lines_to_solids(m428_exchange *ex, const char *path,
                                                          size_t path_len, m428_save_result *result);
 

@@ -7,7 +7,7 @@ using System;
 using System.Reflection;
 using System.Runtime.InteropServices;
 
-[assembly: AssemblyVersion("2.0.0.0")]
+[assembly: AssemblyVersion("3.0.0.0")]
 
 namespace M428
 {
@@ -293,7 +293,7 @@ namespace M428
         internal const CallingConvention C = CallingConvention.Cdecl;
 
         // Constants
-        internal const int M428_EXCHANGE_VERSION_MAJOR = 2;
+        internal const int M428_EXCHANGE_VERSION_MAJOR = 3;
         internal const int M428_EXCHANGE_VERSION_MINOR = 0;
         internal const int M428_EXCHANGE_VERSION_PATCH = 0;
         internal const ulong M428_NUL_TERMINATED = 18446744073709551615;
@@ -306,6 +306,7 @@ namespace M428
         internal const int M428_E_SAVE = -6;
         internal const int M428_E_SMALL = -7;
         internal const int M428_E_INTERNAL = -9;
+        internal const int M428_E_HANDLE = -10;
         internal const int M428_KIND_REMOVED = 0;
         internal const int M428_KIND_LINE = 1;
         internal const int M428_KIND_CIRCLE = 2;
@@ -345,7 +346,12 @@ namespace M428
         internal const int M428_STRING_TEXT = 0;
         internal const int M428_STRING_FONT = 1;
         internal const int M428_KEEP = -1;
-        internal const string VersionString = "2.0.0";
+        internal const int M428_WARN_NOTHING_BACK = 1;
+        internal const int M428_WARN_TWICE = 2;
+        internal const int M428_WARN_HD_NOT_FIRST = 4;
+        internal const int M428_WARN_ADDED_NOT_WRITTEN = 8;
+        internal const int M428_WARN_AFTER_STREAMED_SAVE = 16;
+        internal const string VersionString = "3.0.0";
 
         /// <summary>Results and options. Each starts with its size: set size to sizeof the struct before the call (the _INIT macros do). (m428_load_result, 544 bytes)</summary>
         [StructLayout(LayoutKind.Sequential)]
@@ -368,7 +374,7 @@ namespace M428
             internal uint size;  // sizeof(m428_save_result), set by the caller
             internal int status;  // M428_SAVE_*
             internal uint first_replaced;  // the first character of the answer that its encoding cannot hold (a code point), 0 when there is none
-            uint reserved;
+            internal uint warnings;  // M428_WARN_* bits of the answer's order, 0 none
             internal ulong replaced;  // how many such characters: written as "?", or the reason of M428_SAVE_REFUSED
             internal ulong first_replaced_line;  // the answer's line of the first one, from 1
             [MarshalAs(UnmanagedType.ByValArray, SizeConst = 512)]
@@ -407,6 +413,12 @@ namespace M428
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern IntPtr m428_status_text(int status);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
+        internal static extern int m428_last_error(ExchangeHandle ex, [Out] byte[] buf, UIntPtr cap, out UIntPtr len);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)]
+        internal static extern IntPtr m428_warning_name(uint warning);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)]
+        internal static extern IntPtr m428_warning_text(uint warning);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern ExchangeHandle m428_create();
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern void m428_destroy(IntPtr ex);
@@ -421,7 +433,7 @@ namespace M428
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_get_current(ExchangeHandle ex, ref Current out_);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_ipoints(ExchangeHandle ex, int first, int count, [Out] IPoint[] out_);
+        internal static extern int m428_read_ipoints(ExchangeHandle ex, int first, int count, [Out] IPoint[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_get_text(ExchangeHandle ex, int which, int index, [Out] byte[] buf, UIntPtr cap, out UIntPtr len);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
@@ -431,71 +443,73 @@ namespace M428
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_record_size(int kind);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_index(ExchangeHandle ex, int first, int count, [Out] EntNo[] out_);
+        internal static extern int m428_read_index(ExchangeHandle ex, int first, int count, [Out] EntNo[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_lines(ExchangeHandle ex, int first, int count, [Out] Line[] out_);
+        internal static extern int m428_read_lines(ExchangeHandle ex, int first, int count, [Out] Line[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_circles(ExchangeHandle ex, int first, int count, [Out] Circle[] out_);
+        internal static extern int m428_read_circles(ExchangeHandle ex, int first, int count, [Out] Circle[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_arcs(ExchangeHandle ex, int first, int count, [Out] Arc[] out_);
+        internal static extern int m428_read_arcs(ExchangeHandle ex, int first, int count, [Out] Arc[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_texts(ExchangeHandle ex, int first, int count, [Out] TextRecord[] out_);
+        internal static extern int m428_read_texts(ExchangeHandle ex, int first, int count, [Out] TextRecord[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_points(ExchangeHandle ex, int first, int count, [Out] Point[] out_);
+        internal static extern int m428_read_points(ExchangeHandle ex, int first, int count, [Out] Point[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_marks(ExchangeHandle ex, int first, int count, [Out] Mark[] out_);
+        internal static extern int m428_read_marks(ExchangeHandle ex, int first, int count, [Out] Mark[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_dims(ExchangeHandle ex, int first, int count, [Out] DimRecord[] out_);
+        internal static extern int m428_read_dims(ExchangeHandle ex, int first, int count, [Out] DimRecord[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_blocks(ExchangeHandle ex, int first, int count, [Out] BlockRecord[] out_);
+        internal static extern int m428_read_blocks(ExchangeHandle ex, int first, int count, [Out] BlockRecord[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_solid2s(ExchangeHandle ex, int first, int count, [Out] Solid2[] out_);
+        internal static extern int m428_read_solid2s(ExchangeHandle ex, int first, int count, [Out] Solid2[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_solid3s(ExchangeHandle ex, int first, int count, [Out] Solid3[] out_);
+        internal static extern int m428_read_solid3s(ExchangeHandle ex, int first, int count, [Out] Solid3[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_solid4s(ExchangeHandle ex, int first, int count, [Out] Solid4[] out_);
+        internal static extern int m428_read_solid4s(ExchangeHandle ex, int first, int count, [Out] Solid4[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [Out] SolidArc[] out_);
+        internal static extern int m428_read_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [Out] SolidArc[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_read_solid_rings(ExchangeHandle ex, int kind, int first, int count, [Out] SolidRing[] out_);
+        internal static extern int m428_read_solid_rings(ExchangeHandle ex, int kind, int first, int count, [Out] SolidRing[] out_, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_read_strings(ExchangeHandle ex, int kind, int field, int first, int count, [Out] byte[] pool, UIntPtr pool_cap, [Out] UIntPtr[] offsets, out UIntPtr needed);
         [DllImport(L, CallingConvention = C, ExactSpelling = true, CharSet = CharSet.Unicode)]
         internal static extern int m428_read_strings16(ExchangeHandle ex, int kind, int field, int first, int count, [Out] char[] pool, UIntPtr pool_cap, [Out] UIntPtr[] offsets, out UIntPtr needed);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_lines(ExchangeHandle ex, int first, int count, [In] Line[] items);
+        internal static extern int m428_write_lines(ExchangeHandle ex, int first, int count, [In] Line[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_circles(ExchangeHandle ex, int first, int count, [In] Circle[] items);
+        internal static extern int m428_write_circles(ExchangeHandle ex, int first, int count, [In] Circle[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_arcs(ExchangeHandle ex, int first, int count, [In] Arc[] items);
+        internal static extern int m428_write_arcs(ExchangeHandle ex, int first, int count, [In] Arc[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_texts(ExchangeHandle ex, int first, int count, [In] TextRecord[] items);
+        internal static extern int m428_write_texts(ExchangeHandle ex, int first, int count, [In] TextRecord[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_points(ExchangeHandle ex, int first, int count, [In] Point[] items);
+        internal static extern int m428_write_points(ExchangeHandle ex, int first, int count, [In] Point[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_marks(ExchangeHandle ex, int first, int count, [In] Mark[] items);
+        internal static extern int m428_write_marks(ExchangeHandle ex, int first, int count, [In] Mark[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_dims(ExchangeHandle ex, int first, int count, [In] DimRecord[] items);
+        internal static extern int m428_write_dims(ExchangeHandle ex, int first, int count, [In] DimRecord[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_blocks(ExchangeHandle ex, int first, int count, [In] BlockRecord[] items);
+        internal static extern int m428_write_blocks(ExchangeHandle ex, int first, int count, [In] BlockRecord[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_solid2s(ExchangeHandle ex, int first, int count, [In] Solid2[] items);
+        internal static extern int m428_write_solid2s(ExchangeHandle ex, int first, int count, [In] Solid2[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_solid3s(ExchangeHandle ex, int first, int count, [In] Solid3[] items);
+        internal static extern int m428_write_solid3s(ExchangeHandle ex, int first, int count, [In] Solid3[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_solid4s(ExchangeHandle ex, int first, int count, [In] Solid4[] items);
+        internal static extern int m428_write_solid4s(ExchangeHandle ex, int first, int count, [In] Solid4[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [In] SolidArc[] items);
+        internal static extern int m428_write_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [In] SolidArc[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_write_solid_rings(ExchangeHandle ex, int kind, int first, int count, [In] SolidRing[] items);
+        internal static extern int m428_write_solid_rings(ExchangeHandle ex, int kind, int first, int count, [In] SolidRing[] items, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_write_strings(ExchangeHandle ex, int kind, int field, int first, int count, byte[] pool, UIntPtr pool_len, [In] UIntPtr[] offsets);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_append_lines(ExchangeHandle ex, [In] Line[] items, int count);
+        internal static extern int m428_append_lines(ExchangeHandle ex, [In] Line[] items, int count, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
-        internal static extern int m428_append_solid2s(ExchangeHandle ex, [In] Solid2[] items, int count);
+        internal static extern int m428_append_solid2s(ExchangeHandle ex, [In] Solid2[] items, int count, UIntPtr item_size);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_remove_kind(ExchangeHandle ex, int kind);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)]
+        internal static extern int m428_remove_entity(ExchangeHandle ex, int index);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_a_lgrp(ExchangeHandle ex, int lgrp);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
@@ -632,6 +646,10 @@ namespace M428
         internal static extern int m428_answer_lines(ExchangeHandle ex);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_answer_bytes(ExchangeHandle ex, [Out] byte[] buf, UIntPtr cap, out UIntPtr needed);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)]
+        internal static extern int m428_answer_warnings(ExchangeHandle ex, out uint warnings);
+        [DllImport(L, CallingConvention = C, ExactSpelling = true)]
+        internal static extern int m428_save_answer(ExchangeHandle ex, byte[] path, UIntPtr path_len, ref Native.ReplayOptions opts, ref Native.SaveResult result);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]
         internal static extern int m428_save(ExchangeHandle ex, byte[] path, UIntPtr path_len, ref Native.SaveResult result);
         [DllImport(L, CallingConvention = C, ExactSpelling = true)]

@@ -1,36 +1,35 @@
 // M428.Exchange: the m428 exchange library for C# and Visual Basic.
 //
-// One file over the C interface of m428_exchange.h (version 2) through
-// P/Invoke: open the exchange file JWC_TEMP.TXT that the CAD host writes for
-// an external tool, read what it holds in bulk into arrays of plain structs,
-// change it, add entities, write the records of an answer and save it.
+// The idiomatic layer over the C interface of m428_exchange.h: open the
+// exchange file JWC_TEMP.TXT that the CAD host writes for an external tool,
+// read what it holds in bulk into arrays of plain structs, change it, add
+// entities, write the answer and save it. The records and the P/Invoke
+// declarations are generated from the header (M428.Exchange.Native.cs).
 //
 //   using (Exchange ex = Exchange.Open("JWC_TEMP.TXT")) {
-//       ex.SInit();                          // before the first record is written
-//       ex.Send("hd");                       // the host drops what it handed over
 //       foreach (Line l in ex.Lines()) ex.AddCircle(l.X1, l.Y1, 5.0, l.Att);
-//       ex.SEntAll();                        // every held entity, with its attributes
-//       ex.Save("JWC_TEMP.TXT");
+//       ex.SaveAnswer("JWC_TEMP.TXT");       // "hd", every held entity, saved
 //   }
 //
 // The names are those of the C interface and of the Python package in
 // PascalCase (m428_s_ent_all: SEntAll, m428_add_circle: AddCircle, the
 // record field x1: X1); the header is the manual for what each one does.
-// Positions count from 0. An Exchange may be used by one thread at a time;
-// different ones are independent.
+// Positions count from 0. An Exchange may be used from several threads:
+// the library takes their calls one at a time, and the SafeHandle keeps the
+// handle alive while a call runs (Dispose waits for it).
 //
 // Finding the native library. Every function is imported from
 // "m428_exchange", in the C calling convention (cdecl):
 //   - Windows: m428_exchange.dll (64-bit: the process must be 64-bit, which
 //     is why this assembly is built for x64). Put it beside the program.
 //   - Linux with Mono: M428.Exchange.dll.config, beside this assembly, maps
-//     the name to the library's soname libm428_exchange.so.2 (Mono's
+//     the name to the library's soname libm428_exchange.so.3 (Mono's
 //     dllmap). Mono looks for it beside this assembly first, then where the
 //     dynamic loader finds any library: LD_LIBRARY_PATH, or the system's
 //     folders after cmake --install (run ldconfig for /usr/local/lib).
 //   - Linux with .NET (Core) 3 and later, which reads no dllmap: the name
 //     resolves to libm428_exchange.so, the link that cmake --install puts
-//     beside libm428_exchange.so.2.
+//     beside libm428_exchange.so.3.
 // On first use the library's major version and the size of every record
 // are compared with this file's declarations; a library they do not match
 // is refused with a LibraryMismatchException that says which.
@@ -43,7 +42,8 @@
 // ArgumentOutOfRangeException, InvalidArgumentException and
 // BadTextException ArgumentExceptions, NoMemoryException an
 // OutOfMemoryException, LoadException and SaveException IOExceptions with
-// the load's or save's result.
+// the load's or save's result. A save whose answer's order is a likely slip
+// says so in its result's Warnings.
 using System;
 using System.IO;
 using System.Reflection;
@@ -65,12 +65,13 @@ namespace M428
         Ok = Native.M428_OK,
         Argument = Native.M428_E_ARGUMENT,  // a value out of range, an unknown kind, a record of another kind
         Range = Native.M428_E_RANGE,  // first/count outside what is held
-        BadText = Native.M428_E_BAD_TEXT,  // a text that is not valid UTF-8
+        BadText = Native.M428_E_BAD_TEXT,  // a text that is not UTF-8, or holds a NUL, CR or LF
         NoMemory = Native.M428_E_NO_MEMORY,  // out of memory
         Load = Native.M428_E_LOAD,  // the file could not be read
         Save = Native.M428_E_SAVE,  // the answer was not saved
         Small = Native.M428_E_SMALL,  // a buffer too small (the binding sizes its own)
-        Internal = Native.M428_E_INTERNAL  // an unexpected failure inside the library
+        Internal = Native.M428_E_INTERNAL,  // an unexpected failure inside the library
+        Handle = Native.M428_E_HANDLE  // the handle is not live (the Exchange was disposed)
     }
 
     /// <summary>Entity kinds: the code of an index entry.</summary>
@@ -193,7 +194,41 @@ namespace M428
         public long Replaced { get; internal set; }
         public int FirstReplaced { get; internal set; }
         public long FirstReplacedLine { get; internal set; }
+        // The warnings of the answer's order: it was saved, but its order is
+        // one that usually is a slip (none: an empty array).
+        public AnswerWarning[] Warnings { get; internal set; }
         public bool Ok { get { return Status == SaveStatus.Ok; } }
+    }
+
+    /// <summary>A call order that saves an answer the host applies as it
+    /// stands, but that usually is a slip ("hd" and nothing after it,
+    /// entities twice, ...). Name: its short name ("nothing-back", ...);
+    /// Text: what it means, in a sentence; Flag: its bit (M428_WARN_*).</summary>
+    public sealed class AnswerWarning
+    {
+        public string Name { get; private set; }
+        public string Text { get; private set; }
+        public int Flag { get; private set; }
+        public override string ToString() { return Name + ": " + Text; }
+
+        // Every warning whose bit is set in bits.
+        internal static AnswerWarning[] Of(uint bits)
+        {
+            System.Collections.Generic.List<AnswerWarning> all =
+                new System.Collections.Generic.List<AnswerWarning>();
+            for (int i = 0; i < 32; ++i)
+            {
+                uint bit = 1u << i;
+                if ((bits & bit) == 0) continue;
+                IntPtr name = Native.m428_warning_name(bit);
+                if (name == IntPtr.Zero) continue;
+                all.Add(new AnswerWarning {
+                    Name = Utf8.FromNative(name), Text = Utf8.FromNative(Native.m428_warning_text(bit)),
+                    Flag = (int)bit
+                });
+            }
+            return all.ToArray();
+        }
     }
 
     /// <summary>The overrides of a replay: each attribute left null keeps
@@ -352,7 +387,8 @@ namespace M428
             {
                 return new DllNotFoundException(
                     "The m428 exchange library was not found: put m428_exchange.dll beside the " +
-                    "program (Windows), or, under Mono on Linux, libm428_exchange.so.2 and " +
+                    "program (Windows), or, under Mono on Linux, libm428_exchange.so." +
+                    Major + " and " +
                     "M428.Exchange.dll.config beside M428.Exchange.dll (or the library where " +
                     "the system finds libraries: LD_LIBRARY_PATH, or cmake --install and " +
                     "ldconfig).", e);
@@ -507,9 +543,28 @@ namespace M428
             }
         }
 
-        static void Check(int status, string what)
+        // The size of one record as this binding declares it: what every
+        // bulk call hands the library, which refuses any other.
+        static UIntPtr Size(Type record) { return new UIntPtr((uint)Marshal.SizeOf(record)); }
+
+        void Check(int status, string what)
         {
-            if (status != (int)Status.Ok) throw Error(status, what, null);
+            if (status != (int)Status.Ok) throw Error(status, what, Reason());
+        }
+
+        // Why the last call failed, in the library's words (without the C
+        // function's name they start with); null when it cannot tell.
+        string Reason()
+        {
+            UIntPtr len;
+            int status = Native.m428_last_error(h, null, UIntPtr.Zero, out len);
+            if (status != (int)Status.Small && status != (int)Status.Ok) return null;
+            byte[] buf = new byte[(int)len.ToUInt64() + 1];
+            if (Native.m428_last_error(h, buf, Utf8.Len(buf), out len) != (int)Status.Ok) return null;
+            string why = Utf8.FromBytes(buf);
+            int colon = why.IndexOf(": ", StringComparison.Ordinal);
+            return why.StartsWith("m428_", StringComparison.Ordinal) && colon > 0
+                       ? why.Substring(colon + 2) : (why.Length > 0 ? why : null);
         }
 
         // The exception for a failed call: what names the call, detail (when
@@ -591,7 +646,8 @@ namespace M428
         public IPoint[] IndicatedPoints()
         {
             IPoint[] points = new IPoint[99];
-            Check(Native.m428_read_ipoints(H, 0, points.Length, points), "IndicatedPoints");
+            Check(Native.m428_read_ipoints(H, 0, points.Length, points, Size(typeof(IPoint))),
+                  "IndicatedPoints");
             return points;
         }
 
@@ -633,7 +689,7 @@ namespace M428
         public EntNo[] Index()
         {
             EntNo[] index = new EntNo[Count()];
-            Check(Native.m428_read_index(H, 0, index.Length, index), "Index");
+            Check(Native.m428_read_index(H, 0, index.Length, index, Size(typeof(EntNo))), "Index");
             return index;
         }
 
@@ -671,23 +727,24 @@ namespace M428
             ExchangeHandle hh = H;
             object o = items;
             int k = (int)kind;
+            UIntPtr z = Size(typeof(T));  // the library refuses a record of another size
             int status;
             switch (kind)
             {
-                case Kind.Line: status = Native.m428_read_lines(hh, first, count, (Line[])o); break;
-                case Kind.Circle: status = Native.m428_read_circles(hh, first, count, (Circle[])o); break;
-                case Kind.Arc: status = Native.m428_read_arcs(hh, first, count, (Arc[])o); break;
-                case Kind.Text: status = Native.m428_read_texts(hh, first, count, (TextRecord[])o); break;
-                case Kind.Point: status = Native.m428_read_points(hh, first, count, (Point[])o); break;
-                case Kind.Mark: status = Native.m428_read_marks(hh, first, count, (Mark[])o); break;
-                case Kind.Dim: status = Native.m428_read_dims(hh, first, count, (DimRecord[])o); break;
-                case Kind.Block: status = Native.m428_read_blocks(hh, first, count, (BlockRecord[])o); break;
-                case Kind.Solid2: status = Native.m428_read_solid2s(hh, first, count, (Solid2[])o); break;
-                case Kind.Solid3: status = Native.m428_read_solid3s(hh, first, count, (Solid3[])o); break;
-                case Kind.Solid4: status = Native.m428_read_solid4s(hh, first, count, (Solid4[])o); break;
+                case Kind.Line: status = Native.m428_read_lines(hh, first, count, (Line[])o, z); break;
+                case Kind.Circle: status = Native.m428_read_circles(hh, first, count, (Circle[])o, z); break;
+                case Kind.Arc: status = Native.m428_read_arcs(hh, first, count, (Arc[])o, z); break;
+                case Kind.Text: status = Native.m428_read_texts(hh, first, count, (TextRecord[])o, z); break;
+                case Kind.Point: status = Native.m428_read_points(hh, first, count, (Point[])o, z); break;
+                case Kind.Mark: status = Native.m428_read_marks(hh, first, count, (Mark[])o, z); break;
+                case Kind.Dim: status = Native.m428_read_dims(hh, first, count, (DimRecord[])o, z); break;
+                case Kind.Block: status = Native.m428_read_blocks(hh, first, count, (BlockRecord[])o, z); break;
+                case Kind.Solid2: status = Native.m428_read_solid2s(hh, first, count, (Solid2[])o, z); break;
+                case Kind.Solid3: status = Native.m428_read_solid3s(hh, first, count, (Solid3[])o, z); break;
+                case Kind.Solid4: status = Native.m428_read_solid4s(hh, first, count, (Solid4[])o, z); break;
                 case Kind.SolidC:
-                case Kind.SolidE: status = Native.m428_read_solid_arcs(hh, k, first, count, (SolidArc[])o); break;
-                default: status = Native.m428_read_solid_rings(hh, k, first, count, (SolidRing[])o); break;
+                case Kind.SolidE: status = Native.m428_read_solid_arcs(hh, k, first, count, (SolidArc[])o, z); break;
+                default: status = Native.m428_read_solid_rings(hh, k, first, count, (SolidRing[])o, z); break;
             }
             Check(status, what);
             return items;
@@ -705,23 +762,24 @@ namespace M428
             ExchangeHandle hh = H;
             object o = items;
             int k = (int)kind, n = items.Length;
+            UIntPtr z = Size(typeof(T));
             int status;
             switch (kind)
             {
-                case Kind.Line: status = Native.m428_write_lines(hh, first, n, (Line[])o); break;
-                case Kind.Circle: status = Native.m428_write_circles(hh, first, n, (Circle[])o); break;
-                case Kind.Arc: status = Native.m428_write_arcs(hh, first, n, (Arc[])o); break;
-                case Kind.Text: status = Native.m428_write_texts(hh, first, n, (TextRecord[])o); break;
-                case Kind.Point: status = Native.m428_write_points(hh, first, n, (Point[])o); break;
-                case Kind.Mark: status = Native.m428_write_marks(hh, first, n, (Mark[])o); break;
-                case Kind.Dim: status = Native.m428_write_dims(hh, first, n, (DimRecord[])o); break;
-                case Kind.Block: status = Native.m428_write_blocks(hh, first, n, (BlockRecord[])o); break;
-                case Kind.Solid2: status = Native.m428_write_solid2s(hh, first, n, (Solid2[])o); break;
-                case Kind.Solid3: status = Native.m428_write_solid3s(hh, first, n, (Solid3[])o); break;
-                case Kind.Solid4: status = Native.m428_write_solid4s(hh, first, n, (Solid4[])o); break;
+                case Kind.Line: status = Native.m428_write_lines(hh, first, n, (Line[])o, z); break;
+                case Kind.Circle: status = Native.m428_write_circles(hh, first, n, (Circle[])o, z); break;
+                case Kind.Arc: status = Native.m428_write_arcs(hh, first, n, (Arc[])o, z); break;
+                case Kind.Text: status = Native.m428_write_texts(hh, first, n, (TextRecord[])o, z); break;
+                case Kind.Point: status = Native.m428_write_points(hh, first, n, (Point[])o, z); break;
+                case Kind.Mark: status = Native.m428_write_marks(hh, first, n, (Mark[])o, z); break;
+                case Kind.Dim: status = Native.m428_write_dims(hh, first, n, (DimRecord[])o, z); break;
+                case Kind.Block: status = Native.m428_write_blocks(hh, first, n, (BlockRecord[])o, z); break;
+                case Kind.Solid2: status = Native.m428_write_solid2s(hh, first, n, (Solid2[])o, z); break;
+                case Kind.Solid3: status = Native.m428_write_solid3s(hh, first, n, (Solid3[])o, z); break;
+                case Kind.Solid4: status = Native.m428_write_solid4s(hh, first, n, (Solid4[])o, z); break;
                 case Kind.SolidC:
-                case Kind.SolidE: status = Native.m428_write_solid_arcs(hh, k, first, n, (SolidArc[])o); break;
-                default: status = Native.m428_write_solid_rings(hh, k, first, n, (SolidRing[])o); break;
+                case Kind.SolidE: status = Native.m428_write_solid_arcs(hh, k, first, n, (SolidArc[])o, z); break;
+                default: status = Native.m428_write_solid_rings(hh, k, first, n, (SolidRing[])o, z); break;
             }
             Check(status, what);
         }
@@ -836,19 +894,28 @@ namespace M428
         public void AppendLines(Line[] items)
         {
             if (items == null) throw new ArgumentNullException("items");
-            Check(Native.m428_append_lines(H, items, items.Length), "AppendLines");
+            Check(Native.m428_append_lines(H, items, items.Length, Size(typeof(Line))), "AppendLines");
         }
 
         /// <summary>Appends two-point solids as given (attributes and colour included).</summary>
         public void AppendSolid2s(Solid2[] items)
         {
             if (items == null) throw new ArgumentNullException("items");
-            Check(Native.m428_append_solid2s(H, items, items.Length), "AppendSolid2s");
+            Check(Native.m428_append_solid2s(H, items, items.Length, Size(typeof(Solid2))),
+                  "AppendSolid2s");
         }
 
         /// <summary>Every entity of a kind leaves the held data (the index
         /// keeps its entries, marked removed).</summary>
         public void RemoveKind(Kind kind) { Check(Native.m428_remove_kind(H, (int)kind), "RemoveKind"); }
+
+        /// <summary>The entity at position index of the entity index leaves the
+        /// answer (its entry becomes Kind.Removed); every other entity keeps
+        /// its place. RangeException outside the index.</summary>
+        public void RemoveEntity(int index)
+        {
+            Check(Native.m428_remove_entity(H, index), "RemoveEntity");
+        }
 
         // --- attribute setters: what entities added without attributes take ---
 
@@ -1147,13 +1214,41 @@ namespace M428
             LastSave = new SaveResult {
                 Status = (SaveStatus)r.status, Reason = Utf8.FromBytes(r.reason),
                 Replaced = (long)r.replaced, FirstReplaced = (int)r.first_replaced,
-                FirstReplacedLine = (long)r.first_replaced_line
+                FirstReplacedLine = (long)r.first_replaced_line,
+                Warnings = AnswerWarning.Of(r.warnings)
             };
             string why = "cannot save " + path;
             if (status == (int)Status.Save)
                 throw new SaveException(why + ": " + LastSave.Reason.TrimEnd('.'), LastSave);
-            if (status != (int)Status.Ok) throw Error(status, why, LastSave.Reason.TrimEnd('.'));
+            if (status != (int)Status.Ok)
+                throw Error(status, why, LastSave.Reason.Length > 0 ? LastSave.Reason.TrimEnd('.')
+                                                                    : Reason());
             return LastSave;
+        }
+
+        /// <summary>The common answer in one call: "hd", every held entity
+        /// (options: the replay's overrides, null keeps everything), saved
+        /// atomically over path while it is made. The answer must be empty
+        /// (nothing sent yet): InvalidArgumentException otherwise, and
+        /// nothing is written.</summary>
+        public SaveResult SaveAnswer(string path, ReplayOptions options = null)
+        {
+            ExchangeHandle hh = H;
+            Native.ReplayOptions o = Overrides(options);
+            return Saved(path, delegate(byte[] p, UIntPtr n, ref Native.SaveResult r) {
+                return Native.m428_save_answer(hh, p, n, ref o, ref r);
+            });
+        }
+
+        /// <summary>The warnings a save would give now.</summary>
+        public AnswerWarning[] AnswerWarnings
+        {
+            get
+            {
+                uint w;
+                Check(Native.m428_answer_warnings(H, out w), "AnswerWarnings");
+                return AnswerWarning.Of(w);
+            }
         }
 
         /// <summary>Writes the answer atomically over path; SaveException when

@@ -111,6 +111,8 @@ def _param(h: Header, fn: Function, i: int) -> str:
         if p.name == "offsets":  # an array of offsets
             return f"[In] UIntPtr[] {name}" if t.const else f"[Out] UIntPtr[] {name}"
         return f"out UIntPtr {name}"
+    if base in _SCALAR:  # one value the library fills
+        return f"out {_SCALAR[base]} {name}"
     s = h.struct(base)
     if s.sized:  # one result or options struct
         return f"ref {struct_name(base)} {name}"

@@ -11,23 +11,24 @@ from ._record import Record as _Record, Sized as _Sized
 
 # --- constants --------------------------------------------------------------
 
-EXCHANGE_VERSION_MAJOR = 2
+EXCHANGE_VERSION_MAJOR = 3
 EXCHANGE_VERSION_MINOR = 0
 EXCHANGE_VERSION_PATCH = 0
 NUL_TERMINATED = 18446744073709551615  # A text length meaning "up to the first NUL byte".
 
 OK = 0
-# a NULL handle or pointer, a value out of range, or a struct whose size field is not one the
-# library knows
+# a NULL pointer, a value out of range, a call out of place, a record size or a struct's size
+# field that is not the library's: m428_last_error says which
 E_ARGUMENT = -1
 E_RANGE = -2  # first/count outside what is held
-E_BAD_TEXT = -3  # a text that is not valid UTF-8
+E_BAD_TEXT = -3  # a text that is not valid UTF-8, or holds a NUL, CR or LF (a file name: a NUL)
 # out of memory; a record that was not stored makes every save refuse the incomplete answer
 E_NO_MEMORY = -4
 E_LOAD = -5  # the file could not be read: see m428_load_result
 E_SAVE = -6  # the answer was not saved: see m428_save_result
 E_SMALL = -7  # the caller's buffer is too small: nothing was written; the size needed is reported
 E_INTERNAL = -9  # an unexpected failure inside the library
+E_HANDLE = -10  # not a live handle: NULL, destroyed, or never made by m428_create; nothing was done
 
 KIND_REMOVED = 0  # skipped by everything that walks the index
 KIND_LINE = 1
@@ -53,8 +54,8 @@ LOAD_READ_FAILED = 3  # an I/O error while reading, or the file changed while it
 LOAD_DECODE_FAILED = 4  # bytes that do not decode; see error_offset
 LOAD_TOO_LARGE = 5  # larger than the loader accepts (2 GiB)
 LOAD_NO_MEMORY = 6  # not enough memory to read it
-# the call was refused before the file was tried: a NULL handle or path, or a path that is not
-# valid UTF-8
+# the call was refused before the file was tried: a handle that is not live, a NULL path, or a
+# path that is not valid UTF-8
 LOAD_NOT_TRIED = 7
 
 SAVE_OK = 0
@@ -63,8 +64,9 @@ SAVE_OK = 0
 SAVE_FAILED = 1
 # refused: a character of a text would have become "?" (m428_set_refuse_replacement)
 SAVE_REFUSED = 2
-# the call was refused before anything was written: a NULL handle or path, or a path that is not
-# valid UTF-8
+# the call was refused before anything was written: a handle that is not live, a NULL path, a path
+# that is not valid UTF-8, options of a wrong size, or an answer m428_save_answer cannot start
+# from
 SAVE_NOT_TRIED = 3
 
 ENCODING_ANSI = 0  # no byte-order mark: CP932, the system's code page on Windows
@@ -81,6 +83,15 @@ STRING_TEXT = 0  # texts: the text; dims: the dimension text; blocks: the name
 STRING_FONT = 1  # texts and dims: the font name
 
 KEEP = -1  # The keep value of the replay's overrides (m428_replay_options).
+
+WARN_NOTHING_BACK = 1  # "hd" alone: the host deletes the whole selection and gets nothing back
+WARN_TWICE = 2  # entities the host keeps written again: a replay without "hd", or two replays
+WARN_HD_NOT_FIRST = 4  # "hd" stands after other lines
+# entities added after the last replay (or with none) are not in the answer
+WARN_ADDED_NOT_WRITTEN = 8
+# m428_save after m428_s_ent_all_save (or m428_save_answer) with nothing written since: nothing
+# was written, and the file keeps the streamed answer
+WARN_AFTER_STREAMED_SAVE = 16
 
 
 # --- structs ----------------------------------------------------------------
@@ -116,7 +127,7 @@ class SaveResultC(_Sized):
         ("size", c_uint32),
         ("status", c_int32),
         ("first_replaced", c_uint32),
-        ("reserved", c_uint32),
+        ("warnings", c_uint32),
         ("replaced", c_uint64),
         ("first_replaced_line", c_uint64),
         ("reason", c_char * 512),
@@ -486,7 +497,7 @@ class Counts(_Sized):
 LAYOUT = {
     "LoadResultC": (544, {"size": 0, "status": 4, "encoding": 8, "reserved": 12, "bytes": 16,
         "error_offset": 24, "reason": 32}),
-    "SaveResultC": (544, {"size": 0, "status": 4, "first_replaced": 8, "reserved": 12, "replaced":
+    "SaveResultC": (544, {"size": 0, "status": 4, "first_replaced": 8, "warnings": 12, "replaced":
         16, "first_replaced_line": 24, "reason": 32}),
     "ReplayOptions": (36, {"size": 0, "lgrp": 4, "lay": 8, "col": 12, "ltp": 16, "wid": 20,
         "text_col": 24, "cc": 28, "solid_rgb": 32}),
@@ -532,6 +543,14 @@ FUNCTIONS = {
     "m428_version": (c_uint32, ()),
     "m428_version_string": (c_char_p, ()),
     "m428_status_text": (c_char_p, (("status", c_int32, "m428_status"),)),
+    "m428_last_error": (c_int32, (
+        ("ex", HANDLE, "const m428_exchange *"),
+        ("buf", POINTER(c_char), "char *"),
+        ("cap", c_size_t, "size_t"),
+        ("len", POINTER(c_size_t), "size_t *"),
+    )),
+    "m428_warning_name": (c_char_p, (("warning", c_uint32, "uint32_t"),)),
+    "m428_warning_text": (c_char_p, (("warning", c_uint32, "uint32_t"),)),
     "m428_create": (HANDLE, ()),
     "m428_destroy": (None, (("ex", HANDLE, "m428_exchange *"),)),
     "m428_clear": (c_int32, (("ex", HANDLE, "m428_exchange *"),)),
@@ -559,6 +578,7 @@ FUNCTIONS = {
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(IPoint), "m428_ipoint *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_get_text": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
@@ -582,72 +602,84 @@ FUNCTIONS = {
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(EntNo), "m428_ent_no *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_lines": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(Line), "m428_line *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_circles": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(Circle), "m428_circle *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_arcs": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(Arc), "m428_arc *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_texts": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(TextRecord), "m428_text *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_points": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(Point), "m428_point *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_marks": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(Mark), "m428_mark *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_dims": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(DimRecord), "m428_dim *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_blocks": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(BlockRecord), "m428_block *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_solid2s": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(Solid2), "m428_solid2 *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_solid3s": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(Solid3), "m428_solid3 *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_solid4s": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(Solid4), "m428_solid4 *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_solid_arcs": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
@@ -655,6 +687,7 @@ FUNCTIONS = {
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(SolidArc), "m428_solid_arc *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_solid_rings": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
@@ -662,6 +695,7 @@ FUNCTIONS = {
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("out", POINTER(SolidRing), "m428_solid_ring *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_read_strings": (c_int32, (
         ("ex", HANDLE, "const m428_exchange *"),
@@ -690,66 +724,77 @@ FUNCTIONS = {
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(Line), "const m428_line *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_circles": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(Circle), "const m428_circle *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_arcs": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(Arc), "const m428_arc *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_texts": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(TextRecord), "const m428_text *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_points": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(Point), "const m428_point *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_marks": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(Mark), "const m428_mark *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_dims": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(DimRecord), "const m428_dim *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_blocks": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(BlockRecord), "const m428_block *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_solid2s": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(Solid2), "const m428_solid2 *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_solid3s": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(Solid3), "const m428_solid3 *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_solid4s": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(Solid4), "const m428_solid4 *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_solid_arcs": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
@@ -757,6 +802,7 @@ FUNCTIONS = {
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(SolidArc), "const m428_solid_arc *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_solid_rings": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
@@ -764,6 +810,7 @@ FUNCTIONS = {
         ("first", c_int32, "int32_t"),
         ("count", c_int32, "int32_t"),
         ("items", POINTER(SolidRing), "const m428_solid_ring *"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_write_strings": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
@@ -779,15 +826,21 @@ FUNCTIONS = {
         ("ex", HANDLE, "m428_exchange *"),
         ("items", POINTER(Line), "const m428_line *"),
         ("count", c_int32, "int32_t"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_append_solid2s": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("items", POINTER(Solid2), "const m428_solid2 *"),
         ("count", c_int32, "int32_t"),
+        ("item_size", c_size_t, "size_t"),
     )),
     "m428_remove_kind": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),
         ("kind", c_int32, "int32_t"),
+    )),
+    "m428_remove_entity": (c_int32, (
+        ("ex", HANDLE, "m428_exchange *"),
+        ("index", c_int32, "int32_t"),
     )),
     "m428_a_lgrp": (c_int32, (("ex", HANDLE, "m428_exchange *"), ("lgrp", c_int32, "int32_t"))),
     "m428_a_lay": (c_int32, (("ex", HANDLE, "m428_exchange *"), ("lay", c_int32, "int32_t"))),
@@ -1191,6 +1244,17 @@ FUNCTIONS = {
         ("buf", POINTER(c_char), "char *"),
         ("cap", c_size_t, "size_t"),
         ("needed", POINTER(c_size_t), "size_t *"),
+    )),
+    "m428_answer_warnings": (c_int32, (
+        ("ex", HANDLE, "const m428_exchange *"),
+        ("warnings", POINTER(c_uint32), "uint32_t *"),
+    )),
+    "m428_save_answer": (c_int32, (
+        ("ex", HANDLE, "m428_exchange *"),
+        ("path", c_char_p, "const char *"),
+        ("path_len", c_size_t, "size_t"),
+        ("opts", POINTER(ReplayOptions), "const m428_replay_options *"),
+        ("result", POINTER(SaveResultC), "m428_save_result *"),
     )),
     "m428_save": (c_int32, (
         ("ex", HANDLE, "m428_exchange *"),

@@ -9,7 +9,7 @@ import ctypes
 import os
 import sys
 from pathlib import Path
-from typing import Callable, Dict, List, NamedTuple, Type
+from typing import Dict, List, NamedTuple, Optional, Type
 
 from . import _capi, _locate
 from ._capi import *  # noqa: F401,F403  (the constants and records)
@@ -65,19 +65,18 @@ for _name, (_restype, _params) in _capi.FUNCTIONS.items():
 
 class KindRow(NamedTuple):
     record: Type[Record]
-    read: Callable[..., int]   # (handle, first, count, array) -> status
-    write: Callable[..., int]  # (handle, first, count, array) -> status
+    read: str             # the bulk reader's name: (handle, [kind,] first, count, array, size)
+    write: str            # the bulk writer's name, the same arguments
+    kind: Optional[int]   # the kind the call takes first, when it serves two kinds
 
 
 def _row(record: Type[Record], name: str) -> KindRow:
-    return KindRow(record, getattr(lib, "m428_read_" + name), getattr(lib, "m428_write_" + name))
+    return KindRow(record, "m428_read_" + name, "m428_write_" + name, None)
 
 
 def _by_kind(record: Type[Record], name: str, kind: int) -> KindRow:
     """A reader and writer shared by two kinds, which take the kind first."""
-    read, write = getattr(lib, "m428_read_" + name), getattr(lib, "m428_write_" + name)
-    return KindRow(record, lambda h, f, n, a: read(h, kind, f, n, a),
-                   lambda h, f, n, a: write(h, kind, f, n, a))
+    return KindRow(record, "m428_read_" + name, "m428_write_" + name, kind)
 
 
 KINDS: Dict[int, KindRow] = {

@@ -37,7 +37,7 @@ int main(void) {
   OFFSET(m428_save_result, size, 0);
   OFFSET(m428_save_result, status, 4);
   OFFSET(m428_save_result, first_replaced, 8);
-  OFFSET(m428_save_result, reserved, 12);
+  OFFSET(m428_save_result, warnings, 12);
   OFFSET(m428_save_result, replaced, 16);
   OFFSET(m428_save_result, first_replaced_line, 24);
   OFFSET(m428_save_result, reason, 32);
@@ -223,7 +223,7 @@ int main(void) {
   SIZE(m428_counts, 68);
   OFFSET(m428_counts, size, 0);
   OFFSET(m428_counts, n, 4);
-  VALUE(M428_EXCHANGE_VERSION_MAJOR, 2LL);
+  VALUE(M428_EXCHANGE_VERSION_MAJOR, 3LL);
   VALUE(M428_EXCHANGE_VERSION_MINOR, 0LL);
   VALUE(M428_EXCHANGE_VERSION_PATCH, 0LL);
   check(M428_NUL_TERMINATED == (size_t)-1, "M428_NUL_TERMINATED", 0, 0);
@@ -236,6 +236,7 @@ int main(void) {
   VALUE(M428_E_SAVE, -6LL);
   VALUE(M428_E_SMALL, -7LL);
   VALUE(M428_E_INTERNAL, -9LL);
+  VALUE(M428_E_HANDLE, -10LL);
   VALUE(M428_KIND_REMOVED, 0LL);
   VALUE(M428_KIND_LINE, 1LL);
   VALUE(M428_KIND_CIRCLE, 2LL);
@@ -275,7 +276,12 @@ int main(void) {
   VALUE(M428_STRING_TEXT, 0LL);
   VALUE(M428_STRING_FONT, 1LL);
   VALUE(M428_KEEP, -1LL);
-  check(M428_EXCHANGE_VERSION_MAJOR == 2, "the major version", M428_EXCHANGE_VERSION_MAJOR, 2);
+  VALUE(M428_WARN_NOTHING_BACK, 1LL);
+  VALUE(M428_WARN_TWICE, 2LL);
+  VALUE(M428_WARN_HD_NOT_FIRST, 4LL);
+  VALUE(M428_WARN_ADDED_NOT_WRITTEN, 8LL);
+  VALUE(M428_WARN_AFTER_STREAMED_SAVE, 16LL);
+  check(M428_EXCHANGE_VERSION_MAJOR == 3, "the major version", M428_EXCHANGE_VERSION_MAJOR, 3);
   printf("%d layout checks, %d failed\n", checks, failures);
   return failures ? 1 : 0;
 }

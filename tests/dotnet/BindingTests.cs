@@ -89,7 +89,7 @@ static class BindingTests
             new ErrorCase { Name = "positions outside what is held",
                 Call = ex => ex.Read<Line>(Kind.Line, 2, 5),
                 Type = typeof(RangeException), BuiltIn = typeof(ArgumentOutOfRangeException),
-                Status = Status.Range, Message = "Read(Line): range outside what is held" },
+                Status = Status.Range, Message = "Read(Line): first 2 and count 5 lie outside the 2 held" },
             new ErrorCase { Name = "a record of another kind",
                 Call = ex => ex.Read<Line>(Kind.Circle),
                 Type = typeof(InvalidArgumentException), BuiltIn = typeof(ArgumentException),
@@ -101,7 +101,7 @@ static class BindingTests
             new ErrorCase { Name = "strings of a kind without strings (the library refuses)",
                 Call = ex => ex.Strings(Kind.Line),
                 Type = typeof(InvalidArgumentException), BuiltIn = typeof(ArgumentException),
-                Status = Status.Argument, Message = "Strings(Line): invalid argument" },
+                Status = Status.Argument, Message = "Strings(Line): kind 1 has no string 0" },
             new ErrorCase { Name = "an unknown kind",
                 Call = ex => ex.Count((Kind)16),
                 Type = typeof(InvalidArgumentException), BuiltIn = typeof(ArgumentException),
@@ -439,7 +439,7 @@ static class BindingTests
         Eq(Library.Major, library.Major, "major version");
         Eq(new Version(library.Major, library.Minor, library.Build, 0), assembly,
            "the binding's version");
-        Eq("text is not valid UTF-8", Library.StatusText(Status.BadText), "status text");
+        Eq("range outside what is held", Library.StatusText(Status.Range), "status text");
     }
 
     // --- a library that does not match ------------------------------------------------
