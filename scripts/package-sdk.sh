@@ -86,7 +86,7 @@ for f in "$win/m428_exchange.dll" "$win/libm428_exchange.dll.a" "$win/m428_excha
   [ -f "$f" ] || die "the build made no $f"
 done
 only_dlls "$win/m428_exchange.dll" kernel32.dll msvcrt.dll
-only_dlls "$win/add_circles.exe" kernel32.dll msvcrt.dll m428_exchange.dll
+only_dlls "$win/add_circles.exe" kernel32.dll msvcrt.dll shell32.dll m428_exchange.dll
 
 # The .NET binding and its example, built by the binding's own script.
 bash "$dotnet_build" "$build/dotnet" || die "$dotnet_build failed"
