@@ -533,7 +533,7 @@ typedef struct m428_exchange m428_exchange; /* opaque: one drawing */
 
 /* (major << 16) | (minor << 8) | patch of the library that is loaded. */
 M428_API uint32_t M428_CALL m428_version(void);
-/* "2.0.0": static, NUL-terminated. */
+/* "3.0.0": static, NUL-terminated. */
 M428_API const char *M428_CALL m428_version_string(void);
 /* A short English name of a status code: static, NUL-terminated ("unknown
  * status" for a code the library does not know). */

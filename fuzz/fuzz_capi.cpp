@@ -697,7 +697,8 @@ m428_status CallOne(m428_exchange*& ex, Input& in, std::vector<std::string>& mad
       const m428_replay_options* p = Options(in, o);
       const bool empty = m428_answer_lines(ex) == 0;
       const m428_status s = m428_save_answer(ex, path.c_str(), M428_NUL_TERMINATED, p, &sr);
-      if (!empty && (s != M428_E_ARGUMENT || sr.status != M428_SAVE_NOT_TRIED))
+      // (A name that is not UTF-8 is refused first, with its own status.)
+      if (!empty && (s == M428_OK || sr.status != M428_SAVE_NOT_TRIED))
         Fail("m428_save_answer started on an answer that held lines", s);
       if (m428_answer_lines(ex) != 0 && empty) Fail("m428_save_answer left lines behind");
       return s;
