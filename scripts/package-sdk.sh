@@ -3,7 +3,7 @@
 #   dist/m428-exchange-sdk-<version>-win64.zip
 # and the Python wheels, the exchange library inside each,
 #   dist/m428-<version>-py3-none-win_amd64.whl     (m428_exchange.dll)
-#   dist/m428-<version>-py3-none-linux_x86_64.whl  (libm428_exchange.so.2)
+#   dist/m428-<version>-py3-none-linux_x86_64.whl  (libm428_exchange.so.MAJOR)
 # <version> is the C interface's (capi/m428_exchange.h), which the Python
 # package's must equal. The zip holds one folder m428-exchange-sdk-<version>/:
 #   README.txt                    what is where (docs/SDK-README.txt)

@@ -25,10 +25,11 @@ HEADER = (REPO / "capi" / "m428_exchange.h").read_text()
 VERSION = ".".join(re.search(rf"#define M428_EXCHANGE_VERSION_{p} (\d+)", HEADER).group(1)
                    for p in ("MAJOR", "MINOR", "PATCH"))
 INFO = f"m428-{VERSION}.dist-info"
+MAJOR = VERSION.split(".")[0]
 
 # Platform tag -> the library's name inside, the loader's sys.platform.
 WHEELS = {"win_amd64": ("m428/m428_exchange.dll", "win32"),
-          "linux_x86_64": ("m428/libm428_exchange.so.2", "linux")}
+          "linux_x86_64": (f"m428/libm428_exchange.so.{MAJOR}", "linux")}
 # What the README's Python section says the Linux wheel needs at most.
 LINUX_NEEDS = {"GLIBC": (2, 33), "GLIBCXX": (3, 4, 29)}
 
@@ -101,11 +102,11 @@ def test_the_windows_library_is_the_sdks_64_bit_dll():
 
 
 def test_the_linux_library_needs_no_newer_runtime_than_the_readme_says(tmp_path):
-    so = tmp_path / "libm428_exchange.so.2"
-    so.write_bytes(read_wheel("linux_x86_64")["m428/libm428_exchange.so.2"])
+    so = tmp_path / f"libm428_exchange.so.{MAJOR}"
+    so.write_bytes(read_wheel("linux_x86_64")[f"m428/libm428_exchange.so.{MAJOR}"])
     dump = subprocess.run(["objdump", "-p", "-T", str(so)], check=True, capture_output=True,
                           text=True).stdout
-    assert re.search(r"SONAME\s+libm428_exchange\.so\.2$", dump, re.M)
+    assert re.search(rf"SONAME\s+libm428_exchange\.so\.{MAJOR}$", dump, re.M)
     for lib, most in LINUX_NEEDS.items():
         found = {tuple(map(int, v.split("."))) for v in re.findall(rf"\({lib}_([\d.]+)\)", dump)}
         assert found and max(found) <= most, f"{lib} {max(found)} needed, the README says {most}"
