@@ -200,16 +200,35 @@ def _real(value: object, name: str) -> float:
 
 
 # How each C type of a prototype is checked (_capi.FUNCTIONS); anything
-# else (handles, buffers, records) goes as the package made it.
+# else (handles, buffers, records) goes as the package made it. The common
+# case, a plain int or float that fits, takes the short way.
+def _int32(v: object, name: str) -> int:
+    if type(v) is int and -2147483648 <= v <= 2147483647:  # type: ignore[operator]
+        return v  # type: ignore[return-value]
+    return _integer(v, name, *_INT32)
+
+
+def _double(v: object, name: str) -> float:
+    t = type(v)
+    if t is float:
+        return v  # type: ignore[return-value]
+    if t is int and -(2 ** 53) <= v <= 2 ** 53:  # type: ignore[operator]
+        return float(v)  # type: ignore[arg-type]
+    return _real(v, name)
+
+
 _CHECKS = {
-    "int32_t": lambda v, n: _integer(v, n, *_INT32),
-    "m428_status": lambda v, n: _integer(v, n, *_INT32),
+    "int32_t": _int32,
+    "m428_status": _int32,
     "uint32_t": lambda v, n: _integer(v, n, 0, 2 ** 32 - 1),
     "size_t": lambda v, n: _integer(v, n, 0, 2 ** 64 - 1),
-    "double": _real,
+    "double": _double,
 }
-_PROTOTYPES = {name: tuple((p, _CHECKS.get(c)) for p, _, c in params)
-               for name, (_, params) in _capi.FUNCTIONS.items()}
+# Every function that takes a handle: its ctypes function and how each
+# argument after the handle is checked.
+_FUNCTIONS = {name: (getattr(_n.lib, name), tuple((p, _CHECKS.get(c)) for p, _, c in params[1:]))
+              for name, (_, params) in _capi.FUNCTIONS.items()
+              if params and params[0][2].endswith("m428_exchange *")}
 
 
 def _utf8(text: object, name: str = "text") -> Tuple[bytes, int]:
@@ -333,14 +352,14 @@ class Exchange:
     # the call made with this object's lock held.
 
     def _call(self, name: str, *args):
-        checks = _PROTOTYPES[name]
-        values = []
-        for value, (param, check) in zip(args, checks[1:]):
-            values.append(check(value, param) if check else value)
+        fn, checks = _FUNCTIONS[name]
+        values = [check(value, param) if check else value
+                  for value, (param, check) in zip(args, checks)]
         with self._lock:
-            if not self._h:
+            h = self._h
+            if not h:
                 raise ClosedError(Status.HANDLE, "the Exchange is closed")
-            return getattr(_n.lib, name)(self._h, *values)
+            return fn(h, *values)
 
     def _reason(self) -> Optional[str]:
         """Why the last call failed, in the library's words (without the C
@@ -357,8 +376,14 @@ class Exchange:
 
     def _do(self, what: str, name: str, *args) -> None:
         """_call, raising the exception for a failure, with its reason."""
+        fn, checks = _FUNCTIONS[name]
+        values = [check(value, param) if check else value
+                  for value, (param, check) in zip(args, checks)]
         with self._lock:
-            status = self._call(name, *args)
+            h = self._h
+            if not h:
+                raise ClosedError(Status.HANDLE, "the Exchange is closed")
+            status = fn(h, *values)
             if status != _n.OK:
                 raise error(status, what, detail=self._reason())
 
