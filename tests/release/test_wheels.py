@@ -120,7 +120,8 @@ def test_the_unpacked_packages_loader_takes_the_library_beside_it(tag, tmp_path)
     spec = importlib.util.spec_from_file_location("locate", tmp_path / "m428" / "_locate.py")
     locate = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(locate)
-    found = [p for p in locate.candidates(platform, {}, tmp_path / "m428", str(tmp_path / "none"), 2)
+    found = [p for p in locate.candidates(platform, {}, tmp_path / "m428", str(tmp_path / "none"),
+                                          int(MAJOR))
              if p.is_file()]
     assert found[:1] == [tmp_path / library]
 
