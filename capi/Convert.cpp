@@ -122,8 +122,8 @@ m428_status TextIn(const char* p, size_t len, std::u16string& out, TextRule rule
   return M428_OK;
 }
 
-m428_status TextIn(Drawing& d, const char* what, const char* p, size_t len,
-                   std::u16string& out, TextRule rule) {
+m428_status TextIn(Drawing& d, const char* what, const char* p, size_t len, std::u16string& out,
+                   TextRule rule) {
   std::string why;
   const m428_status s = TextIn(p, len, out, rule, &why);
   if (s != M428_OK) {
@@ -309,13 +309,12 @@ bool HasString(int32_t kind, int32_t field) {
 
 bool ToOverrides(const m428_replay_options* o, ReplayOverrides& out) {
   if (!o) {
-    out = ReplayOverrides{M428_KEEP, M428_KEEP, M428_KEEP, M428_KEEP, M428_KEEP, M428_KEEP,
-                          M428_KEEP, 0};
+    out = ReplayOverrides{M428_KEEP, M428_KEEP, M428_KEEP, M428_KEEP,
+                          M428_KEEP, M428_KEEP, M428_KEEP, 0};
     return true;
   }
   if (!SizeOk(o)) return false;
-  out = ReplayOverrides{o->lgrp, o->lay, o->col, o->ltp, o->wid, o->text_col, o->cc,
-                        o->solid_rgb};
+  out = ReplayOverrides{o->lgrp, o->lay, o->col, o->ltp, o->wid, o->text_col, o->cc, o->solid_rgb};
   return true;
 }
 

@@ -26,13 +26,13 @@ constexpr bool kWide = sizeof(uintptr_t) >= 8;
 constexpr unsigned kIndexBits = kWide ? 32 : 16;
 constexpr uintptr_t kIndexMask = (uintptr_t{1} << kIndexBits) - 1;
 constexpr uint32_t kLastGeneration = kWide ? 0xFFFFFFFFu : 0xFFFFu;
-constexpr size_t kChunk = 1024;                           // slots per chunk
+constexpr size_t kChunk = 1024;  // slots per chunk
 constexpr size_t kMaxSlots = kWide ? size_t{1} << 20 : 0xFFFF;
 constexpr size_t kChunks = (kMaxSlots + kChunk - 1) / kChunk;
 
 struct Slot {
   std::mutex mu;
-  uint32_t generation = 1;          // of the handle that names it now (or next)
+  uint32_t generation = 1;           // of the handle that names it now (or next)
   std::unique_ptr<Drawing> drawing;  // null while free
 };
 

@@ -10,8 +10,6 @@
 #pragma once
 
 #define M428_EXCHANGE_BUILD 1
-#include "capi/m428_exchange.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "capi/m428_exchange.h"
 #include "exchange/AnswerSession.h"
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
@@ -30,8 +29,8 @@ namespace m428_capi {
 // and why the last call on it failed.
 struct Drawing {
   AnswerSession session;
-  std::string error;        // m428_last_error
-  const char* call = "";    // the function being called, for the reason
+  std::string error;      // m428_last_error
+  const char* call = "";  // the function being called, for the reason
   TJGdata& jg() { return session.Data(); }
   // Records why the call fails ("m428_x: " + why) and returns s.
   m428_status Fail(m428_status s, const std::string& why);
@@ -150,8 +149,8 @@ enum class TextRule : uint8_t { Line, Path };
 m428_status TextIn(const char* p, size_t len, std::u16string& out, TextRule rule,
                    std::string* why = nullptr);
 // The same, the reason recorded in d ("the text" named by what).
-m428_status TextIn(Drawing& d, const char* what, const char* p, size_t len,
-                   std::u16string& out, TextRule rule = TextRule::Line);
+m428_status TextIn(Drawing& d, const char* what, const char* p, size_t len, std::u16string& out,
+                   TextRule rule = TextRule::Line);
 // A text handed out with a NUL: copied when it fits, else nothing and
 // M428_E_SMALL; *len (may be null) gets its length in both cases.
 m428_status TextOut(const std::u16string& s, char* buf, size_t cap, size_t* len);
@@ -234,7 +233,8 @@ bool RecordSizeOk(Drawing& d, size_t itemSize, const char* done) {
          "item_size is " + std::to_string(itemSize) + ", but " + n.what + " record (" + n.c +
              ") is " + std::to_string(sizeof(C)) +
              " bytes: the caller's record is not declared as the header lays it out (are its "
-             "reserved fields there?); " + done);
+             "reserved fields there?); " +
+             done);
   return false;
 }
 

@@ -37,8 +37,8 @@ m428_status RangeOk(Drawing& d, int32_t held, int32_t first, int32_t count) {
 
 // Copies count held entities of kind K from first into out.
 template <int32_t K, class C>
-m428_status ReadKind(const m428_exchange* ex, const char* fn, int32_t first, int32_t count,
-                     C* out, size_t itemSize) {
+m428_status ReadKind(const m428_exchange* ex, const char* fn, int32_t first, int32_t count, C* out,
+                     size_t itemSize) {
   return OnHandle(ex, fn, [&](Drawing& d) -> m428_status {
     if (!RecordSizeOk<C>(d, itemSize, "nothing was read")) return M428_E_ARGUMENT;
     const TJGdata& jg = d.jg();
@@ -78,8 +78,7 @@ const char* M428_CALL m428_status_text(m428_status status) {
   }
 }
 
-m428_status M428_CALL m428_last_error(const m428_exchange* ex, char* buf, size_t cap,
-                                      size_t* len) {
+m428_status M428_CALL m428_last_error(const m428_exchange* ex, char* buf, size_t cap, size_t* len) {
   // Not through OnHandle: reading the reason must not clear it.
   const Lease d = Borrow(ex);
   if (!d) return M428_E_HANDLE;
@@ -147,9 +146,10 @@ m428_status M428_CALL m428_open(m428_exchange* ex, const char* path, size_t path
     return d.Fail(failed, r.reason);
   });
   if (s == M428_E_HANDLE) {
-    LoadNotTried("The handle is not live (m428_create returned NULL, or it was destroyed); "
-                 "nothing was read.",
-                 result);
+    LoadNotTried(
+        "The handle is not live (m428_create returned NULL, or it was destroyed); "
+        "nothing was read.",
+        result);
   } else if (s == M428_E_NO_MEMORY && result && result->status == M428_LOAD_OK) {
     LoadResult r;
     r.status = LoadResult::NoMemory;
@@ -247,8 +247,9 @@ m428_status M428_CALL m428_get_text(const m428_exchange* ex, int32_t which, int3
       case M428_TEXT_CUR_FONT: return TextOut(jg.CurFont, buf, cap, len);
       case M428_TEXT_LGRP_NAME: return entry(jg.LGrpName);
       case M428_TEXT_LAY_NAME: return entry(jg.LayName);
-      default: return d.Fail(M428_E_ARGUMENT, "which " + std::to_string(which) +
-                                                  " is not one of M428_TEXT_*");
+      default:
+        return d.Fail(M428_E_ARGUMENT,
+                      "which " + std::to_string(which) + " is not one of M428_TEXT_*");
     }
   });
 }
@@ -308,10 +309,10 @@ m428_status M428_CALL m428_read_index(const m428_exchange* ex, int32_t first, in
   });
 }
 
-#define M428_READER(fn, K, ctype)                                                          \
-  m428_status M428_CALL fn(const m428_exchange* ex, int32_t first, int32_t count,          \
-                           ctype* out, size_t item_size) {                                 \
-    return ReadKind<K>(ex, #fn, first, count, out, item_size);                             \
+#define M428_READER(fn, K, ctype)                                                             \
+  m428_status M428_CALL fn(const m428_exchange* ex, int32_t first, int32_t count, ctype* out, \
+                           size_t item_size) {                                                \
+    return ReadKind<K>(ex, #fn, first, count, out, item_size);                                \
   }
 M428_READER(m428_read_lines, ekLine, m428_line)
 M428_READER(m428_read_circles, ekCircle, m428_circle)
@@ -338,19 +339,21 @@ m428_status OtherKind(const m428_exchange* ex, const char* fn, int32_t kind, con
 
 }  // namespace
 
-m428_status M428_CALL m428_read_solid_arcs(const m428_exchange* ex, int32_t kind,
-                                           int32_t first, int32_t count, m428_solid_arc* out,
-                                           size_t item_size) {
-  if (kind == M428_KIND_SOLIDC) return ReadKind<ekSolidC>(ex, __func__, first, count, out, item_size);
-  if (kind == M428_KIND_SOLIDE) return ReadKind<ekSolidE>(ex, __func__, first, count, out, item_size);
+m428_status M428_CALL m428_read_solid_arcs(const m428_exchange* ex, int32_t kind, int32_t first,
+                                           int32_t count, m428_solid_arc* out, size_t item_size) {
+  if (kind == M428_KIND_SOLIDC)
+    return ReadKind<ekSolidC>(ex, __func__, first, count, out, item_size);
+  if (kind == M428_KIND_SOLIDE)
+    return ReadKind<ekSolidE>(ex, __func__, first, count, out, item_size);
   return OtherKind(ex, __func__, kind, "M428_KIND_SOLIDC or M428_KIND_SOLIDE");
 }
 
-m428_status M428_CALL m428_read_solid_rings(const m428_exchange* ex, int32_t kind,
-                                            int32_t first, int32_t count, m428_solid_ring* out,
-                                            size_t item_size) {
-  if (kind == M428_KIND_SOLIDO) return ReadKind<ekSolidO>(ex, __func__, first, count, out, item_size);
-  if (kind == M428_KIND_SOLIDG) return ReadKind<ekSolidG>(ex, __func__, first, count, out, item_size);
+m428_status M428_CALL m428_read_solid_rings(const m428_exchange* ex, int32_t kind, int32_t first,
+                                            int32_t count, m428_solid_ring* out, size_t item_size) {
+  if (kind == M428_KIND_SOLIDO)
+    return ReadKind<ekSolidO>(ex, __func__, first, count, out, item_size);
+  if (kind == M428_KIND_SOLIDG)
+    return ReadKind<ekSolidG>(ex, __func__, first, count, out, item_size);
   return OtherKind(ex, __func__, kind, "M428_KIND_SOLIDO or M428_KIND_SOLIDG");
 }
 
@@ -361,12 +364,12 @@ namespace {
 // describes m428_read_strings and m428_read_strings16.
 template <class Unit>
 m428_status ReadStrings(const m428_exchange* ex, const char* fn, int32_t kind, int32_t field,
-                        int32_t first, int32_t count, Unit* pool, size_t pool_cap,
-                        size_t* offsets, size_t* needed) {
+                        int32_t first, int32_t count, Unit* pool, size_t pool_cap, size_t* offsets,
+                        size_t* needed) {
   return OnHandle(ex, fn, [&](Drawing& d) -> m428_status {
     if (!HasString(kind, field)) {
-      return d.Fail(M428_E_ARGUMENT, "kind " + std::to_string(kind) + " has no string " +
-                                         std::to_string(field));
+      return d.Fail(M428_E_ARGUMENT,
+                    "kind " + std::to_string(kind) + " has no string " + std::to_string(field));
     }
     if (const m428_status s = RangeOk(d, d.jg().HeldCount(kind), first, count); s != M428_OK)
       return s;
@@ -400,8 +403,8 @@ m428_status ReadStrings(const m428_exchange* ex, const char* fn, int32_t kind, i
 }  // namespace
 
 m428_status M428_CALL m428_read_strings(const m428_exchange* ex, int32_t kind, int32_t field,
-                                        int32_t first, int32_t count, char* pool,
-                                        size_t pool_cap, size_t* offsets, size_t* needed) {
+                                        int32_t first, int32_t count, char* pool, size_t pool_cap,
+                                        size_t* offsets, size_t* needed) {
   return ReadStrings(ex, __func__, kind, field, first, count, pool, pool_cap, offsets, needed);
 }
 

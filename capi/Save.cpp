@@ -37,9 +37,10 @@ m428_status SaveWith(m428_exchange* ex, const char* fn, const char* path, size_t
     return ok ? M428_OK : d.Fail(M428_E_SAVE, r.reason);
   });
   if (s == M428_E_HANDLE) {
-    SaveNotTried("The handle is not live (m428_create returned NULL, or it was destroyed); "
-                 "nothing was written.",
-                 result);
+    SaveNotTried(
+        "The handle is not live (m428_create returned NULL, or it was destroyed); "
+        "nothing was written.",
+        result);
   } else if (s == M428_E_NO_MEMORY && result && result->status == M428_SAVE_OK) {
     SaveResult r{false, "out of memory while saving; the file keeps its previous bytes"};
     FillSave(r, 0, result);
@@ -58,10 +59,9 @@ bool Overrides(const m428_replay_options* opts, ReplayOverrides& o, std::string&
 
 m428_status M428_CALL m428_save(m428_exchange* ex, const char* path, size_t path_len,
                                 m428_save_result* result) {
-  return SaveWith(ex, __func__, path, path_len, result,
-                  [&](Drawing& d, const std::u16string& p, std::string&) {
-                    return d.session.Save(p);
-                  });
+  return SaveWith(
+      ex, __func__, path, path_len, result,
+      [&](Drawing& d, const std::u16string& p, std::string&) { return d.session.Save(p); });
 }
 
 m428_status M428_CALL m428_set_refuse_replacement(m428_exchange* ex, int32_t refuse) {
@@ -82,8 +82,7 @@ m428_status M428_CALL m428_s_ent_all_save(m428_exchange* ex, const char* path, s
 }
 
 m428_status M428_CALL m428_save_answer(m428_exchange* ex, const char* path, size_t path_len,
-                                       const m428_replay_options* opts,
-                                       m428_save_result* result) {
+                                       const m428_replay_options* opts, m428_save_result* result) {
   return SaveWith(ex, __func__, path, path_len, result,
                   [&](Drawing& d, const std::u16string& p, std::string& refused) {
                     ReplayOverrides o;

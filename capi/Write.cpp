@@ -56,8 +56,7 @@ m428_status WriteKind(m428_exchange* ex, const char* fn, int32_t first, int32_t 
                       const C* items, size_t itemSize) {
   return OnHandle(ex, fn, [&](Drawing& d) -> m428_status {
     if (!RecordSizeOk<C>(d, itemSize, "nothing was written")) return M428_E_ARGUMENT;
-    if (const m428_status s = RangeOk(d, d.jg().HeldCount(K), first, count); s != M428_OK)
-      return s;
+    if (const m428_status s = RangeOk(d, d.jg().HeldCount(K), first, count); s != M428_OK) return s;
     if (count > 0 && !items) return d.Fail(M428_E_ARGUMENT, "items is NULL");
     if (const m428_status s = TextSizesOk(d, items, count); s != M428_OK) return s;
     d.jg().ReplaceHeld<K>(first, count, [&](int32_t i, auto& e) { FromC(items[i], e); });
@@ -72,8 +71,8 @@ m428_status AppendKind(m428_exchange* ex, const char* fn, const C* items, int32_
   return OnHandle(ex, fn, [&](Drawing& d) -> m428_status {
     if (!RecordSizeOk<C>(d, itemSize, "nothing was appended")) return M428_E_ARGUMENT;
     if (count < 0 || (count > 0 && !items)) {
-      return d.Fail(M428_E_ARGUMENT, "count " + std::to_string(count) + " with items " +
-                                         (items ? "given" : "NULL"));
+      return d.Fail(M428_E_ARGUMENT,
+                    "count " + std::to_string(count) + " with items " + (items ? "given" : "NULL"));
     }
     switch (d.jg().AppendHeld<K>(count, [&](int32_t i, auto& e) { FromC(items[i], e); })) {
       case TJwwEdit::Ok: d.session.Added(count); return M428_OK;
@@ -96,10 +95,10 @@ m428_status OtherKind(m428_exchange* ex, const char* fn, int32_t kind, const cha
 
 // --- held entities, changed in place --------------------------------------------
 
-#define M428_WRITER(fn, K, ctype)                                                        \
-  m428_status M428_CALL fn(m428_exchange* ex, int32_t first, int32_t count,              \
-                           const ctype* items, size_t item_size) {                       \
-    return WriteKind<K>(ex, #fn, first, count, items, item_size);                        \
+#define M428_WRITER(fn, K, ctype)                                                               \
+  m428_status M428_CALL fn(m428_exchange* ex, int32_t first, int32_t count, const ctype* items, \
+                           size_t item_size) {                                                  \
+    return WriteKind<K>(ex, #fn, first, count, items, item_size);                               \
   }
 M428_WRITER(m428_write_lines, ekLine, m428_line)
 M428_WRITER(m428_write_circles, ekCircle, m428_circle)
@@ -139,8 +138,8 @@ m428_status M428_CALL m428_write_strings(m428_exchange* ex, int32_t kind, int32_
                                          size_t pool_len, const size_t* offsets) {
   return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status {
     if (!HasString(kind, field)) {
-      return d.Fail(M428_E_ARGUMENT, "kind " + std::to_string(kind) + " has no string " +
-                                         std::to_string(field));
+      return d.Fail(M428_E_ARGUMENT,
+                    "kind " + std::to_string(kind) + " has no string " + std::to_string(field));
     }
     if (const m428_status s = RangeOk(d, d.jg().HeldCount(kind), first, count); s != M428_OK)
       return s;
@@ -160,8 +159,8 @@ m428_status M428_CALL m428_write_strings(m428_exchange* ex, int32_t kind, int32_
     for (int32_t i = 0; i < count; ++i) {
       const size_t from = offsets[i], n = offsets[i + 1] - offsets[i];
       const std::string what = "string " + std::to_string(i);
-      if (const m428_status s = TextIn(d, what.c_str(), n ? pool + from : nullptr, n,
-                                       texts[static_cast<size_t>(i)]);
+      if (const m428_status s =
+              TextIn(d, what.c_str(), n ? pool + from : nullptr, n, texts[static_cast<size_t>(i)]);
           s != M428_OK) {
         return s;
       }
@@ -198,19 +197,21 @@ m428_status M428_CALL m428_remove_kind(m428_exchange* ex, int32_t kind) {
 m428_status M428_CALL m428_remove_entity(m428_exchange* ex, int32_t index) {
   return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status {
     if (d.session.RemoveEntity(index)) return M428_OK;
-    return d.Fail(M428_E_RANGE, "index " + std::to_string(index) + " is outside the entity "
-                                "index of " + std::to_string(d.jg().HeldCount(ekRemoved)) +
-                                " entries; nothing was removed");
+    return d.Fail(M428_E_RANGE, "index " + std::to_string(index) +
+                                    " is outside the entity "
+                                    "index of " +
+                                    std::to_string(d.jg().HeldCount(ekRemoved)) +
+                                    " entries; nothing was removed");
   });
 }
 
 // --- setters ------------------------------------------------------------------------
 // The session keeps what the setters set for the entities added later.
 
-#define M428_SETTER(ex, call)                                      \
+#define M428_SETTER(ex, call)                                    \
   return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status { \
-    d.session.call;                                  \
-    return M428_OK;                                  \
+    d.session.call;                                              \
+    return M428_OK;                                              \
   })
 
 m428_status M428_CALL m428_a_lgrp(m428_exchange* ex, int32_t v) { M428_SETTER(ex, SetLGrp(v)); }
@@ -226,8 +227,9 @@ m428_status M428_CALL m428_a_mjs(m428_exchange* ex, int32_t mjs, double mw, doub
                                  int32_t col, int32_t mode) {
   return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status {
     if (!Finite(mw, mh, md)) {
-      return d.Fail(M428_E_ARGUMENT, "a text size (mw, mh, md) that is not a finite number; "
-                                     "nothing was set");
+      return d.Fail(M428_E_ARGUMENT,
+                    "a text size (mw, mh, md) that is not a finite number; "
+                    "nothing was set");
     }
     d.session.SetMjs(mjs, mw, mh, md, col, mode);
     return M428_OK;
@@ -259,8 +261,7 @@ m428_status M428_CALL m428_a_attr(m428_exchange* ex, int32_t v) { M428_SETTER(ex
 namespace {
 
 template <class F>
-m428_status AddWith(m428_exchange* ex, const char* fn, const m428_attr* at, AddSync sync,
-                    F&& add) {
+m428_status AddWith(m428_exchange* ex, const char* fn, const m428_attr* at, AddSync sync, F&& add) {
   return OnHandle(ex, fn, [&](Drawing& d) -> m428_status {
     if (at) {
       const TJwwEntAttr a = FromC(*at);
@@ -274,13 +275,13 @@ m428_status AddWith(m428_exchange* ex, const char* fn, const m428_attr* at, AddS
 
 }  // namespace
 
-#define M428_ADD(ex, at, sync, name, ...)                                     \
+#define M428_ADD(ex, at, sync, name, ...)                                         \
   return AddWith(ex, __func__, at, sync, [&](TJGdata& jg, const TJwwEntAttr* a) { \
-    if (a) {                                                                  \
-      jg.name(*a, __VA_ARGS__);                                               \
-    } else {                                                                  \
-      jg.name(__VA_ARGS__);                                                   \
-    }                                                                         \
+    if (a) {                                                                      \
+      jg.name(*a, __VA_ARGS__);                                                   \
+    } else {                                                                      \
+      jg.name(__VA_ARGS__);                                                       \
+    }                                                                             \
   })
 
 constexpr AddSync kPlain = AddSync::None;
@@ -330,9 +331,8 @@ m428_status AddText(m428_exchange* ex, const char* fn, const m428_attr* at, cons
 
 }  // namespace
 
-m428_status M428_CALL m428_add_text(m428_exchange* ex, const m428_attr* at, int32_t no,
-                                    double x1, double y1, double x2, double y2,
-                                    const char* text, size_t len) {
+m428_status M428_CALL m428_add_text(m428_exchange* ex, const m428_attr* at, int32_t no, double x1,
+                                    double y1, double x2, double y2, const char* text, size_t len) {
   return AddText(ex, __func__, at, text, len,
                  [&](TJGdata& jg, const TJwwEntAttr* a, const std::u16string& t) {
                    if (a) {
@@ -342,9 +342,9 @@ m428_status M428_CALL m428_add_text(m428_exchange* ex, const m428_attr* at, int3
                    }
                  });
 }
-m428_status M428_CALL m428_add_dim(m428_exchange* ex, const m428_attr* at, double lx1,
-                                   double ly1, double lx2, double ly2, double tx1, double ty1,
-                                   double tx2, double ty2, const char* text, size_t len) {
+m428_status M428_CALL m428_add_dim(m428_exchange* ex, const m428_attr* at, double lx1, double ly1,
+                                   double lx2, double ly2, double tx1, double ty1, double tx2,
+                                   double ty2, const char* text, size_t len) {
   return AddText(ex, __func__, at, text, len,
                  [&](TJGdata& jg, const TJwwEntAttr* a, const std::u16string& t) {
                    if (a) {
@@ -354,17 +354,17 @@ m428_status M428_CALL m428_add_dim(m428_exchange* ex, const m428_attr* at, doubl
                    }
                  });
 }
-m428_status M428_CALL m428_add_solid2(m428_exchange* ex, const m428_attr* at, double x1,
-                                      double y1, double x2, double y2) {
+m428_status M428_CALL m428_add_solid2(m428_exchange* ex, const m428_attr* at, double x1, double y1,
+                                      double x2, double y2) {
   M428_ADD(ex, at, kSolid, A_Solid2, x1, y1, x2, y2);
 }
-m428_status M428_CALL m428_add_solid3(m428_exchange* ex, const m428_attr* at, double x1,
-                                      double y1, double x2, double y2, double x3, double y3) {
+m428_status M428_CALL m428_add_solid3(m428_exchange* ex, const m428_attr* at, double x1, double y1,
+                                      double x2, double y2, double x3, double y3) {
   M428_ADD(ex, at, kSolid, A_Solid3, x1, y1, x2, y2, x3, y3);
 }
-m428_status M428_CALL m428_add_solid4(m428_exchange* ex, const m428_attr* at, double x1,
-                                      double y1, double x2, double y2, double x3, double y3,
-                                      double x4, double y4) {
+m428_status M428_CALL m428_add_solid4(m428_exchange* ex, const m428_attr* at, double x1, double y1,
+                                      double x2, double y2, double x3, double y3, double x4,
+                                      double y4) {
   M428_ADD(ex, at, kSolid, A_Solid4, x1, y1, x2, y2, x3, y3, x4, y4);
 }
 m428_status M428_CALL m428_add_solidc(m428_exchange* ex, const m428_attr* at, double x, double y,
@@ -406,21 +406,20 @@ m428_status M428_CALL m428_stop(m428_exchange* ex) {
 
 // A writer of the output buffer: a record that could not be stored is
 // reported (the buffer's own flag says so).
-#define M428_WRITE(ex, call)                                       \
+#define M428_WRITE(ex, call)                                     \
   return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status { \
-    d.jg().call;                                     \
-    return Stored(d.jg());                           \
+    d.jg().call;                                                 \
+    return Stored(d.jg());                                       \
   })
 
 // A writer that takes a text: refused, and nothing written, unless the text
 // is UTF-8 and holds no NUL, CR or LF.
-#define M428_WRITE_TEXT(ex, what, text, len, call)                      \
-  return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status {        \
-    std::u16string t;                                                   \
-    if (const m428_status s = TextIn(d, what, text, len, t); s != M428_OK) \
-      return s;                                                         \
-    call;                                                               \
-    return Stored(d.jg());                                              \
+#define M428_WRITE_TEXT(ex, what, text, len, call)                                   \
+  return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status {                     \
+    std::u16string t;                                                                \
+    if (const m428_status s = TextIn(d, what, text, len, t); s != M428_OK) return s; \
+    call;                                                                            \
+    return Stored(d.jg());                                                           \
   })
 
 m428_status M428_CALL m428_send_mem(m428_exchange* ex, const char* line, size_t len) {
@@ -443,8 +442,9 @@ m428_status M428_CALL m428_s_mjs(m428_exchange* ex, int32_t mjs, double mw, doub
                                  int32_t col, int32_t mode) {
   return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status {
     if (!Finite(mw, mh, md)) {
-      return d.Fail(M428_E_ARGUMENT, "a text size (mw, mh, md) that is not a finite number; "
-                                     "nothing was written");
+      return d.Fail(M428_E_ARGUMENT,
+                    "a text size (mw, mh, md) that is not a finite number; "
+                    "nothing was written");
     }
     d.jg().S_Mjs(mjs, mw, mh, md, col, mode);
     return Stored(d.jg());
@@ -463,8 +463,7 @@ m428_status M428_CALL m428_s_scol_rgb(m428_exchange* ex, int32_t r, int32_t g, i
 }
 m428_status M428_CALL m428_s_attr(m428_exchange* ex, int32_t v) { M428_WRITE(ex, S_Attr(v)); }
 
-m428_status M428_CALL m428_s_line(m428_exchange* ex, double x1, double y1, double x2,
-                                  double y2) {
+m428_status M428_CALL m428_s_line(m428_exchange* ex, double x1, double y1, double x2, double y2) {
   M428_WRITE(ex, S_Line(x1, y1, x2, y2));
 }
 m428_status M428_CALL m428_s_pline_start(m428_exchange* ex) { M428_WRITE(ex, S_PLineStart()); }
@@ -489,26 +488,24 @@ m428_status M428_CALL m428_s_arc(m428_exchange* ex, double x, double y, double r
                                  double ea, double he, double ka) {
   M428_WRITE(ex, S_Arc(x, y, r, sa, ea, he, ka));
 }
-m428_status M428_CALL m428_s_text(m428_exchange* ex, int32_t no, double x1, double y1,
-                                  double x2, double y2, const char* text, size_t len) {
+m428_status M428_CALL m428_s_text(m428_exchange* ex, int32_t no, double x1, double y1, double x2,
+                                  double y2, const char* text, size_t len) {
   M428_WRITE_TEXT(ex, "text", text, len, d.jg().S_Text(no, x1, y1, x2, y2, t));
 }
-m428_status M428_CALL m428_s_dim(m428_exchange* ex, double lx1, double ly1, double lx2,
-                                 double ly2, double tx1, double ty1, double tx2, double ty2,
-                                 const char* text, size_t len) {
-  M428_WRITE_TEXT(ex, "text", text, len,
-                  d.jg().S_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, t));
+m428_status M428_CALL m428_s_dim(m428_exchange* ex, double lx1, double ly1, double lx2, double ly2,
+                                 double tx1, double ty1, double tx2, double ty2, const char* text,
+                                 size_t len) {
+  M428_WRITE_TEXT(ex, "text", text, len, d.jg().S_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, t));
 }
-m428_status M428_CALL m428_s_solid2(m428_exchange* ex, double x1, double y1, double x2,
-                                    double y2) {
+m428_status M428_CALL m428_s_solid2(m428_exchange* ex, double x1, double y1, double x2, double y2) {
   M428_WRITE(ex, S_Solid2(x1, y1, x2, y2));
 }
-m428_status M428_CALL m428_s_solid3(m428_exchange* ex, double x1, double y1, double x2,
-                                    double y2, double x3, double y3) {
+m428_status M428_CALL m428_s_solid3(m428_exchange* ex, double x1, double y1, double x2, double y2,
+                                    double x3, double y3) {
   M428_WRITE(ex, S_Solid3(x1, y1, x2, y2, x3, y3));
 }
-m428_status M428_CALL m428_s_solid4(m428_exchange* ex, double x1, double y1, double x2,
-                                    double y2, double x3, double y3, double x4, double y4) {
+m428_status M428_CALL m428_s_solid4(m428_exchange* ex, double x1, double y1, double x2, double y2,
+                                    double x3, double y3, double x4, double y4) {
   M428_WRITE(ex, S_Solid4(x1, y1, x2, y2, x3, y3, x4, y4));
 }
 m428_status M428_CALL m428_s_solidc(m428_exchange* ex, double x, double y, double r, double he,
@@ -545,8 +542,9 @@ m428_status ReplayWith(m428_exchange* ex, const char* fn, const m428_replay_opti
   return OnHandle(ex, fn, [&](Drawing& d) -> m428_status {
     ReplayOverrides o;
     if (!ToOverrides(opts, o)) {
-      return d.Fail(M428_E_ARGUMENT, "opts->size is not sizeof(m428_replay_options); nothing "
-                                     "was written");
+      return d.Fail(M428_E_ARGUMENT,
+                    "opts->size is not sizeof(m428_replay_options); nothing "
+                    "was written");
     }
     d.session.Replay(o, curvesLast);
     return Stored(d.jg());
@@ -566,8 +564,7 @@ m428_status M428_CALL m428_s_ent_allp(m428_exchange* ex, const m428_replay_optio
 m428_status M428_CALL m428_get_replay_counts(const m428_exchange* ex, m428_replay_counts* out) {
   return OnHandle(ex, __func__, [&](Drawing& d) -> m428_status {
     if (!SizeOk(out)) {
-      return d.Fail(M428_E_ARGUMENT,
-                    "out is NULL or out->size is not sizeof(m428_replay_counts)");
+      return d.Fail(M428_E_ARGUMENT, "out is NULL or out->size is not sizeof(m428_replay_counts)");
     }
     const TJwwReplayCounts& r = d.jg().Replayed;
     *out = m428_replay_counts{sizeof *out, r.written,   r.degenerate, r.notFinite,
@@ -580,8 +577,9 @@ int32_t M428_CALL m428_answer_lines(const m428_exchange* ex) {
   const Lease d = Borrow(ex);
   if (!d) return -1;
   const TJGdata& jg = d->jg();
-  return jg.t_MemN <= 0 ? 0 : static_cast<int32_t>(std::min<size_t>(
-                                  static_cast<size_t>(jg.t_MemN), jg.t_Mem.size()));
+  return jg.t_MemN <= 0 ? 0
+                        : static_cast<int32_t>(
+                              std::min<size_t>(static_cast<size_t>(jg.t_MemN), jg.t_Mem.size()));
 }
 
 m428_status M428_CALL m428_answer_bytes(const m428_exchange* ex, char* buf, size_t cap,

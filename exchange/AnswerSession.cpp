@@ -273,8 +273,7 @@ uint32_t AnswerSession::WarningsOf(bool replayFollows) const {
     w |= kWarnNothingBack;  // "hd", and nothing else
   }
   const int32_t replays = replays_ + (replayFollows ? 1 : 0);
-  const bool withoutHd =
-      replayWithoutHd_ || (replayFollows && hdLine_ == 0 && HandedOver() > 0);
+  const bool withoutHd = replayWithoutHd_ || (replayFollows && hdLine_ == 0 && HandedOver() > 0);
   if (replays >= 2 || (replays >= 1 && withoutHd)) w |= kWarnTwice;
   if (hdElsewhere_) w |= kWarnHdNotFirst;
   if (!replayFollows && addedSinceReplay_ > 0) w |= kWarnAddedNotWritten;
@@ -307,8 +306,7 @@ bool AnswerSession::SaveStreamed(const std::u16string& fn, const ReplayOverrides
 std::string AnswerSession::SaveAnswerBlocked() const {
   const int32_t lines = jg_->t_MemN > 0 ? jg_->t_MemN : 0;
   if (lines == 0) return {};
-  return "the answer already holds " + std::to_string(lines) +
-         (lines == 1 ? " line" : " lines") +
+  return "the answer already holds " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
          ", and the one-call save writes the whole answer itself, \"hd\" included: empty the "
          "answer first, or finish it with the replay and a plain save";
 }

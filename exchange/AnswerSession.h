@@ -33,11 +33,11 @@
 // The warnings of a save: bits of one value, each a call order that saves
 // an answer the host will apply, but that usually is a slip.
 enum AnswerWarning : uint32_t {
-  kWarnNothingBack = 1u << 0,       // "hd" alone: the selection is deleted
-  kWarnTwice = 1u << 1,             // entities the host kept written again
-  kWarnHdNotFirst = 1u << 2,        // "hd" stands after other lines of the answer
-  kWarnAddedNotWritten = 1u << 3,   // entities added after the last replay are not in it
-  kWarnAfterStreamedSave = 1u << 4, // a save after a streamed save (nothing written)
+  kWarnNothingBack = 1u << 0,        // "hd" alone: the selection is deleted
+  kWarnTwice = 1u << 1,              // entities the host kept written again
+  kWarnHdNotFirst = 1u << 2,         // "hd" stands after other lines of the answer
+  kWarnAddedNotWritten = 1u << 3,    // entities added after the last replay are not in it
+  kWarnAfterStreamedSave = 1u << 4,  // a save after a streamed save (nothing written)
 };
 
 // One warning: its bit, a short name and a sentence for the tool's author.
@@ -177,11 +177,11 @@ class AnswerSession {
   std::unique_ptr<TJGdata> jg_;
   std::unique_ptr<Adding> adding_;
   // The order of the answer in the buffer.
-  int32_t hdLine_ = 0;         // the first "hd" (from 1), 0 none
-  bool hdElsewhere_ = false;   // an "hd" after the answer's first line
-  int32_t replays_ = 0;        // replays into the buffer
+  int32_t hdLine_ = 0;        // the first "hd" (from 1), 0 none
+  bool hdElsewhere_ = false;  // an "hd" after the answer's first line
+  int32_t replays_ = 0;       // replays into the buffer
   bool replayWithoutHd_ = false;
-  bool streamed_ = false;      // the last save was streamed; the buffer emptied
+  bool streamed_ = false;  // the last save was streamed; the buffer emptied
   // Index entries made in code: since the container was filled, and since
   // the last replay.
   int32_t added_ = 0;

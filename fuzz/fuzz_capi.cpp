@@ -148,7 +148,8 @@ m428_status ReadInto(std::vector<T>& buf, int32_t held, int32_t first, int32_t c
   const bool fits = first >= 0 && count >= 0 && first <= held && count <= held - first;
   buf.assign(fits ? static_cast<size_t>(count) : 0, T{});
   const m428_status s = read(first, count, buf.empty() ? nullptr : buf.data(), sizeof(T));
-  if (!fits && s != M428_E_RANGE) Fail("a range outside what is held was not refused", first, count);
+  if (!fits && s != M428_E_RANGE)
+    Fail("a range outside what is held was not refused", first, count);
   if (fits && s != M428_OK) Fail("a held range was refused", first, count);
   return s;
 }
@@ -174,7 +175,8 @@ void WrongSizeRefused(m428_exchange* ex, Input& in, F call) {
   std::vector<T> buf(2);
   std::memset(buf.data(), 0x5A, buf.size() * sizeof(T));
   const std::vector<T> before = buf;
-  if (call(buf.data(), size) != M428_E_ARGUMENT) Fail("a wrong record size was not refused", static_cast<long long>(size));
+  if (call(buf.data(), size) != M428_E_ARGUMENT)
+    Fail("a wrong record size was not refused", static_cast<long long>(size));
   if (std::memcmp(before.data(), buf.data(), buf.size() * sizeof(T)) != 0)
     Fail("a call with a wrong record size wrote into the buffer");
   char why[512];
@@ -205,10 +207,14 @@ bool WithReader(const m428_exchange* ex, int32_t kind, F&& f) {
     M428_READER(M428_KIND_SOLID2, m428_solid2, m428_read_solid2s(ex, first, count, out, size))
     M428_READER(M428_KIND_SOLID3, m428_solid3, m428_read_solid3s(ex, first, count, out, size))
     M428_READER(M428_KIND_SOLID4, m428_solid4, m428_read_solid4s(ex, first, count, out, size))
-    M428_READER(M428_KIND_SOLIDC, m428_solid_arc, m428_read_solid_arcs(ex, kind, first, count, out, size))
-    M428_READER(M428_KIND_SOLIDE, m428_solid_arc, m428_read_solid_arcs(ex, kind, first, count, out, size))
-    M428_READER(M428_KIND_SOLIDO, m428_solid_ring, m428_read_solid_rings(ex, kind, first, count, out, size))
-    M428_READER(M428_KIND_SOLIDG, m428_solid_ring, m428_read_solid_rings(ex, kind, first, count, out, size))
+    M428_READER(M428_KIND_SOLIDC, m428_solid_arc,
+                m428_read_solid_arcs(ex, kind, first, count, out, size))
+    M428_READER(M428_KIND_SOLIDE, m428_solid_arc,
+                m428_read_solid_arcs(ex, kind, first, count, out, size))
+    M428_READER(M428_KIND_SOLIDO, m428_solid_ring,
+                m428_read_solid_rings(ex, kind, first, count, out, size))
+    M428_READER(M428_KIND_SOLIDG, m428_solid_ring,
+                m428_read_solid_rings(ex, kind, first, count, out, size))
     default: return false;
   }
 #undef M428_READER
@@ -491,18 +497,30 @@ m428_status CallOne(m428_exchange*& ex, Input& in, std::vector<std::string>& mad
         case 0:
           return ReadChangeWrite<m428_line>(
               in, n[M428_KIND_LINE],
-              [&](int32_t f, int32_t c, m428_line* o, size_t z) { return m428_read_lines(ex, f, c, o, z); },
-              [&](int32_t f, int32_t c, m428_line* o, size_t z) { return m428_write_lines(ex, f, c, o, z); });
+              [&](int32_t f, int32_t c, m428_line* o, size_t z) {
+                return m428_read_lines(ex, f, c, o, z);
+              },
+              [&](int32_t f, int32_t c, m428_line* o, size_t z) {
+                return m428_write_lines(ex, f, c, o, z);
+              });
         case 1:
           return ReadChangeWrite<m428_text>(
               in, n[M428_KIND_TEXT],
-              [&](int32_t f, int32_t c, m428_text* o, size_t z) { return m428_read_texts(ex, f, c, o, z); },
-              [&](int32_t f, int32_t c, m428_text* o, size_t z) { return m428_write_texts(ex, f, c, o, z); });
+              [&](int32_t f, int32_t c, m428_text* o, size_t z) {
+                return m428_read_texts(ex, f, c, o, z);
+              },
+              [&](int32_t f, int32_t c, m428_text* o, size_t z) {
+                return m428_write_texts(ex, f, c, o, z);
+              });
         case 2:
           return ReadChangeWrite<m428_dim>(
               in, n[M428_KIND_DIM],
-              [&](int32_t f, int32_t c, m428_dim* o, size_t z) { return m428_read_dims(ex, f, c, o, z); },
-              [&](int32_t f, int32_t c, m428_dim* o, size_t z) { return m428_write_dims(ex, f, c, o, z); });
+              [&](int32_t f, int32_t c, m428_dim* o, size_t z) {
+                return m428_read_dims(ex, f, c, o, z);
+              },
+              [&](int32_t f, int32_t c, m428_dim* o, size_t z) {
+                return m428_write_dims(ex, f, c, o, z);
+              });
         case 3: {
           const int32_t kind = in.U8() % 2 ? M428_KIND_SOLIDC : M428_KIND_SOLIDE;
           return ReadChangeWrite<m428_solid_arc>(
@@ -517,7 +535,9 @@ m428_status CallOne(m428_exchange*& ex, Input& in, std::vector<std::string>& mad
         default:
           return ReadChangeWrite<m428_solid2>(
               in, n[M428_KIND_SOLID2],
-              [&](int32_t f, int32_t c, m428_solid2* o, size_t z) { return m428_read_solid2s(ex, f, c, o, z); },
+              [&](int32_t f, int32_t c, m428_solid2* o, size_t z) {
+                return m428_read_solid2s(ex, f, c, o, z);
+              },
               [&](int32_t f, int32_t c, m428_solid2* o, size_t z) {
                 return m428_write_solid2s(ex, f, c, o, z);
               });
@@ -713,7 +733,8 @@ m428_status CallOne(m428_exchange*& ex, Input& in, std::vector<std::string>& mad
       if (m428_answer_warnings(ex, &w) != M428_OK || w >= 32) Fail("m428_answer_warnings", w);
       const uint32_t bits = in.U32();
       const bool one = bits != 0 && (bits & (bits - 1)) == 0 && bits < 32;
-      if ((m428_warning_name(bits) != nullptr) != one || (m428_warning_text(bits) != nullptr) != one)
+      if ((m428_warning_name(bits) != nullptr) != one ||
+          (m428_warning_text(bits) != nullptr) != one)
         Fail("a warning's name", bits);
       return s == M428_E_SMALL ? M428_E_SMALL : M428_OK;
     }

@@ -22,13 +22,13 @@ static int checks = 0;
 static const char *current_case = "";
 static const char *scratch = ".";
 
-#define CHECK(cond)                                                                            \
-  do {                                                                                         \
-    ++checks;                                                                                  \
-    if (!(cond)) {                                                                             \
-      ++failures;                                                                              \
-      fprintf(stderr, "%s:%d: %s: failed: %s\n", __FILE__, __LINE__, current_case, #cond);     \
-    }                                                                                          \
+#define CHECK(cond)                                                                        \
+  do {                                                                                     \
+    ++checks;                                                                              \
+    if (!(cond)) {                                                                         \
+      ++failures;                                                                          \
+      fprintf(stderr, "%s:%d: %s: failed: %s\n", __FILE__, __LINE__, current_case, #cond); \
+    }                                                                                      \
   } while (0)
 
 /* --- fixtures ---------------------------------------------------------------------------- */
@@ -123,8 +123,8 @@ typedef struct {
  * leaves the file untouched, and one that goes on saves the circles as
  * they were. */
 static void regression_circle_record_four_bytes_short_bent_the_answer(void) {
-  static const char *const drawing[] = {"lg0", "ly0", "lc1", "lt1", "ci 0 0 5", "ci 10 0 6",
-                                        "ci 20 0 7", NULL};
+  static const char *const drawing[] = {"lg0",      "ly0",       "lc1",       "lt1",
+                                        "ci 0 0 5", "ci 10 0 6", "ci 20 0 7", NULL};
   char path[1024], *host, *careless, *right;
   packed_circle pc[3];
   m428_exchange *ex;
@@ -169,10 +169,9 @@ static void regression_circle_record_four_bytes_short_bent_the_answer(void) {
  * circles came back in the host's current colour. m428_open leaves the
  * handle ready to answer. */
 static void regression_forgotten_s_init_dropped_the_attributes(void) {
-  static const char *const drawing[] = {"lg0", "ly0", "lc2", "lt1", "lc6", "ci 0 0 5",
-                                        "ci 10 0 5", NULL};
-  static const char expected[] =
-      "hd\r\nlg0\r\nly0\r\nlc6\r\nlt1\r\nci 0 0 5\r\nci 10 0 5\r\nlg0\r\nly0\r\n";
+  static const char *const drawing[] = {"lg0", "ly0",      "lc2",       "lt1",
+                                        "lc6", "ci 0 0 5", "ci 10 0 5", NULL};
+  static const char expected[] = "hd\r\nlg0\r\nly0\r\nlc6\r\nlt1\r\nci 0 0 5\r\nci 10 0 5\r\n";
   char path[1024], *got;
   m428_exchange *ex;
   current_case = "forgotten s_init dropped the attributes";
@@ -181,8 +180,8 @@ static void regression_forgotten_s_init_dropped_the_attributes(void) {
   CHECK(m428_send_mem(ex, "hd", 2) == M428_OK);
   CHECK(m428_s_ent_all(ex, NULL) == M428_OK);
   got = answer_of(ex);
-  CHECK(got && strncmp(got, expected, strlen(expected) - 10) == 0);
-  if (got && strncmp(got, expected, strlen(expected) - 10) != 0) fprintf(stderr, "    got: %s\n", got);
+  CHECK(got && strcmp(got, expected) == 0);
+  if (got && strcmp(got, expected) != 0) fprintf(stderr, "    got: %s\n", got);
   free(got);
   m428_destroy(ex);
 }
@@ -196,7 +195,7 @@ static void regression_added_entity_took_attributes_from_where_s_init_stood(void
   /* The host's current attributes are the first of each record: layer
    * group 1, layer 2, colour 3, line type 4, width 5; the reader ends on
    * others. */
-  static const char *const drawing[] = {"lg1", "ly2", "lc3", "lt4", "lw5", "0 0 1 1", "lg7",
+  static const char *const drawing[] = {"lg1", "ly2", "lc3", "lt4", "lw5",     "0 0 1 1", "lg7",
                                         "ly8", "lc9", "lt2", "lw6", "0 0 2 2", NULL};
   char path[1024];
   m428_exchange *ex;
@@ -212,7 +211,7 @@ static void regression_added_entity_took_attributes_from_where_s_init_stood(void
   CHECK(m428_s_init(ex) == M428_OK);
   CHECK(m428_add_circle(ex, NULL, 0, 0, 6) == M428_OK);
   CHECK(m428_a_col(ex, 4, 0) == M428_OK); /* a setter's value stays ... */
-  CHECK(m428_s_init(ex) == M428_OK);       /* ... whatever s_init does */
+  CHECK(m428_s_init(ex) == M428_OK);      /* ... whatever s_init does */
   CHECK(m428_add_circle(ex, NULL, 0, 0, 7) == M428_OK);
   CHECK(m428_read_circles(ex, 0, 3, c, sizeof c[0]) == M428_OK);
   for (i = 0; i < 3; ++i) {
@@ -225,7 +224,8 @@ static void regression_added_entity_took_attributes_from_where_s_init_stood(void
   CHECK(m428_read_strings(ex, M428_KIND_TEXT, M428_STRING_FONT, 0, 1, font, sizeof font, offs,
                           NULL) == M428_OK);
   font[offs[1]] = '\0';
-  CHECK(strcmp(font, "<\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF>") == 0);
+  CHECK(strcmp(font,
+               "<\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF>") == 0);
   m428_destroy(ex);
 }
 
@@ -237,11 +237,30 @@ static void hd(m428_exchange *ex) { CHECK(m428_send_mem(ex, "hd", 2) == M428_OK)
 static void replay(m428_exchange *ex) { CHECK(m428_s_ent_all(ex, NULL) == M428_OK); }
 static void circle(m428_exchange *ex) { CHECK(m428_add_circle(ex, NULL, 9, 9, 1) == M428_OK); }
 
-static void hd_alone(m428_exchange *ex, const char *p) { (void)p; hd(ex); }
-static void hd_and_added(m428_exchange *ex, const char *p) { (void)p; circle(ex); hd(ex); }
-static void replay_without_hd(m428_exchange *ex, const char *p) { (void)p; replay(ex); }
-static void hd_after_replay(m428_exchange *ex, const char *p) { (void)p; replay(ex); hd(ex); }
-static void two_replays(m428_exchange *ex, const char *p) { (void)p; hd(ex); replay(ex); replay(ex); }
+static void hd_alone(m428_exchange *ex, const char *p) {
+  (void)p;
+  hd(ex);
+}
+static void hd_and_added(m428_exchange *ex, const char *p) {
+  (void)p;
+  circle(ex);
+  hd(ex);
+}
+static void replay_without_hd(m428_exchange *ex, const char *p) {
+  (void)p;
+  replay(ex);
+}
+static void hd_after_replay(m428_exchange *ex, const char *p) {
+  (void)p;
+  replay(ex);
+  hd(ex);
+}
+static void two_replays(m428_exchange *ex, const char *p) {
+  (void)p;
+  hd(ex);
+  replay(ex);
+  replay(ex);
+}
 static void added_after_replay(m428_exchange *ex, const char *p) {
   (void)p;
   hd(ex);
@@ -254,7 +273,12 @@ static void streamed_then_saved(m428_exchange *ex, const char *p) {
   CHECK(m428_s_ent_all_save(ex, p, M428_NUL_TERMINATED, NULL, &sr) == M428_OK);
   CHECK(sr.warnings == 0);
 }
-static void hd_and_replay(m428_exchange *ex, const char *p) { (void)p; circle(ex); hd(ex); replay(ex); }
+static void hd_and_replay(m428_exchange *ex, const char *p) {
+  (void)p;
+  circle(ex);
+  hd(ex);
+  replay(ex);
+}
 
 /* Each order saved its answer with status OK and no word: "hd" then a save
  * without the replay (the host deletes the whole selection, an added circle
@@ -320,7 +344,8 @@ static void test_warnings_have_names_and_sentences(void) {
   size_t i;
   current_case = "warnings have names and sentences";
   for (i = 0; i < sizeof names / sizeof names[0]; ++i) {
-    CHECK(m428_warning_name(names[i].bit) && strcmp(m428_warning_name(names[i].bit), names[i].name) == 0);
+    CHECK(m428_warning_name(names[i].bit) &&
+          strcmp(m428_warning_name(names[i].bit), names[i].name) == 0);
     CHECK(m428_warning_text(names[i].bit) && strlen(m428_warning_text(names[i].bit)) > 20);
   }
   CHECK(!m428_warning_name(0) && !m428_warning_name(3) && !m428_warning_text(1u << 31));
@@ -530,8 +555,8 @@ static void regression_texts_changed_without_a_word(void) {
  * index: only a whole kind could go. m428_remove_entity takes one away,
  * every other keeping its place. */
 static void regression_one_entity_could_not_be_removed(void) {
-  static const char *const drawing[] = {"lg0", "ly0", "lc1", "lt1", "0 0 1 1", "ci 0 0 5",
-                                        "ci 0 0 6", "2 2 3 3", NULL};
+  static const char *const drawing[] = {"lg0",      "ly0",      "lc1",     "lt1", "0 0 1 1",
+                                        "ci 0 0 5", "ci 0 0 6", "2 2 3 3", NULL};
   char path[1024], *got;
   m428_exchange *ex;
   m428_ent_no idx[4];
@@ -548,7 +573,8 @@ static void regression_one_entity_could_not_be_removed(void) {
   CHECK(m428_save_answer(ex, path, M428_NUL_TERMINATED, NULL, &sr) == M428_OK && sr.warnings == 0);
   m428_destroy(ex);
   got = read_file(path);
-  CHECK(got && strcmp(got, "hd\r\nlg0\r\nly0\r\nlc1\r\nlt1\r\n0 0 1 1\r\nci 0 0 6\r\n2 2 3 3\r\n") == 0);
+  CHECK(got &&
+        strcmp(got, "hd\r\nlg0\r\nly0\r\nlc1\r\nlt1\r\n0 0 1 1\r\nci 0 0 6\r\n2 2 3 3\r\n") == 0);
   if (got && strcmp(got, "hd\r\nlg0\r\nly0\r\nlc1\r\nlt1\r\n0 0 1 1\r\nci 0 0 6\r\n2 2 3 3\r\n"))
     fprintf(stderr, "    got: %s\n", got);
   free(got);
