@@ -1,6 +1,6 @@
 // The C interface's conversions: texts between UTF-8 and the library's
 // UTF-16, the load and save results, the records between the C structs and
-// the library's, and the replay's options.
+// the library's, and the replay's options; and the reason of a failed call.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -81,25 +81,62 @@ void Reset(T* out) {
 
 }  // namespace
 
+m428_status Drawing::Fail(m428_status s, const std::string& why) {
+  error = std::string(call) + ": " + why;
+  return s;
+}
+
 // --- texts -------------------------------------------------------------------
 
-m428_status TextIn(const char* p, size_t len, std::u16string& out) {
+m428_status TextIn(const char* p, size_t len, std::u16string& out, TextRule rule,
+                   std::string* why) {
   if (!p) {
     if (len == 0 || len == M428_NUL_TERMINATED) {
       out.clear();
       return M428_OK;
     }
+    if (why) *why = "is NULL with a length of " + std::to_string(len);
     return M428_E_ARGUMENT;
   }
   const std::string_view s =
       len == M428_NUL_TERMINATED ? std::string_view(p) : std::string_view(p, len);
+  // A line of the answer ends at CR or LF and the host's reader at NUL: a
+  // text that holds one would change the answer's lines, a file name with a
+  // NUL would name another file.
+  const std::string_view forbidden =
+      rule == TextRule::Line ? std::string_view("\0\r\n", 3) : std::string_view("\0", 1);
+  if (const size_t at = s.find_first_of(forbidden); at != std::string_view::npos) {
+    if (why) {
+      const char* name = s[at] == '\0' ? "NUL" : s[at] == '\r' ? "CR" : "LF";
+      *why = std::string("holds a ") + name + " at byte " + std::to_string(at) +
+             (rule == TextRule::Line ? ", which would end a line of the answer"
+                                     : ", which would end the file name early");
+    }
+    return M428_E_BAD_TEXT;
+  }
   out = Utf8ToU16(s);
-  if (U16ToUtf8(out) != s) return M428_E_BAD_TEXT;
+  if (U16ToUtf8(out) != s) {
+    if (why) *why = "is not valid UTF-8";
+    return M428_E_BAD_TEXT;
+  }
   return M428_OK;
 }
 
+m428_status TextIn(Drawing& d, const char* what, const char* p, size_t len, std::u16string& out,
+                   TextRule rule) {
+  std::string why;
+  const m428_status s = TextIn(p, len, out, rule, &why);
+  if (s != M428_OK) {
+    return d.Fail(s, std::string("the ") + what + " " + why + "; nothing was changed");
+  }
+  return s;
+}
+
 m428_status TextOut(const std::u16string& s, char* buf, size_t cap, size_t* len) {
-  const std::string u = U16ToUtf8(s);
+  return TextOut(U16ToUtf8(s), buf, cap, len);
+}
+
+m428_status TextOut(const std::string& u, char* buf, size_t cap, size_t* len) {
   if (len) *len = u.size();
   if (!buf || cap <= u.size()) return M428_E_SMALL;
   std::memcpy(buf, u.data(), u.size());
@@ -119,24 +156,25 @@ void FillLoad(const LoadResult& r, m428_load_result* out) {
   CopyReason(r.reason, out->reason);
 }
 
-void FillSave(const SaveResult& r, m428_save_result* out) {
+void FillSave(const SaveResult& r, uint32_t warnings, m428_save_result* out) {
   if (!out) return;
   Reset(out);
   out->status = SaveStatusToC(r.status());
+  out->warnings = warnings;
   out->first_replaced = static_cast<uint32_t>(r.firstReplaced);
   out->replaced = r.replaced;
   out->first_replaced_line = r.firstReplacedLine;
   CopyReason(r.reason, out->reason);
 }
 
-void LoadNotTried(const char* why, m428_load_result* out) {
+void LoadNotTried(const std::string& why, m428_load_result* out) {
   if (!out) return;
   Reset(out);
   out->status = M428_LOAD_NOT_TRIED;
   CopyReason(why, out->reason);
 }
 
-void SaveNotTried(const char* why, m428_save_result* out) {
+void SaveNotTried(const std::string& why, m428_save_result* out) {
   if (!out) return;
   Reset(out);
   out->status = M428_SAVE_NOT_TRIED;
@@ -269,15 +307,31 @@ bool HasString(int32_t kind, int32_t field) {
   return has;
 }
 
-bool ToReplayArgs(const m428_replay_options* o, ReplayArgs& out) {
+bool ToOverrides(const m428_replay_options* o, ReplayOverrides& out) {
   if (!o) {
-    out = ReplayArgs{M428_KEEP, M428_KEEP, M428_KEEP, M428_KEEP, M428_KEEP, M428_KEEP,
-                     M428_KEEP, 0};
+    out = ReplayOverrides{M428_KEEP, M428_KEEP, M428_KEEP, M428_KEEP,
+                          M428_KEEP, M428_KEEP, M428_KEEP, 0};
     return true;
   }
   if (!SizeOk(o)) return false;
-  out = ReplayArgs{o->lgrp, o->lay, o->col, o->ltp, o->wid, o->text_col, o->cc, o->solid_rgb};
+  out = ReplayOverrides{o->lgrp, o->lay, o->col, o->ltp, o->wid, o->text_col, o->cc, o->solid_rgb};
   return true;
 }
+
+RecordName NameOf(const m428_ent_no*) { return {"m428_ent_no", "an index"}; }
+RecordName NameOf(const m428_ipoint*) { return {"m428_ipoint", "an indicated point"}; }
+RecordName NameOf(const m428_line*) { return {"m428_line", "a line"}; }
+RecordName NameOf(const m428_circle*) { return {"m428_circle", "a circle"}; }
+RecordName NameOf(const m428_arc*) { return {"m428_arc", "an arc"}; }
+RecordName NameOf(const m428_text*) { return {"m428_text", "a text"}; }
+RecordName NameOf(const m428_point*) { return {"m428_point", "a point"}; }
+RecordName NameOf(const m428_mark*) { return {"m428_mark", "a mark"}; }
+RecordName NameOf(const m428_dim*) { return {"m428_dim", "a dimension"}; }
+RecordName NameOf(const m428_block*) { return {"m428_block", "a block"}; }
+RecordName NameOf(const m428_solid2*) { return {"m428_solid2", "a two-point solid"}; }
+RecordName NameOf(const m428_solid3*) { return {"m428_solid3", "a three-point solid"}; }
+RecordName NameOf(const m428_solid4*) { return {"m428_solid4", "a four-point solid"}; }
+RecordName NameOf(const m428_solid_arc*) { return {"m428_solid_arc", "an arc solid"}; }
+RecordName NameOf(const m428_solid_ring*) { return {"m428_solid_ring", "a ring solid"}; }
 
 }  // namespace m428_capi

@@ -1,30 +1,67 @@
-// Private to the C interface: the handle, and the conversions between the C
-// structs and texts and the library's own (Convert.cpp). The entry points
-// are split by what they do: Read.cpp (opening and reading), Write.cpp
-// (changing what is held, adding, the answer's records and the replays) and
-// Save.cpp (saving and the line-to-solid conversion). Every rule lives in
-// the library; these files only convert, check arguments and catch.
+// Private to the C interface: the drawing behind a handle and the table of
+// handles (Handles.cpp), the frame of every call, and the conversions
+// between the C structs and texts and the library's own (Convert.cpp). The
+// entry points are split by what they do: Read.cpp (version, handles,
+// opening and reading), Write.cpp (changing what is held, adding, the
+// answer's records and the replays) and Save.cpp (saving and the
+// line-to-solid conversion). Every rule lives in the library (the answer's
+// protocol in exchange/AnswerSession); these files only convert, check
+// arguments and catch.
 #pragma once
 
 #define M428_EXCHANGE_BUILD 1
-#include "capi/m428_exchange.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
+#include "capi/m428_exchange.h"
+#include "exchange/AnswerSession.h"
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
 
-// The container sits behind a pointer so that a file read into a fresh one
-// replaces the held data at once (TJGdata copies, it does not move).
-struct m428_exchange {
-  std::unique_ptr<TJGdata> jg = std::make_unique<TJGdata>();
+namespace m428_capi {
+
+// The drawing behind one handle: the library's session over its container,
+// and why the last call on it failed.
+struct Drawing {
+  AnswerSession session;
+  std::string error;      // m428_last_error
+  const char* call = "";  // the function being called, for the reason
+  TJGdata& jg() { return session.Data(); }
+  // Records why the call fails ("m428_x: " + why) and returns s.
+  m428_status Fail(m428_status s, const std::string& why);
 };
 
-namespace m428_capi {
+// --- handles (Handles.cpp) ---------------------------------------------------
+
+// A handle's drawing, locked for one call: calls on one handle from several
+// threads take their turns. Empty for a handle that is not live.
+class Lease {
+ public:
+  Lease() = default;
+  Lease(std::unique_lock<std::mutex> lock, Drawing* d) : lock_(std::move(lock)), d_(d) {}
+  explicit operator bool() const { return d_ != nullptr; }
+  Drawing& operator*() const { return *d_; }
+  Drawing* operator->() const { return d_; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  Drawing* d_ = nullptr;
+};
+
+// A new handle with a fresh drawing; null when out of memory (or when every
+// handle value of the process was used up).
+m428_exchange* NewHandle();
+// Frees a live handle's drawing, after a call that holds it has ended; the
+// handle's value never names a drawing again. Anything else: nothing.
+void DestroyHandle(const m428_exchange* h);
+Lease Borrow(const m428_exchange* h);
+
+// --- the frame of a call ----------------------------------------------------------
 
 // The library's extended-precision arithmetic (long double: the x87 unit's
 // 64-bit significand with g++ and mingw on x86) follows the x87 precision
@@ -69,6 +106,26 @@ m428_status Guard(F&& body) noexcept {
   }
 }
 
+// Every call on a handle: the handle looked up and locked (M428_E_HANDLE
+// when it is not live), body(Drawing&) run under Guard, and the reason of a
+// failure kept for m428_last_error (fn: the function's name).
+template <class F>
+m428_status OnHandle(const m428_exchange* h, const char* fn, F&& body) noexcept {
+  const Lease d = Borrow(h);
+  if (!d) return M428_E_HANDLE;
+  d->error.clear();
+  d->call = fn;
+  const m428_status s = Guard([&]() -> m428_status { return body(*d); });
+  if (s != M428_OK && d->error.empty()) {
+    try {
+      d->error = std::string(fn) + ": " + m428_status_text(s) + ".";
+    } catch (...) {
+      // The status says it.
+    }
+  }
+  return s;
+}
+
 // A struct that starts with its size carries the size of this header's
 // version of it (the only one this library knows).
 template <class T>
@@ -78,24 +135,36 @@ bool SizeOk(const T* p) {
 
 // --- texts -----------------------------------------------------------------
 
+// What a text handed in may hold besides valid UTF-8: a text of the answer
+// or of the held data no NUL, CR or LF (each would end a line of the
+// answer); a file name no NUL (it would end the name early).
+enum class TextRule : uint8_t { Line, Path };
+
 // A text handed in: p with len bytes, or up to its NUL. Strict UTF-8: text
 // that does not survive the round trip unchanged is refused
-// (M428_E_BAD_TEXT), so that nothing is silently replaced on its way to the
-// host. NULL is the empty text when len is 0 or M428_NUL_TERMINATED.
-m428_status TextIn(const char* p, size_t len, std::u16string& out);
+// (M428_E_BAD_TEXT), as is a character the rule forbids, so that nothing is
+// silently replaced on its way to the host; *why (may be null) then says
+// what and where. NULL is the empty text when len is 0 or
+// M428_NUL_TERMINATED.
+m428_status TextIn(const char* p, size_t len, std::u16string& out, TextRule rule,
+                   std::string* why = nullptr);
+// The same, the reason recorded in d ("the text" named by what).
+m428_status TextIn(Drawing& d, const char* what, const char* p, size_t len, std::u16string& out,
+                   TextRule rule = TextRule::Line);
 // A text handed out with a NUL: copied when it fits, else nothing and
 // M428_E_SMALL; *len (may be null) gets its length in both cases.
 m428_status TextOut(const std::u16string& s, char* buf, size_t cap, size_t* len);
+m428_status TextOut(const std::string& utf8, char* buf, size_t cap, size_t* len);
 
 // --- results -----------------------------------------------------------------
 
 // What the library found, into the caller's result (which may be null; its
 // size was checked). The size field is kept.
 void FillLoad(const LoadResult& r, m428_load_result* out);
-void FillSave(const SaveResult& r, m428_save_result* out);
+void FillSave(const SaveResult& r, uint32_t warnings, m428_save_result* out);
 // A call refused before the file was tried: status NOT_TRIED and why.
-void LoadNotTried(const char* why, m428_load_result* out);
-void SaveNotTried(const char* why, m428_save_result* out);
+void LoadNotTried(const std::string& why, m428_load_result* out);
+void SaveNotTried(const std::string& why, m428_save_result* out);
 
 // --- records ----------------------------------------------------------------
 // ToC copies a held record into its C struct; FromC puts a C struct's
@@ -132,6 +201,43 @@ void FromC(const m428_solid4& c, TJwwEntSld4& e);
 void FromC(const m428_solid_arc& c, TJwwEntSldC& e);
 void FromC(const m428_solid_ring& c, TJwwEntSldD& e);
 
+// The C name of a record and what one holds, for the reasons of the bulk
+// calls ("m428_circle", "a circle").
+struct RecordName {
+  const char* c;
+  const char* what;
+};
+RecordName NameOf(const m428_ent_no*);
+RecordName NameOf(const m428_ipoint*);
+RecordName NameOf(const m428_line*);
+RecordName NameOf(const m428_circle*);
+RecordName NameOf(const m428_arc*);
+RecordName NameOf(const m428_text*);
+RecordName NameOf(const m428_point*);
+RecordName NameOf(const m428_mark*);
+RecordName NameOf(const m428_dim*);
+RecordName NameOf(const m428_block*);
+RecordName NameOf(const m428_solid2*);
+RecordName NameOf(const m428_solid3*);
+RecordName NameOf(const m428_solid4*);
+RecordName NameOf(const m428_solid_arc*);
+RecordName NameOf(const m428_solid_ring*);
+
+// Whether the caller's record size is the library's: otherwise the reason
+// (naming the record, both sizes and that nothing was done) is recorded.
+template <class C>
+bool RecordSizeOk(Drawing& d, size_t itemSize, const char* done) {
+  if (itemSize == sizeof(C)) return true;
+  const RecordName n = NameOf(static_cast<const C*>(nullptr));
+  d.Fail(M428_E_ARGUMENT,
+         "item_size is " + std::to_string(itemSize) + ", but " + n.what + " record (" + n.c +
+             ") is " + std::to_string(sizeof(C)) +
+             " bytes: the caller's record is not declared as the header lays it out (are its "
+             "reserved fields there?); " +
+             done);
+  return false;
+}
+
 // The string field (M428_STRING_*) of a record, or null when it has none:
 // texts have a text and a font, dimensions their text's, blocks a name.
 std::u16string* StringOf(TJwwEntText& e, int32_t field);
@@ -144,20 +250,11 @@ std::u16string* StringOf(T&, int32_t) {
 // Whether entities of kind have the string field.
 bool HasString(int32_t kind, int32_t field);
 
-// The eight overrides of a replay from its options: NULL keeps everything.
-// False when the options' size is not this header's.
-struct ReplayArgs {
-  int32_t a1, a2, a3, a4, a5, a6, a7, a8;
-};
-bool ToReplayArgs(const m428_replay_options* o, ReplayArgs& out);
+// The overrides of a replay from its options: NULL keeps everything. False
+// when the options' size is not this header's.
+bool ToOverrides(const m428_replay_options* o, ReplayOverrides& out);
 
 // M428_E_NO_MEMORY when a record of the answer could not be stored.
 inline m428_status Stored(const TJGdata& jg) { return jg.t_MemLost ? M428_E_NO_MEMORY : M428_OK; }
 
 }  // namespace m428_capi
-
-// A NULL handle is an argument error everywhere.
-#define M428_HANDLE(ex)                \
-  do {                                 \
-    if (!(ex)) return M428_E_ARGUMENT; \
-  } while (0)

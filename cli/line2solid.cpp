@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/AnswerSession.h"
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
 #include "tool/Unit1.h"
@@ -271,8 +272,9 @@ bool ReadStdin(std::string& bytes, std::string& why) {
 }
 
 // The answer held in the buffer, to standard output.
-bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
-  if (!BuildAnswer(jg) || jg.t_MemLost) {
+bool WriteAnswerToStdout(AnswerSession& session, std::string& why) {
+  TJGdata& jg = session.Data();
+  if (!session.BuildLinesToSolids() || jg.t_MemLost) {
     why = "not enough memory to hold the answer.";
     return false;
   }
@@ -312,7 +314,7 @@ int Run(const Args& args) {
   const std::string outName = toStdout ? std::string("standard output") : outArg;
   const std::u16string out = Utf8ToU16(outArg);
 
-  TJGdata jg;
+  AnswerSession session;
   uintmax_t inBytes = 0;
   // The progress line: asked for, a large input, a terminal to show it on.
   const auto progress = [&] {
@@ -328,15 +330,16 @@ int Run(const Args& args) {
     if (progress()) {
       gProgress.Show("reading standard input (" + std::to_string(inBytes) + " bytes)");
     }
-    jg.OpenTempBytes(bytes);
+    session.OpenBytes(bytes);
   } else {
     if (!FileSize(Utf8ToU16(args.file), inBytes)) inBytes = 0;
     if (progress()) {
       gProgress.Show("reading " + args.file + " (" + std::to_string(inBytes) + " bytes)");
     }
-    jg.OpenTempFile(Utf8ToU16(args.file));
+    session.Open(Utf8ToU16(args.file));
   }
   gProgress.Wipe();
+  TJGdata& jg = session.Data();
   if (!jg.LastLoad) {
     Err("cannot read " + inName + ": " + Sentence(jg.LastLoad.reason) +
         " Nothing was written.");
@@ -367,11 +370,11 @@ int Run(const Args& args) {
   std::string stdoutWhy;
   const bool existed = !toStdout && FileThere(out);
   if (toStdout) {
-    saved = WriteAnswerToStdout(jg, stdoutWhy);
+    saved = WriteAnswerToStdout(session, stdoutWhy);
   } else {
     // The answer is written while it is made, so that a whole drawing never
     // sits in memory twice.
-    saved = SaveConvertedAnswer(jg, out);
+    saved = session.SaveLinesToSolids(out);
   }
   SetEscProbe(nullptr);
   gProgress.Wipe();
@@ -407,6 +410,11 @@ int Run(const Args& args) {
     Err("wrote " + std::to_string(jg.Replayed.written) + " entities to " + outName);
     // What was not written, and why, so that the counts add up.
     if (const std::string why = NotWritten(jg.Replayed); !why.empty()) Err(why);
+    // The warnings of the answer's order (none for this tool's own order).
+    const uint32_t warned = toStdout ? session.Warnings() : session.LastWarnings();
+    for (const AnswerWarningInfo& w : AnswerWarningList()) {
+      if (warned & w.bit) Err(std::string("warning: ") + w.name + ": " + w.sentence);
+    }
     Err("took " + Fixed3(Seconds(t0, t2)) + " s (reading " + Fixed3(Seconds(t0, t1)) +
         " s, converting and writing " + Fixed3(Seconds(t1, t2)) + " s)");
   }

@@ -1,10 +1,12 @@
 // Fuzz target of the C interface: the input's bytes are a sequence of calls
 // of m428_exchange.h with arbitrary arguments (extreme counts and positions,
 // lengths that do not match their texts, NULL where the header allows it,
-// texts that are not UTF-8, results and options of wrong sizes, saves and
-// opens in a scratch folder). After every call the handle must still answer
+// texts that are not UTF-8 or hold line ends, record sizes, results and
+// options of wrong sizes, handles destroyed or made up, saves and opens in
+// a scratch folder). After every call the handle must still answer
 // consistently: every kind's count against its bulk reader, the index
-// against the counts, the answer's lines against its bytes. Anything else
+// against the counts, the answer's lines against its bytes; a handle that
+// is not live must give M428_E_HANDLE and change nothing. Anything else
 // aborts, besides what the sanitizers find.
 //
 // It uses the public header alone, as a tool author's program does: the
@@ -139,41 +141,80 @@ std::string ScratchName(Input& in, std::vector<std::string>& made) {
 // --- consistency ------------------------------------------------------------
 
 // Reads count elements of kind from first into a buffer of exactly count
-// elements (none when the library must refuse the range).
+// elements (none when the library must refuse the range). read(first,
+// count, out, item_size).
 template <class T, class F>
 m428_status ReadInto(std::vector<T>& buf, int32_t held, int32_t first, int32_t count, F read) {
   const bool fits = first >= 0 && count >= 0 && first <= held && count <= held - first;
   buf.assign(fits ? static_cast<size_t>(count) : 0, T{});
-  const m428_status s = read(first, count, buf.empty() ? nullptr : buf.data());
-  if (!fits && s != M428_E_RANGE) Fail("a range outside what is held was not refused", first, count);
+  const m428_status s = read(first, count, buf.empty() ? nullptr : buf.data(), sizeof(T));
+  if (!fits && s != M428_E_RANGE)
+    Fail("a range outside what is held was not refused", first, count);
   if (fits && s != M428_OK) Fail("a held range was refused", first, count);
   return s;
+}
+
+// A record size that is not the library's, as a caller's own declaration
+// of a record gets it wrong: a few bytes short or long, or anything.
+size_t WrongSize(Input& in, size_t right) {
+  size_t n = right;
+  switch (in.U8() % 4) {
+    case 0: n = right - 4; break;
+    case 1: n = right + 4; break;
+    case 2: n = 0; break;
+    default: n = in.U32(); break;
+  }
+  return n == right ? right + 8 : n;
+}
+
+// A call given a wrong record size: refused, the caller's buffer untouched,
+// and the reason names both sizes.
+template <class T, class F>
+void WrongSizeRefused(m428_exchange* ex, Input& in, F call) {
+  const size_t size = WrongSize(in, sizeof(T));
+  std::vector<T> buf(2);
+  std::memset(buf.data(), 0x5A, buf.size() * sizeof(T));
+  const std::vector<T> before = buf;
+  if (call(buf.data(), size) != M428_E_ARGUMENT)
+    Fail("a wrong record size was not refused", static_cast<long long>(size));
+  if (std::memcmp(before.data(), buf.data(), buf.size() * sizeof(T)) != 0)
+    Fail("a call with a wrong record size wrote into the buffer");
+  char why[512];
+  size_t len = 0;
+  if (m428_last_error(ex, why, sizeof why, &len) != M428_OK ||
+      !std::strstr(why, std::to_string(sizeof(T)).c_str()) ||
+      !std::strstr(why, std::to_string(size).c_str()))
+    Fail("the reason of a wrong record size names neither size", static_cast<long long>(size));
 }
 
 // Calls f(T{}, read) with the bulk reader of kind and its record type T;
 // false for a kind without one.
 template <class F>
 bool WithReader(const m428_exchange* ex, int32_t kind, F&& f) {
-#define M428_READER(K, T, call)                                          \
-  case K:                                                                \
-    f(T{}, [&](int32_t first, int32_t count, T* out) { return call; }); \
+#define M428_READER(K, T, call)                                                      \
+  case K:                                                                            \
+    f(T{}, [&](int32_t first, int32_t count, T* out, size_t size) { return call; }); \
     return true;
   switch (kind) {
-    M428_READER(M428_KIND_LINE, m428_line, m428_read_lines(ex, first, count, out))
-    M428_READER(M428_KIND_CIRCLE, m428_circle, m428_read_circles(ex, first, count, out))
-    M428_READER(M428_KIND_ARC, m428_arc, m428_read_arcs(ex, first, count, out))
-    M428_READER(M428_KIND_TEXT, m428_text, m428_read_texts(ex, first, count, out))
-    M428_READER(M428_KIND_POINT, m428_point, m428_read_points(ex, first, count, out))
-    M428_READER(M428_KIND_MARK, m428_mark, m428_read_marks(ex, first, count, out))
-    M428_READER(M428_KIND_DIM, m428_dim, m428_read_dims(ex, first, count, out))
-    M428_READER(M428_KIND_BLOCK, m428_block, m428_read_blocks(ex, first, count, out))
-    M428_READER(M428_KIND_SOLID2, m428_solid2, m428_read_solid2s(ex, first, count, out))
-    M428_READER(M428_KIND_SOLID3, m428_solid3, m428_read_solid3s(ex, first, count, out))
-    M428_READER(M428_KIND_SOLID4, m428_solid4, m428_read_solid4s(ex, first, count, out))
-    M428_READER(M428_KIND_SOLIDC, m428_solid_arc, m428_read_solid_arcs(ex, kind, first, count, out))
-    M428_READER(M428_KIND_SOLIDE, m428_solid_arc, m428_read_solid_arcs(ex, kind, first, count, out))
-    M428_READER(M428_KIND_SOLIDO, m428_solid_ring, m428_read_solid_rings(ex, kind, first, count, out))
-    M428_READER(M428_KIND_SOLIDG, m428_solid_ring, m428_read_solid_rings(ex, kind, first, count, out))
+    M428_READER(M428_KIND_LINE, m428_line, m428_read_lines(ex, first, count, out, size))
+    M428_READER(M428_KIND_CIRCLE, m428_circle, m428_read_circles(ex, first, count, out, size))
+    M428_READER(M428_KIND_ARC, m428_arc, m428_read_arcs(ex, first, count, out, size))
+    M428_READER(M428_KIND_TEXT, m428_text, m428_read_texts(ex, first, count, out, size))
+    M428_READER(M428_KIND_POINT, m428_point, m428_read_points(ex, first, count, out, size))
+    M428_READER(M428_KIND_MARK, m428_mark, m428_read_marks(ex, first, count, out, size))
+    M428_READER(M428_KIND_DIM, m428_dim, m428_read_dims(ex, first, count, out, size))
+    M428_READER(M428_KIND_BLOCK, m428_block, m428_read_blocks(ex, first, count, out, size))
+    M428_READER(M428_KIND_SOLID2, m428_solid2, m428_read_solid2s(ex, first, count, out, size))
+    M428_READER(M428_KIND_SOLID3, m428_solid3, m428_read_solid3s(ex, first, count, out, size))
+    M428_READER(M428_KIND_SOLID4, m428_solid4, m428_read_solid4s(ex, first, count, out, size))
+    M428_READER(M428_KIND_SOLIDC, m428_solid_arc,
+                m428_read_solid_arcs(ex, kind, first, count, out, size))
+    M428_READER(M428_KIND_SOLIDE, m428_solid_arc,
+                m428_read_solid_arcs(ex, kind, first, count, out, size))
+    M428_READER(M428_KIND_SOLIDO, m428_solid_ring,
+                m428_read_solid_rings(ex, kind, first, count, out, size))
+    M428_READER(M428_KIND_SOLIDG, m428_solid_ring,
+                m428_read_solid_rings(ex, kind, first, count, out, size))
     default: return false;
   }
 #undef M428_READER
@@ -187,7 +228,8 @@ void ReadAny(const m428_exchange* ex, int32_t kind, int32_t first, int32_t count
     ReadInto(buf, held, first, count, read);
   });
   if (!known && (held != -1 && kind != M428_KIND_REMOVED)) Fail("a kind without a reader", kind);
-  if (!known && m428_read_solid_arcs(ex, kind, 0, 0, nullptr) != M428_E_ARGUMENT)
+  if (!known && m428_read_solid_arcs(ex, kind, 0, 0, nullptr, sizeof(m428_solid_arc)) !=
+                    M428_E_ARGUMENT)
     Fail("an arc-solid read of another kind was not refused", kind);
 }
 
@@ -205,8 +247,8 @@ void CheckConsistent(const m428_exchange* ex) {
   }
 
   std::vector<m428_ent_no> index;
-  ReadInto(index, n[0], 0, n[0], [&](int32_t f, int32_t c, m428_ent_no* o) {
-    return m428_read_index(ex, f, c, o);
+  ReadInto(index, n[0], 0, n[0], [&](int32_t f, int32_t c, m428_ent_no* o, size_t z) {
+    return m428_read_index(ex, f, c, o, z);
   });
   for (const m428_ent_no& e : index) {
     if (e.kind < 0 || e.kind > 15) Fail("an index entry of no kind", e.kind);
@@ -238,7 +280,43 @@ void CheckConsistent(const m428_exchange* ex) {
 }
 
 void CheckStatus(m428_status s) {
-  if (s > 0 || s < -9 || s == -8) Fail("a status the header does not name", s);
+  if (s > 0 || s < -10 || s == -8) Fail("a status the header does not name", s);
+  if (s == M428_E_HANDLE) Fail("a live handle was taken for one that is not");
+}
+
+// A handle that is not live (destroyed, or never made): every call on it is
+// refused with M428_E_HANDLE, and destroying it again does nothing.
+void NotLive(m428_exchange* h, Input& in) {
+  m428_line line{};
+  m428_save_result sr = M428_SAVE_RESULT_INIT;
+  m428_load_result lr = M428_LOAD_RESULT_INIT;
+  char buf[16];
+  switch (in.U8() % 8) {
+    case 0: if (m428_s_init(h) != M428_E_HANDLE) Fail("m428_s_init on a dead handle"); break;
+    case 1:
+      if (m428_add_circle(h, nullptr, 0, 0, 5) != M428_E_HANDLE) Fail("an add on a dead handle");
+      break;
+    case 2:
+      if (m428_read_lines(h, 0, 0, &line, sizeof line) != M428_E_HANDLE || m428_count(h, 0) != -1)
+        Fail("a read on a dead handle");
+      break;
+    case 3:
+      if (m428_save(h, "x", 1, &sr) != M428_E_HANDLE || sr.status != M428_SAVE_NOT_TRIED)
+        Fail("a save on a dead handle");
+      break;
+    case 4:
+      if (m428_open(h, "x", 1, &lr) != M428_E_HANDLE || lr.status != M428_LOAD_NOT_TRIED)
+        Fail("an open on a dead handle");
+      break;
+    case 5:
+      if (m428_last_error(h, buf, sizeof buf, nullptr) != M428_E_HANDLE)
+        Fail("m428_last_error on a dead handle");
+      break;
+    case 6:
+      if (m428_save_answer(h, "x", 1, nullptr, &sr) != M428_E_HANDLE) Fail("a one-call save");
+      break;
+    default: m428_destroy(h); break;
+  }
 }
 
 // --- the calls ----------------------------------------------------------------
@@ -283,14 +361,24 @@ m428_status ReadChangeWrite(Input& in, int32_t held, R read, W write) {
   for (T& e : buf) {
     if (in.U8() % 2) in.Fill(&e, sizeof e);
   }
-  return write(first, count, buf.empty() ? nullptr : buf.data());
+  return write(first, count, buf.empty() ? nullptr : buf.data(), sizeof(T));
 }
 
-m428_status CallOne(m428_exchange* ex, Input& in, std::vector<std::string>& made) {
+// The bytes a text argument stands for.
+std::string_view Given(const TextArg& t) {
+  if (!t.p) return {};
+  return t.len == M428_NUL_TERMINATED ? std::string_view(t.p) : std::string_view(t.p, t.len);
+}
+bool BreaksLine(const TextArg& t) {
+  return Given(t).find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+}
+
+m428_status CallOne(m428_exchange*& ex, Input& in, std::vector<std::string>& made,
+                    std::vector<m428_exchange*>& dead) {
   const uint8_t op = in.U8();
   const m428_attr at = Attr(in);
   const m428_attr* a = in.U8() % 2 ? &at : nullptr;
-  switch (op % 26) {
+  switch (op % 32) {
     case 0: {
       const TextArg t = Text(in);
       return m428_parse_line(ex, t.p, t.len);
@@ -348,14 +436,24 @@ m428_status CallOne(m428_exchange* ex, Input& in, std::vector<std::string>& made
         default: return m428_a_attr(ex, v);
       }
     }
-    case 9: {
-      const TextArg t = Text(in);
-      switch (in.U8() % 4) {
-        case 0: return m428_a_font(ex, t.p, t.len);
-        case 1: return m428_s_font(ex, t.p, t.len);
-        case 2: return m428_s_comment(ex, t.p, t.len);
-        default: return m428_send_mem(ex, t.p, t.len);
+    case 9: {  // a text with a line end or NUL is refused, and the answer stays
+      TextArg t = Text(in);
+      if (in.U8() % 4 == 0 && t.p == t.bytes.data()) {
+        t.bytes.insert(t.bytes.size() / 2, 1, "\r\n"[in.U8() % 2]);
+        t.p = t.bytes.data();
+        t.len = t.bytes.size();
       }
+      const int32_t lines = m428_answer_lines(ex);
+      m428_status s;
+      switch (in.U8() % 4) {
+        case 0: s = m428_a_font(ex, t.p, t.len); break;
+        case 1: s = m428_s_font(ex, t.p, t.len); break;
+        case 2: s = m428_s_comment(ex, t.p, t.len); break;
+        default: s = m428_send_mem(ex, t.p, t.len); break;
+      }
+      if (BreaksLine(t) && (s != M428_E_BAD_TEXT || m428_answer_lines(ex) != lines))
+        Fail("a text with a NUL, CR or LF was taken", s);
+      return s;
     }
     case 10: {
       double v[8];
@@ -399,35 +497,49 @@ m428_status CallOne(m428_exchange* ex, Input& in, std::vector<std::string>& made
         case 0:
           return ReadChangeWrite<m428_line>(
               in, n[M428_KIND_LINE],
-              [&](int32_t f, int32_t c, m428_line* o) { return m428_read_lines(ex, f, c, o); },
-              [&](int32_t f, int32_t c, m428_line* o) { return m428_write_lines(ex, f, c, o); });
+              [&](int32_t f, int32_t c, m428_line* o, size_t z) {
+                return m428_read_lines(ex, f, c, o, z);
+              },
+              [&](int32_t f, int32_t c, m428_line* o, size_t z) {
+                return m428_write_lines(ex, f, c, o, z);
+              });
         case 1:
           return ReadChangeWrite<m428_text>(
               in, n[M428_KIND_TEXT],
-              [&](int32_t f, int32_t c, m428_text* o) { return m428_read_texts(ex, f, c, o); },
-              [&](int32_t f, int32_t c, m428_text* o) { return m428_write_texts(ex, f, c, o); });
+              [&](int32_t f, int32_t c, m428_text* o, size_t z) {
+                return m428_read_texts(ex, f, c, o, z);
+              },
+              [&](int32_t f, int32_t c, m428_text* o, size_t z) {
+                return m428_write_texts(ex, f, c, o, z);
+              });
         case 2:
           return ReadChangeWrite<m428_dim>(
               in, n[M428_KIND_DIM],
-              [&](int32_t f, int32_t c, m428_dim* o) { return m428_read_dims(ex, f, c, o); },
-              [&](int32_t f, int32_t c, m428_dim* o) { return m428_write_dims(ex, f, c, o); });
+              [&](int32_t f, int32_t c, m428_dim* o, size_t z) {
+                return m428_read_dims(ex, f, c, o, z);
+              },
+              [&](int32_t f, int32_t c, m428_dim* o, size_t z) {
+                return m428_write_dims(ex, f, c, o, z);
+              });
         case 3: {
           const int32_t kind = in.U8() % 2 ? M428_KIND_SOLIDC : M428_KIND_SOLIDE;
           return ReadChangeWrite<m428_solid_arc>(
               in, n[kind],
-              [&](int32_t f, int32_t c, m428_solid_arc* o) {
-                return m428_read_solid_arcs(ex, kind, f, c, o);
+              [&](int32_t f, int32_t c, m428_solid_arc* o, size_t z) {
+                return m428_read_solid_arcs(ex, kind, f, c, o, z);
               },
-              [&](int32_t f, int32_t c, m428_solid_arc* o) {
-                return m428_write_solid_arcs(ex, kind, f, c, o);
+              [&](int32_t f, int32_t c, m428_solid_arc* o, size_t z) {
+                return m428_write_solid_arcs(ex, kind, f, c, o, z);
               });
         }
         default:
           return ReadChangeWrite<m428_solid2>(
               in, n[M428_KIND_SOLID2],
-              [&](int32_t f, int32_t c, m428_solid2* o) { return m428_read_solid2s(ex, f, c, o); },
-              [&](int32_t f, int32_t c, m428_solid2* o) {
-                return m428_write_solid2s(ex, f, c, o);
+              [&](int32_t f, int32_t c, m428_solid2* o, size_t z) {
+                return m428_read_solid2s(ex, f, c, o, z);
+              },
+              [&](int32_t f, int32_t c, m428_solid2* o, size_t z) {
+                return m428_write_solid2s(ex, f, c, o, z);
               });
       }
     }
@@ -468,9 +580,10 @@ m428_status CallOne(m428_exchange* ex, Input& in, std::vector<std::string>& made
       if (in.U8() % 2) {
         std::vector<m428_solid2> s(lines.size());
         for (m428_solid2& e : s) in.Fill(&e, sizeof e);
-        return m428_append_solid2s(ex, s.empty() ? nullptr : s.data(), count);
+        return m428_append_solid2s(ex, s.empty() ? nullptr : s.data(), count, sizeof(m428_solid2));
       }
-      return m428_append_lines(ex, lines.empty() ? nullptr : lines.data(), count);
+      return m428_append_lines(ex, lines.empty() ? nullptr : lines.data(), count,
+                               sizeof(m428_line));
     }
     case 16: return m428_remove_kind(ex, in.I32());
     case 17: {
@@ -495,8 +608,8 @@ m428_status CallOne(m428_exchange* ex, Input& in, std::vector<std::string>& made
     case 20: {
       const int32_t first = in.I32(), count = in.I32();
       std::vector<m428_ipoint> ip;
-      ReadInto(ip, 99, first, count, [&](int32_t f, int32_t c, m428_ipoint* o) {
-        return m428_read_ipoints(ex, f, c, o);
+      ReadInto(ip, 99, first, count, [&](int32_t f, int32_t c, m428_ipoint* o, size_t z) {
+        return m428_read_ipoints(ex, f, c, o, z);
       });
       return M428_OK;
     }
@@ -549,6 +662,103 @@ m428_status CallOne(m428_exchange* ex, Input& in, std::vector<std::string>& made
       return s;
     }
     case 24: return in.U8() % 2 ? m428_clear(ex) : m428_set_refuse_replacement(ex, in.I32());
+    case 26: {  // a record size that is not the library's
+      switch (in.U8() % 6) {
+        case 0:
+          WrongSizeRefused<m428_line>(ex, in, [&](m428_line* b, size_t z) {
+            return m428_read_lines(ex, 0, 0, b, z);
+          });
+          break;
+        case 1:
+          WrongSizeRefused<m428_circle>(ex, in, [&](m428_circle* b, size_t z) {
+            return m428_write_circles(ex, 0, 0, b, z);
+          });
+          break;
+        case 2:
+          WrongSizeRefused<m428_solid2>(ex, in, [&](m428_solid2* b, size_t z) {
+            return m428_append_solid2s(ex, b, 2, z);
+          });
+          break;
+        case 3:
+          WrongSizeRefused<m428_ent_no>(ex, in, [&](m428_ent_no* b, size_t z) {
+            return m428_read_index(ex, 0, 0, b, z);
+          });
+          break;
+        case 4:
+          WrongSizeRefused<m428_ipoint>(ex, in, [&](m428_ipoint* b, size_t z) {
+            return m428_read_ipoints(ex, 0, 1, b, z);
+          });
+          break;
+        default:
+          WrongSizeRefused<m428_solid_ring>(ex, in, [&](m428_solid_ring* b, size_t z) {
+            return m428_read_solid_rings(ex, M428_KIND_SOLIDG, 0, 0, b, z);
+          });
+          break;
+      }
+      return M428_E_ARGUMENT;
+    }
+    case 27: {  // one entity leaves; every other keeps its place
+      const int32_t n = m428_count(ex, M428_KIND_REMOVED);
+      const int32_t pos = in.U8() % 2 ? (n > 0 ? static_cast<int32_t>(in.U8()) % n : 0) : in.I32();
+      const m428_status s = m428_remove_entity(ex, pos);
+      if ((s == M428_OK) != (pos >= 0 && pos < n) || m428_count(ex, M428_KIND_REMOVED) != n)
+        Fail("m428_remove_entity", pos, n);
+      if (s == M428_OK) {
+        m428_ent_no e{};
+        m428_read_index(ex, pos, 1, &e, sizeof e);
+        if (e.kind != M428_KIND_REMOVED) Fail("a removed entry kept its kind", pos);
+      }
+      return s;
+    }
+    case 28: {  // the one-call answer: only on an empty answer
+      m428_save_result sr = M428_SAVE_RESULT_INIT;
+      const std::string path = ScratchName(in, made);
+      m428_replay_options o;
+      const m428_replay_options* p = Options(in, o);
+      const bool empty = m428_answer_lines(ex) == 0;
+      const m428_status s = m428_save_answer(ex, path.c_str(), M428_NUL_TERMINATED, p, &sr);
+      // (A name that is not UTF-8 is refused first, with its own status.)
+      if (!empty && (s == M428_OK || sr.status != M428_SAVE_NOT_TRIED))
+        Fail("m428_save_answer started on an answer that held lines", s);
+      if (m428_answer_lines(ex) != 0 && empty) Fail("m428_save_answer left lines behind");
+      return s;
+    }
+    case 29: {  // the reason of the last call, the warnings and their names
+      char why[64];
+      size_t len = 0;
+      const m428_status s = m428_last_error(ex, in.U8() % 2 ? why : nullptr,
+                                            in.U8() % 2 ? sizeof why : 0, &len);
+      if (s != M428_OK && s != M428_E_SMALL) Fail("m428_last_error", s);
+      uint32_t w = 0;
+      if (m428_answer_warnings(ex, &w) != M428_OK || w >= 32) Fail("m428_answer_warnings", w);
+      const uint32_t bits = in.U32();
+      const bool one = bits != 0 && (bits & (bits - 1)) == 0 && bits < 32;
+      if ((m428_warning_name(bits) != nullptr) != one ||
+          (m428_warning_text(bits) != nullptr) != one)
+        Fail("a warning's name", bits);
+      return s == M428_E_SMALL ? M428_E_SMALL : M428_OK;
+    }
+    case 30: {  // the handle destroyed and a new one made: the old value is dead for good
+      dead.push_back(ex);
+      m428_destroy(ex);
+      if (in.U8() % 2) m428_destroy(dead.back());  // a second destroy does nothing
+      ex = m428_create();
+      if (!ex) Fail("m428_create after a destroy");
+      if (ex == dead.back()) Fail("a new handle has the value of a destroyed one");
+      return M428_OK;
+    }
+    case 31: {  // calls on a handle that is not live
+      m428_exchange* h = nullptr;
+      switch (in.U8() % 3) {
+        case 0: h = dead.empty() ? nullptr : dead[in.U8() % dead.size()]; break;
+        case 1: h = reinterpret_cast<m428_exchange*>(static_cast<uintptr_t>(in.U32()));  // made up
+                break;
+        default: break;  // NULL
+      }
+      NotLive(h, in);
+      return M428_OK;
+    }
+    case 25:
     default: {
       const size_t cap = in.U8() % 2 ? in.U8() : 100000;
       std::string buf(cap, '\0');
@@ -565,11 +775,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m428_exchange* ex = m428_create();
   if (!ex) return 0;
   std::vector<std::string> made;
+  std::vector<m428_exchange*> dead;
   for (int calls = 0; in.more() && calls < 200; ++calls) {
-    CheckStatus(CallOne(ex, in, made));
+    CheckStatus(CallOne(ex, in, made, dead));
     CheckConsistent(ex);
   }
   m428_destroy(ex);
+  // Every handle of this input is dead now, the last one too.
+  for (m428_exchange* h : dead) {
+    if (m428_count(h, 0) != -1) Fail("a destroyed handle still counts");
+  }
   for (const std::string& path : made) std::remove(path.c_str());
   return 0;
 }

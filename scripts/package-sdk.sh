@@ -3,7 +3,7 @@
 #   dist/m428-exchange-sdk-<version>-win64.zip
 # and the Python wheels, the exchange library inside each,
 #   dist/m428-<version>-py3-none-win_amd64.whl     (m428_exchange.dll)
-#   dist/m428-<version>-py3-none-linux_x86_64.whl  (libm428_exchange.so.<major>)
+#   dist/m428-<version>-py3-none-linux_x86_64.whl  (libm428_exchange.so.MAJOR)
 # <version> is the C interface's (capi/m428_exchange.h), which the Python
 # package's must equal. The zip holds one folder m428-exchange-sdk-<version>/:
 #   README.txt                    what is where (docs/SDK-README.txt)
@@ -90,7 +90,7 @@ for f in "$win/m428_exchange.dll" "$win/libm428_exchange.dll.a" "$win/m428_excha
   [ -f "$f" ] || die "the build made no $f"
 done
 only_dlls "$win/m428_exchange.dll" kernel32.dll msvcrt.dll
-only_dlls "$win/add_circles.exe" kernel32.dll msvcrt.dll m428_exchange.dll
+only_dlls "$win/add_circles.exe" kernel32.dll msvcrt.dll shell32.dll m428_exchange.dll
 only_dlls "$build/win/bench/genexchange.exe" kernel32.dll msvcrt.dll
 
 # The .NET binding and its example, built by the binding's own script.

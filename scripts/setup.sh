@@ -31,7 +31,7 @@ else
       clang libclang-rt-14-dev                     # fuzzing
       hyperfine time libbenchmark-dev              # benchmarks
       python3 python3-venv python3-pytest          # the Python package (it builds itself)
-      python3-hypothesis                           # its property-based tests
+      python3-hypothesis python3-numpy             # its property-based tests (numpy integers)
       mono-mcs mono-devel                          # the .NET binding, its example and tests
     )
   fi

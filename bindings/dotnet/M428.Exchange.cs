@@ -1,36 +1,35 @@
 // M428.Exchange: the m428 exchange library for C# and Visual Basic.
 //
-// One file over the C interface of m428_exchange.h (version 2) through
-// P/Invoke: open the exchange file JWC_TEMP.TXT that the CAD host writes for
-// an external tool, read what it holds in bulk into arrays of plain structs,
-// change it, add entities, write the records of an answer and save it.
+// The idiomatic layer over the C interface of m428_exchange.h: open the
+// exchange file JWC_TEMP.TXT that the CAD host writes for an external tool,
+// read what it holds in bulk into arrays of plain structs, change it, add
+// entities, write the answer and save it. The records and the P/Invoke
+// declarations are generated from the header (M428.Exchange.Native.cs).
 //
 //   using (Exchange ex = Exchange.Open("JWC_TEMP.TXT")) {
-//       ex.SInit();                          // before the first record is written
-//       ex.Send("hd");                       // the host drops what it handed over
 //       foreach (Line l in ex.Lines()) ex.AddCircle(l.X1, l.Y1, 5.0, l.Att);
-//       ex.SEntAll();                        // every held entity, with its attributes
-//       ex.Save("JWC_TEMP.TXT");
+//       ex.SaveAnswer("JWC_TEMP.TXT");       // "hd", every held entity, saved
 //   }
 //
 // The names are those of the C interface and of the Python package in
 // PascalCase (m428_s_ent_all: SEntAll, m428_add_circle: AddCircle, the
 // record field x1: X1); the header is the manual for what each one does.
-// Positions count from 0. An Exchange may be used by one thread at a time;
-// different ones are independent.
+// Positions count from 0. An Exchange may be used from several threads:
+// the library takes their calls one at a time, and the SafeHandle keeps the
+// handle alive while a call runs (Dispose waits for it).
 //
 // Finding the native library. Every function is imported from
 // "m428_exchange", in the C calling convention (cdecl):
 //   - Windows: m428_exchange.dll (64-bit: the process must be 64-bit, which
 //     is why this assembly is built for x64). Put it beside the program.
 //   - Linux with Mono: M428.Exchange.dll.config, beside this assembly, maps
-//     the name to the library's soname libm428_exchange.so.2 (Mono's
+//     the name to the library's soname libm428_exchange.so.3 (Mono's
 //     dllmap). Mono looks for it beside this assembly first, then where the
 //     dynamic loader finds any library: LD_LIBRARY_PATH, or the system's
 //     folders after cmake --install (run ldconfig for /usr/local/lib).
 //   - Linux with .NET (Core) 3 and later, which reads no dllmap: the name
 //     resolves to libm428_exchange.so, the link that cmake --install puts
-//     beside libm428_exchange.so.2.
+//     beside libm428_exchange.so.3.
 // On first use the library's major version and the size of every record
 // are compared with this file's declarations; a library they do not match
 // is refused with a LibraryMismatchException that says which.
@@ -43,7 +42,8 @@
 // ArgumentOutOfRangeException, InvalidArgumentException and
 // BadTextException ArgumentExceptions, NoMemoryException an
 // OutOfMemoryException, LoadException and SaveException IOExceptions with
-// the load's or save's result.
+// the load's or save's result. A save whose answer's order is a likely slip
+// says so in its result's Warnings.
 using System;
 using System.IO;
 using System.Reflection;
@@ -53,7 +53,6 @@ using System.Text;
 [assembly: CLSCompliant(true)]
 [assembly: AssemblyTitle("M428.Exchange")]
 [assembly: AssemblyDescription("The m428 exchange library (JWC_TEMP.TXT) for .NET")]
-[assembly: AssemblyVersion("2.0.0.0")]
 
 namespace M428
 {
@@ -63,36 +62,37 @@ namespace M428
     /// <summary>What a call of the C interface returned (m428_status).</summary>
     public enum Status
     {
-        Ok = 0,
-        Argument = -1,  // a value out of range, an unknown kind, a record of another kind
-        Range = -2,     // first/count outside what is held
-        BadText = -3,   // a text that is not valid UTF-8
-        NoMemory = -4,  // out of memory
-        Load = -5,      // the file could not be read
-        Save = -6,      // the answer was not saved
-        Small = -7,     // a buffer too small (the binding sizes its own)
-        Internal = -9   // an unexpected failure inside the library
+        Ok = Native.M428_OK,
+        Argument = Native.M428_E_ARGUMENT,  // a value out of range, an unknown kind, a record of another kind
+        Range = Native.M428_E_RANGE,  // first/count outside what is held
+        BadText = Native.M428_E_BAD_TEXT,  // a text that is not UTF-8, or holds a NUL, CR or LF
+        NoMemory = Native.M428_E_NO_MEMORY,  // out of memory
+        Load = Native.M428_E_LOAD,  // the file could not be read
+        Save = Native.M428_E_SAVE,  // the answer was not saved
+        Small = Native.M428_E_SMALL,  // a buffer too small (the binding sizes its own)
+        Internal = Native.M428_E_INTERNAL,  // an unexpected failure inside the library
+        Handle = Native.M428_E_HANDLE  // the handle is not live (the Exchange was disposed)
     }
 
     /// <summary>Entity kinds: the code of an index entry.</summary>
     public enum Kind
     {
-        Removed = 0,  // an index entry whose entity left (skipped everywhere)
-        Line = 1,
-        Circle = 2,
-        Arc = 3,
-        Text = 4,
-        Point = 5,
-        Mark = 6,
-        Dim = 7,      // dimension
-        Block = 8,    // block reference: read, never written back
-        Solid2 = 9,   // "sl" with two points: a line solid
-        Solid3 = 10,
-        Solid4 = 11,
-        SolidC = 12,  // arc solid "sc"
-        SolidE = 13,  // arc solid "se"
-        SolidO = 14,  // ring solid "so"
-        SolidG = 15   // ring solid "sg"
+        Removed = Native.M428_KIND_REMOVED,  // an index entry whose entity left (skipped everywhere)
+        Line = Native.M428_KIND_LINE,
+        Circle = Native.M428_KIND_CIRCLE,
+        Arc = Native.M428_KIND_ARC,
+        Text = Native.M428_KIND_TEXT,
+        Point = Native.M428_KIND_POINT,
+        Mark = Native.M428_KIND_MARK,
+        Dim = Native.M428_KIND_DIM,  // dimension
+        Block = Native.M428_KIND_BLOCK,  // block reference: read, never written back
+        Solid2 = Native.M428_KIND_SOLID2,  // "sl" with two points: a line solid
+        Solid3 = Native.M428_KIND_SOLID3,
+        Solid4 = Native.M428_KIND_SOLID4,
+        SolidC = Native.M428_KIND_SOLIDC,  // arc solid "sc"
+        SolidE = Native.M428_KIND_SOLIDE,  // arc solid "se"
+        SolidO = Native.M428_KIND_SOLIDO,  // ring solid "so"
+        SolidG = Native.M428_KIND_SOLIDG  // ring solid "sg"
     }
 
     /// <summary>The encoding of the file read (and so of the answer).</summary>
@@ -132,237 +132,20 @@ namespace M428
     }
 
     // ------------------------------------------------------------------------
-    // Records, laid out as in the header (sizes beside them). They are
-    // blittable: arrays of them go to the library as they are.
-#pragma warning disable 169, 649  // the reserved fields: kept for the layout only
+    // Records: laid out as in the header, they are generated with it
+    // (M428.Exchange.Native.cs: Attributes, EntNo, Line, Circle, Arc,
+    // TextRecord, Point, Mark, DimRecord, BlockRecord, Solid2, Solid3, Solid4,
+    // SolidArc, SolidRing, IPoint, Mojisyu, Header, Current, ReplayCounts).
+    // They are blittable: arrays of them go to the library as they are.
 
-    /// <summary>The attributes of one entity (m428_attr, 28 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Attributes
+    public partial struct ReplayCounts
     {
-        public int Ipno;  // indicated point 1..99 the entity refers to ("hhp"), 0 none; never written back
-        public int Lgrp;  // layer group 0..15 ("lg")
-        public int Lay;   // layer 0..15 within the group ("ly")
-        public int Col;   // colour ("lc"); texts: text colour; solids: 10 = own colour
-        public int Ltp;   // line type ("lt")
-        public int Wid;   // line width ("lw")
-        public int Attr;  // attribute bits 1, 2, 4, 8, 16 ("z1".."z5")
-    }
-
-    /// <summary>One entry of the entity index (m428_ent_no, 8 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct EntNo
-    {
-        public Kind Kind;
-        public int No;  // position in the kind's array
-    }
-
-    /// <summary>A line (m428_line, 64 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Line
-    {
-        public Attributes Att;
-        public int CrvNo;  // curve run ("pl") it came in; 0 for a single line
-        public double X1, Y1, X2, Y2;
-    }
-
-    /// <summary>A circle (m428_circle, 56 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Circle
-    {
-        public Attributes Att;
-        int reserved;
-        public double Cx, Cy, R;
-    }
-
-    /// <summary>An arc (m428_arc, 88 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Arc
-    {
-        public Attributes Att;
-        int reserved;
-        public double Cx, Cy, R;
-        public double Sa, Ea;  // start and end angle, degrees
-        public double He;      // flatness ratio (1: a circular arc)
-        public double Ka;      // axis angle, degrees
-    }
-
-    /// <summary>A text without its strings (m428_text, 96 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct TextRecord
-    {
-        public Attributes Att;  // Att.Col is the colour of the text
-        public int No;          // keyword: ch 0, cv 1, cs 2, cr 3, co 4, cp 5, ct 6, ck 7, cz 8, c2 9
-        public int Cc;          // the "cc" digit 0..8
-        public int Cn;          // text type 1..10, other values: explicit size Mw, Mh, Md
-        public double Mw, Mh, Md;  // character width, height, D value (spacing)
-        public double X1, Y1;      // where the text starts
-        public double X2, Y2;      // its direction
-    }
-
-    /// <summary>A point (m428_point, 48 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Point
-    {
-        public Attributes Att;  // Att.Col is the point colour ("pn")
-        int reserved;
-        public double X, Y;
-    }
-
-    /// <summary>A mark (m428_mark, 64 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Mark
-    {
-        public Attributes Att;
-        public int Cod;     // mark code -7..11
-        public double X, Y;
-        public double Bai;  // scale factor
-        public double Ang;  // angle, degrees
-    }
-
-    /// <summary>A dimension without its strings: its line and its text (m428_dim, 192 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct DimRecord
-    {
-        public Attributes Att;
-        int reserved;
-        public Line Lin;        // the dimension line
-        public TextRecord Txt;  // the dimension text
-    }
-
-    /// <summary>A block reference without its name (m428_block, 48 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct BlockRecord
-    {
-        public Attributes Att;
-        int reserved;
-        public double X, Y;
-    }
-
-    /// <summary>A two-point solid (m428_solid2, 64 bytes). Color: the packed
-    /// RGB value (red + green * 256 + blue * 65536) in effect when Att.Col is 10.</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Solid2
-    {
-        public Attributes Att;
-        public int Color;
-        public double X1, Y1, X2, Y2;
-    }
-
-    /// <summary>A three-point solid (m428_solid3, 80 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Solid3
-    {
-        public Attributes Att;
-        public int Color;
-        public double X1, Y1, X2, Y2, X3, Y3;
-    }
-
-    /// <summary>A four-point solid (m428_solid4, 96 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Solid4
-    {
-        public Attributes Att;
-        public int Color;
-        public double X1, Y1, X2, Y2, X3, Y3, X4, Y4;
-    }
-
-    /// <summary>An arc solid, "sc" or "se" (m428_solid_arc, 96 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct SolidArc
-    {
-        public Attributes Att;
-        public int Color;
-        public double Cx, Cy, R, He, Ka, Sa, Da;
-        public int Fl;  // the code: "sc" takes 0, 5, 100, -1; "se" 0, 100
-        int reserved;
-    }
-
-    /// <summary>A ring solid, "so" or "sg" (m428_solid_ring, 96 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct SolidRing
-    {
-        public Attributes Att;
-        public int Color;
-        public double Cx, Cy, R, He, Ka, Sa, Da;
-        public double Ri;  // inner radius
-    }
-
-    /// <summary>One indicated point ("hp"; m428_ipoint, 24 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct IPoint
-    {
-        public int Flg;  // 1: the host gave this point
-        public int Sta;  // suffix: 0 none, 1 "-", 2 "ln", 3 "ci", 4 "ch"
-        public double X, Y;
-    }
-
-    /// <summary>One text type of the header (m428_mojisyu, 32 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Mojisyu
-    {
-        public double Mw, Mh, Md;  // character width, height, D value
-        public int Mc;             // colour of texts of this type
-        int reserved;
-    }
-
-    /// <summary>The header values the host reports (m428_header, 3040 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Header
-    {
-        internal uint size;
-        public int MojiCode;   // 1: the file was UTF-8 (with its mark): the answer is UTF-8
-        public int Zusun;      // 1: "bz" was read; the replay repeats it
-        public int WidF;       // 1: the file held a width record (widths are written back)
-        public int IpointN;    // indicated points stored ("hp")
-        int reserved;
-        public double Jikukaku;  // the drawing's axis angle ("hk")
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 16)]
-        public double[] LgrpScale;  // scale per layer group ("hs")
-        public double ZumenXsize, ZumenYsize;  // sheet size ("hzs"), mm
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 10)]
-        public Mojisyu[] Mojisyu;   // text types 1..10 at [0..9]
-        public double AreaX1, AreaY1, AreaX2, AreaY2;  // "hn"
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 356)]
-        public int[] Rgb;           // "hrgb" values 1..356 at [0..355]
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 16)]
-        public int[] LgrpStat;      // layer group states
-        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 256)]
-        public int[] LayStat;       // layer states, group * 16 + layer
-    }
-
-    /// <summary>The host's current attributes (m428_current, 56 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Current
-    {
-        internal uint size;
-        public int Lgrp, Lay, Col, Ltp, Wid;
-        public int Mjs;   // text type
-        public int MjsC;  // text colour
-        public double MjsW, MjsH, MjsD;  // text width, height, D value
-    }
-
-    /// <summary>What the replays since SInit wrote and did not write, by
-    /// reason (m428_replay_counts, 32 bytes).</summary>
-    [StructLayout(LayoutKind.Sequential)]
-    public struct ReplayCounts
-    {
-        internal uint size;
-        public int Written;
-        public int Degenerate;  // too small to draw (coinciding points, a radius of at most 1e-10, ...)
-        public int NotFinite;   // a value that is not a finite number
-        public int BadCode;     // arc solids whose code the host does not take
-        public int BlankText;   // texts of nothing but blanks
-        public int Blocks;      // block references: the format cannot carry them back
-        public int NotHeld;     // index entries that point at no entity
-
+        /// <summary>Every held entity the replays did not write, whatever the reason.</summary>
         public int NotWritten
         {
             get { return Degenerate + NotFinite + BadCode + BlankText + Blocks + NotHeld; }
         }
     }
-
-#pragma warning restore 169, 649
 
     // ------------------------------------------------------------------------
     // Held entities with their strings, and the results of loads and saves
@@ -411,7 +194,41 @@ namespace M428
         public long Replaced { get; internal set; }
         public int FirstReplaced { get; internal set; }
         public long FirstReplacedLine { get; internal set; }
+        // The warnings of the answer's order: it was saved, but its order is
+        // one that usually is a slip (none: an empty array).
+        public AnswerWarning[] Warnings { get; internal set; }
         public bool Ok { get { return Status == SaveStatus.Ok; } }
+    }
+
+    /// <summary>A call order that saves an answer the host applies as it
+    /// stands, but that usually is a slip ("hd" and nothing after it,
+    /// entities twice, ...). Name: its short name ("nothing-back", ...);
+    /// Text: what it means, in a sentence; Flag: its bit (M428_WARN_*).</summary>
+    public sealed class AnswerWarning
+    {
+        public string Name { get; private set; }
+        public string Text { get; private set; }
+        public int Flag { get; private set; }
+        public override string ToString() { return Name + ": " + Text; }
+
+        // Every warning whose bit is set in bits.
+        internal static AnswerWarning[] Of(uint bits)
+        {
+            System.Collections.Generic.List<AnswerWarning> all =
+                new System.Collections.Generic.List<AnswerWarning>();
+            for (int i = 0; i < 32; ++i)
+            {
+                uint bit = 1u << i;
+                if ((bits & bit) == 0) continue;
+                IntPtr name = Native.m428_warning_name(bit);
+                if (name == IntPtr.Zero) continue;
+                all.Add(new AnswerWarning {
+                    Name = Utf8.FromNative(name), Text = Utf8.FromNative(Native.m428_warning_text(bit)),
+                    Flag = (int)bit
+                });
+            }
+            return all.ToArray();
+        }
     }
 
     /// <summary>The overrides of a replay: each attribute left null keeps
@@ -506,7 +323,7 @@ namespace M428
     public static class Library
     {
         /// <summary>The major version of the C interface this assembly declares.</summary>
-        public const int Major = 2;
+        public const int Major = Native.M428_EXCHANGE_VERSION_MAJOR;
 
         /// <summary>The record type of each kind: index 0 the index entry,
         /// 1..15 the kinds' records. The one table the bulk calls and the
@@ -570,7 +387,8 @@ namespace M428
             {
                 return new DllNotFoundException(
                     "The m428 exchange library was not found: put m428_exchange.dll beside the " +
-                    "program (Windows), or, under Mono on Linux, libm428_exchange.so.2 and " +
+                    "program (Windows), or, under Mono on Linux, libm428_exchange.so." +
+                    Major + " and " +
                     "M428.Exchange.dll.config beside M428.Exchange.dll (or the library where " +
                     "the system finds libraries: LD_LIBRARY_PATH, or cmake --install and " +
                     "ldconfig).", e);
@@ -725,9 +543,28 @@ namespace M428
             }
         }
 
-        static void Check(int status, string what)
+        // The size of one record as this binding declares it: what every
+        // bulk call hands the library, which refuses any other.
+        static UIntPtr Size(Type record) { return new UIntPtr((uint)Marshal.SizeOf(record)); }
+
+        void Check(int status, string what)
         {
-            if (status != (int)Status.Ok) throw Error(status, what, null);
+            if (status != (int)Status.Ok) throw Error(status, what, Reason());
+        }
+
+        // Why the last call failed, in the library's words (without the C
+        // function's name they start with); null when it cannot tell.
+        string Reason()
+        {
+            UIntPtr len;
+            int status = Native.m428_last_error(h, null, UIntPtr.Zero, out len);
+            if (status != (int)Status.Small && status != (int)Status.Ok) return null;
+            byte[] buf = new byte[(int)len.ToUInt64() + 1];
+            if (Native.m428_last_error(h, buf, Utf8.Len(buf), out len) != (int)Status.Ok) return null;
+            string why = Utf8.FromBytes(buf);
+            int colon = why.IndexOf(": ", StringComparison.Ordinal);
+            return why.StartsWith("m428_", StringComparison.Ordinal) && colon > 0
+                       ? why.Substring(colon + 2) : (why.Length > 0 ? why : null);
         }
 
         // The exception for a failed call: what names the call, detail (when
@@ -809,7 +646,8 @@ namespace M428
         public IPoint[] IndicatedPoints()
         {
             IPoint[] points = new IPoint[99];
-            Check(Native.m428_read_ipoints(H, 0, points.Length, points), "IndicatedPoints");
+            Check(Native.m428_read_ipoints(H, 0, points.Length, points, Size(typeof(IPoint))),
+                  "IndicatedPoints");
             return points;
         }
 
@@ -851,7 +689,7 @@ namespace M428
         public EntNo[] Index()
         {
             EntNo[] index = new EntNo[Count()];
-            Check(Native.m428_read_index(H, 0, index.Length, index), "Index");
+            Check(Native.m428_read_index(H, 0, index.Length, index, Size(typeof(EntNo))), "Index");
             return index;
         }
 
@@ -889,23 +727,24 @@ namespace M428
             ExchangeHandle hh = H;
             object o = items;
             int k = (int)kind;
+            UIntPtr z = Size(typeof(T));  // the library refuses a record of another size
             int status;
             switch (kind)
             {
-                case Kind.Line: status = Native.m428_read_lines(hh, first, count, (Line[])o); break;
-                case Kind.Circle: status = Native.m428_read_circles(hh, first, count, (Circle[])o); break;
-                case Kind.Arc: status = Native.m428_read_arcs(hh, first, count, (Arc[])o); break;
-                case Kind.Text: status = Native.m428_read_texts(hh, first, count, (TextRecord[])o); break;
-                case Kind.Point: status = Native.m428_read_points(hh, first, count, (Point[])o); break;
-                case Kind.Mark: status = Native.m428_read_marks(hh, first, count, (Mark[])o); break;
-                case Kind.Dim: status = Native.m428_read_dims(hh, first, count, (DimRecord[])o); break;
-                case Kind.Block: status = Native.m428_read_blocks(hh, first, count, (BlockRecord[])o); break;
-                case Kind.Solid2: status = Native.m428_read_solid2s(hh, first, count, (Solid2[])o); break;
-                case Kind.Solid3: status = Native.m428_read_solid3s(hh, first, count, (Solid3[])o); break;
-                case Kind.Solid4: status = Native.m428_read_solid4s(hh, first, count, (Solid4[])o); break;
+                case Kind.Line: status = Native.m428_read_lines(hh, first, count, (Line[])o, z); break;
+                case Kind.Circle: status = Native.m428_read_circles(hh, first, count, (Circle[])o, z); break;
+                case Kind.Arc: status = Native.m428_read_arcs(hh, first, count, (Arc[])o, z); break;
+                case Kind.Text: status = Native.m428_read_texts(hh, first, count, (TextRecord[])o, z); break;
+                case Kind.Point: status = Native.m428_read_points(hh, first, count, (Point[])o, z); break;
+                case Kind.Mark: status = Native.m428_read_marks(hh, first, count, (Mark[])o, z); break;
+                case Kind.Dim: status = Native.m428_read_dims(hh, first, count, (DimRecord[])o, z); break;
+                case Kind.Block: status = Native.m428_read_blocks(hh, first, count, (BlockRecord[])o, z); break;
+                case Kind.Solid2: status = Native.m428_read_solid2s(hh, first, count, (Solid2[])o, z); break;
+                case Kind.Solid3: status = Native.m428_read_solid3s(hh, first, count, (Solid3[])o, z); break;
+                case Kind.Solid4: status = Native.m428_read_solid4s(hh, first, count, (Solid4[])o, z); break;
                 case Kind.SolidC:
-                case Kind.SolidE: status = Native.m428_read_solid_arcs(hh, k, first, count, (SolidArc[])o); break;
-                default: status = Native.m428_read_solid_rings(hh, k, first, count, (SolidRing[])o); break;
+                case Kind.SolidE: status = Native.m428_read_solid_arcs(hh, k, first, count, (SolidArc[])o, z); break;
+                default: status = Native.m428_read_solid_rings(hh, k, first, count, (SolidRing[])o, z); break;
             }
             Check(status, what);
             return items;
@@ -923,23 +762,24 @@ namespace M428
             ExchangeHandle hh = H;
             object o = items;
             int k = (int)kind, n = items.Length;
+            UIntPtr z = Size(typeof(T));
             int status;
             switch (kind)
             {
-                case Kind.Line: status = Native.m428_write_lines(hh, first, n, (Line[])o); break;
-                case Kind.Circle: status = Native.m428_write_circles(hh, first, n, (Circle[])o); break;
-                case Kind.Arc: status = Native.m428_write_arcs(hh, first, n, (Arc[])o); break;
-                case Kind.Text: status = Native.m428_write_texts(hh, first, n, (TextRecord[])o); break;
-                case Kind.Point: status = Native.m428_write_points(hh, first, n, (Point[])o); break;
-                case Kind.Mark: status = Native.m428_write_marks(hh, first, n, (Mark[])o); break;
-                case Kind.Dim: status = Native.m428_write_dims(hh, first, n, (DimRecord[])o); break;
-                case Kind.Block: status = Native.m428_write_blocks(hh, first, n, (BlockRecord[])o); break;
-                case Kind.Solid2: status = Native.m428_write_solid2s(hh, first, n, (Solid2[])o); break;
-                case Kind.Solid3: status = Native.m428_write_solid3s(hh, first, n, (Solid3[])o); break;
-                case Kind.Solid4: status = Native.m428_write_solid4s(hh, first, n, (Solid4[])o); break;
+                case Kind.Line: status = Native.m428_write_lines(hh, first, n, (Line[])o, z); break;
+                case Kind.Circle: status = Native.m428_write_circles(hh, first, n, (Circle[])o, z); break;
+                case Kind.Arc: status = Native.m428_write_arcs(hh, first, n, (Arc[])o, z); break;
+                case Kind.Text: status = Native.m428_write_texts(hh, first, n, (TextRecord[])o, z); break;
+                case Kind.Point: status = Native.m428_write_points(hh, first, n, (Point[])o, z); break;
+                case Kind.Mark: status = Native.m428_write_marks(hh, first, n, (Mark[])o, z); break;
+                case Kind.Dim: status = Native.m428_write_dims(hh, first, n, (DimRecord[])o, z); break;
+                case Kind.Block: status = Native.m428_write_blocks(hh, first, n, (BlockRecord[])o, z); break;
+                case Kind.Solid2: status = Native.m428_write_solid2s(hh, first, n, (Solid2[])o, z); break;
+                case Kind.Solid3: status = Native.m428_write_solid3s(hh, first, n, (Solid3[])o, z); break;
+                case Kind.Solid4: status = Native.m428_write_solid4s(hh, first, n, (Solid4[])o, z); break;
                 case Kind.SolidC:
-                case Kind.SolidE: status = Native.m428_write_solid_arcs(hh, k, first, n, (SolidArc[])o); break;
-                default: status = Native.m428_write_solid_rings(hh, k, first, n, (SolidRing[])o); break;
+                case Kind.SolidE: status = Native.m428_write_solid_arcs(hh, k, first, n, (SolidArc[])o, z); break;
+                default: status = Native.m428_write_solid_rings(hh, k, first, n, (SolidRing[])o, z); break;
             }
             Check(status, what);
         }
@@ -1054,19 +894,28 @@ namespace M428
         public void AppendLines(Line[] items)
         {
             if (items == null) throw new ArgumentNullException("items");
-            Check(Native.m428_append_lines(H, items, items.Length), "AppendLines");
+            Check(Native.m428_append_lines(H, items, items.Length, Size(typeof(Line))), "AppendLines");
         }
 
         /// <summary>Appends two-point solids as given (attributes and colour included).</summary>
         public void AppendSolid2s(Solid2[] items)
         {
             if (items == null) throw new ArgumentNullException("items");
-            Check(Native.m428_append_solid2s(H, items, items.Length), "AppendSolid2s");
+            Check(Native.m428_append_solid2s(H, items, items.Length, Size(typeof(Solid2))),
+                  "AppendSolid2s");
         }
 
         /// <summary>Every entity of a kind leaves the held data (the index
         /// keeps its entries, marked removed).</summary>
         public void RemoveKind(Kind kind) { Check(Native.m428_remove_kind(H, (int)kind), "RemoveKind"); }
+
+        /// <summary>The entity at position index of the entity index leaves the
+        /// answer (its entry becomes Kind.Removed); every other entity keeps
+        /// its place. RangeException outside the index.</summary>
+        public void RemoveEntity(int index)
+        {
+            Check(Native.m428_remove_entity(H, index), "RemoveEntity");
+        }
 
         // --- attribute setters: what entities added without attributes take ---
 
@@ -1365,13 +1214,41 @@ namespace M428
             LastSave = new SaveResult {
                 Status = (SaveStatus)r.status, Reason = Utf8.FromBytes(r.reason),
                 Replaced = (long)r.replaced, FirstReplaced = (int)r.first_replaced,
-                FirstReplacedLine = (long)r.first_replaced_line
+                FirstReplacedLine = (long)r.first_replaced_line,
+                Warnings = AnswerWarning.Of(r.warnings)
             };
             string why = "cannot save " + path;
             if (status == (int)Status.Save)
                 throw new SaveException(why + ": " + LastSave.Reason.TrimEnd('.'), LastSave);
-            if (status != (int)Status.Ok) throw Error(status, why, LastSave.Reason.TrimEnd('.'));
+            if (status != (int)Status.Ok)
+                throw Error(status, why, LastSave.Reason.Length > 0 ? LastSave.Reason.TrimEnd('.')
+                                                                    : Reason());
             return LastSave;
+        }
+
+        /// <summary>The common answer in one call: "hd", every held entity
+        /// (options: the replay's overrides, null keeps everything), saved
+        /// atomically over path while it is made. The answer must be empty
+        /// (nothing sent yet): InvalidArgumentException otherwise, and
+        /// nothing is written.</summary>
+        public SaveResult SaveAnswer(string path, ReplayOptions options = null)
+        {
+            ExchangeHandle hh = H;
+            Native.ReplayOptions o = Overrides(options);
+            return Saved(path, delegate(byte[] p, UIntPtr n, ref Native.SaveResult r) {
+                return Native.m428_save_answer(hh, p, n, ref o, ref r);
+            });
+        }
+
+        /// <summary>The warnings a save would give now.</summary>
+        public AnswerWarning[] AnswerWarnings
+        {
+            get
+            {
+                uint w;
+                Check(Native.m428_answer_warnings(H, out w), "AnswerWarnings");
+                return AnswerWarning.Of(w);
+            }
         }
 
         /// <summary>Writes the answer atomically over path; SaveException when
@@ -1408,179 +1285,5 @@ namespace M428
                 return Native.m428_save_lines_to_solids(hh, p, n, ref r);
             });
         }
-    }
-
-    // ------------------------------------------------------------------------
-    // The C interface: every function with its real types. Texts go as UTF-8
-    // byte arrays with their length, never as strings; size_t is UIntPtr.
-
-    internal static class Native
-    {
-        const string L = "m428_exchange";
-        const CallingConvention C = CallingConvention.Cdecl;
-
-        [StructLayout(LayoutKind.Sequential)]
-        internal struct LoadResult
-        {
-            internal uint size;
-            internal int status, encoding;
-            internal uint reserved;
-            internal ulong bytes, error_offset;
-            [MarshalAs(UnmanagedType.ByValArray, SizeConst = 512)] internal byte[] reason;
-        }
-
-        [StructLayout(LayoutKind.Sequential)]
-        internal struct SaveResult
-        {
-            internal uint size;
-            internal int status;
-            internal uint first_replaced, reserved;
-            internal ulong replaced, first_replaced_line;
-            [MarshalAs(UnmanagedType.ByValArray, SizeConst = 512)] internal byte[] reason;
-        }
-
-        [StructLayout(LayoutKind.Sequential)]
-        internal struct ReplayOptions
-        {
-            internal uint size;
-            internal int lgrp, lay, col, ltp, wid, text_col, cc, solid_rgb;
-        }
-
-        // Version
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern uint m428_version();
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern IntPtr m428_version_string();
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern IntPtr m428_status_text(int status);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_record_size(int kind);
-
-        // Handles
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern ExchangeHandle m428_create();
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern void m428_destroy(IntPtr ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_clear(ExchangeHandle ex);
-
-        // Reading
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_open(ExchangeHandle ex, byte[] path, UIntPtr len, ref LoadResult result);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_parse_line(ExchangeHandle ex, byte[] line, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_header(ExchangeHandle ex, ref Header out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_current(ExchangeHandle ex, ref Current out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_ipoints(ExchangeHandle ex, int first, int count, [Out] IPoint[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_text(ExchangeHandle ex, int which, int index, [Out] byte[] buf, UIntPtr cap, out UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_count(ExchangeHandle ex, int kind);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_index(ExchangeHandle ex, int first, int count, [Out] EntNo[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_lines(ExchangeHandle ex, int first, int count, [Out] Line[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_circles(ExchangeHandle ex, int first, int count, [Out] Circle[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_arcs(ExchangeHandle ex, int first, int count, [Out] Arc[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_texts(ExchangeHandle ex, int first, int count, [Out] TextRecord[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_points(ExchangeHandle ex, int first, int count, [Out] Point[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_marks(ExchangeHandle ex, int first, int count, [Out] Mark[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_dims(ExchangeHandle ex, int first, int count, [Out] DimRecord[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_blocks(ExchangeHandle ex, int first, int count, [Out] BlockRecord[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid2s(ExchangeHandle ex, int first, int count, [Out] Solid2[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid3s(ExchangeHandle ex, int first, int count, [Out] Solid3[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid4s(ExchangeHandle ex, int first, int count, [Out] Solid4[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [Out] SolidArc[] out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_read_solid_rings(ExchangeHandle ex, int kind, int first, int count, [Out] SolidRing[] out_);
-        // UTF-16 units: char, marshalled as itself (CharSet.Unicode), never as ANSI.
-        [DllImport(L, CallingConvention = C, ExactSpelling = true, CharSet = CharSet.Unicode)] internal static extern int m428_read_strings16(ExchangeHandle ex, int kind, int field, int first, int count, [Out] char[] pool, UIntPtr poolCap, [Out] UIntPtr[] offsets, out UIntPtr needed);
-
-        // Changing what is held
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_lines(ExchangeHandle ex, int first, int count, [In] Line[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_circles(ExchangeHandle ex, int first, int count, [In] Circle[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_arcs(ExchangeHandle ex, int first, int count, [In] Arc[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_texts(ExchangeHandle ex, int first, int count, [In] TextRecord[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_points(ExchangeHandle ex, int first, int count, [In] Point[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_marks(ExchangeHandle ex, int first, int count, [In] Mark[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_dims(ExchangeHandle ex, int first, int count, [In] DimRecord[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_blocks(ExchangeHandle ex, int first, int count, [In] BlockRecord[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid2s(ExchangeHandle ex, int first, int count, [In] Solid2[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid3s(ExchangeHandle ex, int first, int count, [In] Solid3[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid4s(ExchangeHandle ex, int first, int count, [In] Solid4[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid_arcs(ExchangeHandle ex, int kind, int first, int count, [In] SolidArc[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_solid_rings(ExchangeHandle ex, int kind, int first, int count, [In] SolidRing[] items);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_write_strings(ExchangeHandle ex, int kind, int field, int first, int count, byte[] pool, UIntPtr poolLen, [In] UIntPtr[] offsets);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_append_lines(ExchangeHandle ex, [In] Line[] items, int count);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_append_solid2s(ExchangeHandle ex, [In] Solid2[] items, int count);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_remove_kind(ExchangeHandle ex, int kind);
-
-        // Attribute setters
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_lgrp(ExchangeHandle ex, int lgrp);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_lay(ExchangeHandle ex, int lay);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_col(ExchangeHandle ex, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_ltp(ExchangeHandle ex, int ltp, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_wid(ExchangeHandle ex, int wid);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_mjs(ExchangeHandle ex, int mjs, double mw, double mh, double md, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_mbs(ExchangeHandle ex, int mbs);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_font(ExchangeHandle ex, byte[] font, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_pcol(ExchangeHandle ex, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_scol(ExchangeHandle ex, int col);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_scol_rgb(ExchangeHandle ex, int r, int g, int b);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_a_attr(ExchangeHandle ex, int attr);
-
-        // Adders: at is no array (NULL: the setters' attributes) or one element.
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_line(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_point(ExchangeHandle ex, [In] Attributes[] at, double x, double y);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_mark(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double bai, double ang, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_circle(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_arc(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double sa, double ea, double he, double ka);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_text(ExchangeHandle ex, [In] Attributes[] at, int no, double x1, double y1, double x2, double y2, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_dim(ExchangeHandle ex, [In] Attributes[] at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid2(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid3(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2, double x3, double y3);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solid4(ExchangeHandle ex, [In] Attributes[] at, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solidc(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solide(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solido(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, double ri);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_add_solidg(ExchangeHandle ex, [In] Attributes[] at, double x, double y, double r, double he, double ka, double sa, double da, double ri);
-
-        // The answer's records
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_init(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_send_mem(ExchangeHandle ex, byte[] line, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_stop(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_comment(ExchangeHandle ex, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_area(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_lgrp(ExchangeHandle ex, int lgrp);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_lay(ExchangeHandle ex, int lay);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_col(ExchangeHandle ex, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ltp(ExchangeHandle ex, int ltp, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_wid(ExchangeHandle ex, int wid);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mjs(ExchangeHandle ex, int mjs, double mw, double mh, double md, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mbs(ExchangeHandle ex, int mbs);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_font(ExchangeHandle ex, byte[] font, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pcol(ExchangeHandle ex, int col, int mode);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_scol(ExchangeHandle ex, int col);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_scol_rgb(ExchangeHandle ex, int r, int g, int b);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_attr(ExchangeHandle ex, int attr);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_line(ExchangeHandle ex, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_start(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_end(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_reset(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_pline_set(ExchangeHandle ex, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_point(ExchangeHandle ex, double x, double y);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_mark(ExchangeHandle ex, double x, double y, double bai, double ang, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_circle(ExchangeHandle ex, double x, double y, double r);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_arc(ExchangeHandle ex, double x, double y, double r, double sa, double ea, double he, double ka);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_text(ExchangeHandle ex, int no, double x1, double y1, double x2, double y2, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_dim(ExchangeHandle ex, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2, byte[] text, UIntPtr len);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid2(ExchangeHandle ex, double x1, double y1, double x2, double y2);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid3(ExchangeHandle ex, double x1, double y1, double x2, double y2, double x3, double y3);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solid4(ExchangeHandle ex, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solidc(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solide(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, int cod);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solido(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, double ri);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_solidg(ExchangeHandle ex, double x, double y, double r, double he, double ka, double sa, double da, double ri);
-
-        // The replays
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_all(ExchangeHandle ex, ref ReplayOptions opts);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_allp(ExchangeHandle ex, ref ReplayOptions opts);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_get_replay_counts(ExchangeHandle ex, ref M428.ReplayCounts out_);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_answer_lines(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_answer_bytes(ExchangeHandle ex, [Out] byte[] buf, UIntPtr cap, out UIntPtr needed);
-
-        // Saving
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_save(ExchangeHandle ex, byte[] path, UIntPtr len, ref SaveResult result);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_set_refuse_replacement(ExchangeHandle ex, int refuse);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_s_ent_all_save(ExchangeHandle ex, byte[] path, UIntPtr len, ref ReplayOptions opts, ref SaveResult result);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_lines_to_solids(ExchangeHandle ex);
-        [DllImport(L, CallingConvention = C, ExactSpelling = true)] internal static extern int m428_save_lines_to_solids(ExchangeHandle ex, byte[] path, UIntPtr len, ref SaveResult result);
     }
 }

@@ -39,7 +39,8 @@ out=$(cd "$1" && pwd)
 # -sdk:4.5 pins the profile, -platform:x64 the process the native DLL needs;
 # the sources go in by name from their own folder.
 flags=(-nologo -sdk:4.5 -platform:x64 -optimize+ -warnaserror+)
-(cd "$here" && mcs "${flags[@]}" -target:library -out:"$out/M428.Exchange.dll" M428.Exchange.cs)
+(cd "$here" && mcs "${flags[@]}" -target:library -out:"$out/M428.Exchange.dll" \
+  M428.Exchange.cs M428.Exchange.Native.cs)
 cp "$here/M428.Exchange.dll.config" "$out/"
 (cd "$repo/examples/dotnet" && mcs "${flags[@]}" -target:exe -r:"$out/M428.Exchange.dll" \
   -out:"$out/LineToSolid.exe" LineToSolid.cs)

@@ -6,6 +6,10 @@
 #include <unistd.h>
 #else
 #include <windows.h>
+#include <shellapi.h> /* CommandLineToArgvW */
+#ifdef _MSC_VER
+#pragma comment(lib, "shell32.lib")
+#endif
 #endif
 #include <stdio.h>
 #include <string.h>
@@ -28,24 +32,31 @@ static const char *beside_program(char *buf, int cap) {
   return buf;
 }
 
+/* Argument i in UTF-8; on Windows from the wide command line (main's argv
+ * is in the ANSI code page, which cannot hold every folder's name). */
+static const char *utf8_arg(char **argv, int i, char *buf, int cap) {
 #ifdef _WIN32
-/* An argument as Windows hands it (the ANSI code page), in UTF-8. */
-static const char *utf8_arg(const char *a, char *buf, int cap) {
-  wchar_t w[4096];
-  return MultiByteToWideChar(CP_ACP, 0, a, -1, w, 4096) &&
-         WideCharToMultiByte(CP_UTF8, 0, w, -1, buf, cap, 0, 0) ? buf : a;
-}
+  int n = 0, ok;
+  wchar_t **w = CommandLineToArgvW(GetCommandLineW(), &n);
+  ok = w && i < n && WideCharToMultiByte(CP_UTF8, 0, w[i], -1, buf, cap, 0, 0) > 0;
+  LocalFree(w);
+  return ok ? buf : argv[i];
 #else
-#define utf8_arg(a, buf, cap) ((void)(buf), (void)(cap), (a))
+  (void)buf, (void)cap;
+  return argv[i];
 #endif
+}
 
 int main(int argc, char **argv) {
   char own[4096];
-  const char *path = argc > 1 ? utf8_arg(argv[1], own, sizeof own) : beside_program(own, sizeof own);
+  const char *path =
+      argc > 1 ? utf8_arg(argv, 1, own, sizeof own) : beside_program(own, sizeof own);
   m428_load_result lr = M428_LOAD_RESULT_INIT;
+  m428_save_result sr = M428_SAVE_RESULT_INIT;
   m428_exchange *ex = m428_create();
   m428_line l;
   int32_t i, n, status = 0;
+  uint32_t w;
 
   if (m428_open(ex, path, M428_NUL_TERMINATED, &lr) != M428_OK) {
     fprintf(stderr, "cannot read %s: %s\n", path, lr.reason); /* nothing written */
@@ -54,14 +65,17 @@ int main(int argc, char **argv) {
     fprintf(stderr, "no line selected: the drawing stays as it is\n");
     status = 1;
   } else {
-    m428_s_init(ex);            /* the written attributes start afresh */
-    m428_send_mem(ex, "hd", 2); /* the host drops what it handed over ... */
     for (i = 0; i < n; ++i) {
-      m428_read_lines(ex, i, 1, &l);
+      m428_read_lines(ex, i, 1, &l, sizeof l);
       m428_add_point(ex, &l.att, (l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
     }
-    m428_s_ent_all(ex, NULL); /* ... and gets it all back, the points last */
-    if (m428_save(ex, path, M428_NUL_TERMINATED, NULL) != M428_OK) status = 3;
+    /* "hd", then every held entity, the points last: the whole answer, saved */
+    if (m428_save_answer(ex, path, M428_NUL_TERMINATED, NULL, &sr) != M428_OK) {
+      fprintf(stderr, "cannot save %s: %s\n", path, sr.reason); /* file untouched */
+      status = 3;
+    }
+    for (w = 1; w != 0; w <<= 1) /* saved, but in an order that usually is a slip */
+      if (sr.warnings & w) fprintf(stderr, "warning: %s\n", m428_warning_text(w));
   }
   m428_destroy(ex);
   return status;

@@ -110,11 +110,12 @@ static class LineToSolid
             if (ex.Count(Kind.Line) == 0) return Fail(NoLines, NoLinesMessage);
             try
             {
-                ex.SInit();       // the written attributes start afresh
-                ex.Send("hd");    // the host drops what it handed over ...
                 Convert(ex);
-                ex.SEntAll();     // ... and gets everything back, the solids last
-                ex.Save(output ?? file);
+                // "hd" (the host drops what it handed over), then everything
+                // back, the solids last, written while it is made
+                SaveResult r = ex.SaveAnswer(output ?? file);
+                foreach (AnswerWarning w in r.Warnings)
+                    Console.Error.WriteLine("LineToSolid: warning: " + w.Text);
             }
             catch (SaveException e)
             {

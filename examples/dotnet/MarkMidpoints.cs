@@ -21,12 +21,12 @@ static class MarkMidpoints
                     Console.Error.WriteLine("no line selected: the drawing stays as it is");
                     return 1;
                 }
-                ex.SInit();     // the written attributes start afresh
-                ex.Send("hd");  // the host drops what it handed over ...
                 foreach (Line l in lines)
                     ex.AddPoint((l.X1 + l.X2) / 2, (l.Y1 + l.Y2) / 2, l.Att);
-                ex.SEntAll();   // ... and gets it all back, the points last
-                ex.Save(path);
+                // "hd", then every held entity, the points last: the whole answer, saved
+                SaveResult r = ex.SaveAnswer(path);
+                foreach (AnswerWarning w in r.Warnings)  // saved, but in an order that is a slip
+                    Console.Error.WriteLine("warning: " + w.Text);
             }
         }
         catch (LoadException e) { Console.Error.WriteLine(e.Message); return 2; }  // nothing written

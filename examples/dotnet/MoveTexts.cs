@@ -24,10 +24,11 @@ static class MoveTexts
                     texts[i].X1 += dx;
                 ex.Write(Kind.Text, texts);  // back in place, settings and order kept
 
-                ex.SInit();     // the written attributes start afresh
-                ex.Send("hd");  // the host drops what it handed over ...
-                ex.SEntAll();   // ... and gets everything back, the texts moved
-                ex.Save(path);  // atomic: on failure the file keeps the host's bytes
+                // "hd", then everything back, the texts moved; atomic: on
+                // failure the file keeps the host's bytes
+                SaveResult r = ex.SaveAnswer(path);
+                foreach (AnswerWarning w in r.Warnings)  // saved, but in an order that is a slip
+                    Console.Error.WriteLine("MoveTexts: warning: " + w.Text);
                 Console.WriteLine(texts.Length + " texts moved");
             }
         }

@@ -28,16 +28,14 @@ def main(argv: list) -> int:
         print(f"add_circles: {e}", file=sys.stderr)
         return 2
     with ex:
-        ex.s_init()        # the written attributes start afresh
-        ex.send("hd")      # the host drops what it handed over ...
-
         lines = ex.array(m428.Kind.LINE)   # every held line, in one copy
         for line in lines:
             ex.add_circle(line.x1, line.y1, RADIUS, attr=line.att)
-
-        ex.s_ent_all()     # ... and gets everything back, the circles included
         try:
-            ex.save(path)  # atomic: on failure the file keeps the host's bytes
+            # "hd" (the host drops what it handed over), then every held
+            # entity, the circles included; atomic: on failure the file
+            # keeps the host's bytes.
+            ex.save_answer(path)
         except m428.SaveError as e:
             print(f"add_circles: {e}", file=sys.stderr)
             return 3

@@ -17,13 +17,10 @@ with ex:
     lines = ex.array(m428.Kind.LINE)
     if len(lines) == 0:
         sys.exit("no line selected: the drawing stays as it is")
-    ex.s_init()     # the written attributes start afresh
-    ex.send("hd")   # the host drops what it handed over ...
     for line in lines:
         ex.add_point((line.x1 + line.x2) / 2, (line.y1 + line.y2) / 2, attr=line.att)
-    ex.s_ent_all()  # ... and gets it all back, the points last
     try:
-        ex.save(path)
+        ex.save_answer(path)  # "hd", then every held entity, the points last
     except m428.SaveError as e:
         print(e, file=sys.stderr)  # file untouched
         sys.exit(3)

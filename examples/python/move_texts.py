@@ -34,12 +34,8 @@ def main(argv: list) -> int:
         for t in texts:
             t.x1 += dx
         ex.write(Kind.TEXT, texts)    # back in place, settings and order kept
-
-        ex.s_init()        # the written attributes start afresh
-        ex.send("hd")      # the host drops what it handed over ...
-        ex.s_ent_all()     # ... and gets everything back, the texts moved
         try:
-            ex.save(path)  # atomic: on failure the file keeps the host's bytes
+            ex.save_answer(path)      # "hd", then everything back, the texts moved
         except m428.SaveError as e:
             print(f"move_texts: {e}", file=sys.stderr)
             return 3

@@ -15,12 +15,13 @@ class Status(IntEnum):
     OK = _n.OK
     ARGUMENT = _n.E_ARGUMENT    # a value out of range, an unknown kind, a wrong size
     RANGE = _n.E_RANGE          # first/count outside what is held
-    BAD_TEXT = _n.E_BAD_TEXT    # a text that is not valid UTF-8
+    BAD_TEXT = _n.E_BAD_TEXT    # a text that is not UTF-8, or holds a NUL, CR or LF
     NO_MEMORY = _n.E_NO_MEMORY  # out of memory
     LOAD = _n.E_LOAD            # the file could not be read
     SAVE = _n.E_SAVE            # the answer was not saved
     SMALL = _n.E_SMALL          # a buffer too small (the package sizes its own)
     INTERNAL = _n.E_INTERNAL    # an unexpected failure inside the library
+    HANDLE = _n.E_HANDLE        # the handle is not live (the Exchange was closed)
 
 
 class Error(Exception):
@@ -37,15 +38,23 @@ class Error(Exception):
 
 
 class ArgumentError(Error, ValueError):
-    """An argument the library refused: an unknown kind, a value out of range."""
+    """An argument the library refused: an unknown kind, a value out of range
+    (an integer that does not fit 32 bits included), a record size or a
+    call out of place."""
 
 
 class RangeError(Error, IndexError):
-    """Positions outside what is held."""
+    """Positions outside what is held (a position or count that does not fit
+    32 bits included)."""
 
 
 class BadTextError(Error, ValueError):
-    """A text that is not valid UTF-8 (a str with a lone surrogate, say)."""
+    """A text the library cannot take unchanged: a str with a lone surrogate
+    (it has no UTF-8 form), or one that holds a NUL, CR or LF."""
+
+
+class ClosedError(Error, ValueError):
+    """A call on an Exchange that was closed."""
 
 
 class NoMemoryError(Error, MemoryError):
@@ -65,6 +74,18 @@ class InternalError(Error, RuntimeError):
     """An unexpected failure inside the library."""
 
 
+class AnswerWarning(UserWarning):
+    """A save whose answer's order is one that usually is a slip: the answer
+    was saved (a tool may mean it: a tool that deletes what it was handed
+    answers "hd" alone), but the host will apply it as it stands. name: the
+    warning's short name ("nothing-back", ...); sentence: what it means."""
+
+    def __init__(self, name: str, sentence: str) -> None:
+        super().__init__(f"{name}: {sentence}")
+        self.name = name
+        self.sentence = sentence
+
+
 _BY_STATUS: Dict[int, Type[Error]] = {
     _n.E_ARGUMENT: ArgumentError,
     _n.E_RANGE: RangeError,
@@ -72,6 +93,7 @@ _BY_STATUS: Dict[int, Type[Error]] = {
     _n.E_NO_MEMORY: NoMemoryError,
     _n.E_LOAD: LoadError,
     _n.E_SAVE: SaveError,
+    _n.E_HANDLE: ClosedError,
 }
 
 

@@ -63,13 +63,12 @@ def main(argv: Optional[List[str]] = None) -> int:
         # The answer never changes a text: a character its encoding cannot
         # hold refuses the save instead of becoming "?".
         ex.refuse_replacement = True
-        ex.s_init()
         if ex.count(Kind.LINE) == 0:
             print(f"line2solid: {NO_LINES}", file=sys.stderr)
             return EXIT_NO_LINES
-        answer(ex)
+        convert(ex)
         try:
-            ex.save(out)
+            ex.save_answer(out)  # "hd", then every held entity, the solids last
         except SaveError as e:
             r = e.result
             if r.replaced:

@@ -123,7 +123,7 @@ static void case_convert_by_hand(m428_exchange *ex) {
   parse_all(ex, road);
   CHECK(m428_s_init(ex) == M428_OK);
   CHECK(m428_send_mem(ex, "hd", M428_NUL_TERMINATED) == M428_OK);
-  CHECK(m428_read_lines(ex, 0, 1, &line) == M428_OK);
+  CHECK(m428_read_lines(ex, 0, 1, &line, sizeof line) == M428_OK);
   CHECK(line.att.lay == 1 && line.att.col == 2 && line.x2 == 100.0);
   memset(&solid, 0, sizeof solid);
   solid.att = line.att;
@@ -134,7 +134,7 @@ static void case_convert_by_hand(m428_exchange *ex) {
   solid.x2 = line.x2;
   solid.y2 = line.y2;
   CHECK(m428_remove_kind(ex, M428_KIND_LINE) == M428_OK);
-  CHECK(m428_append_solid2s(ex, &solid, 1) == M428_OK);
+  CHECK(m428_append_solid2s(ex, &solid, 1, sizeof solid) == M428_OK);
   CHECK(m428_count(ex, M428_KIND_REMOVED) == 3);
   CHECK(m428_s_ent_all(ex, NULL) == M428_OK);
 }
@@ -262,29 +262,29 @@ static void test_bulk_reading(void) {
         counts.n[M428_KIND_SOLID4] == 1 && counts.n[M428_KIND_TEXT] == 1 &&
         counts.n[M428_KIND_BLOCK] == 1 && counts.n[0] == 11);
 
-  CHECK(m428_read_lines(ex, 0, 3, l) == M428_OK);
+  CHECK(m428_read_lines(ex, 0, 3, l, sizeof *l) == M428_OK);
   CHECK(l[0].att.lgrp == 1 && l[0].att.lay == 2 && l[0].att.col == 3 && l[0].att.ltp == 4 &&
         l[0].att.wid == 5 && l[0].att.attr == 2 && l[0].crv_no == 0);
   CHECK(l[0].x1 == 1 && l[0].y1 == 2 && l[0].x2 == 3 && l[0].y2 == 4);
   CHECK(l[1].crv_no != 0 && l[1].crv_no == l[2].crv_no && l[2].y2 == 1);
-  CHECK(m428_read_arcs(ex, 0, 1, &arc) == M428_OK);
+  CHECK(m428_read_arcs(ex, 0, 1, &arc, sizeof arc) == M428_OK);
   CHECK(arc.r == 7 && arc.sa == 10 && arc.ea == 20 && arc.he == 1.5 && arc.ka == 30);
-  CHECK(m428_read_marks(ex, 0, 1, &mark) == M428_OK);
+  CHECK(m428_read_marks(ex, 0, 1, &mark, sizeof mark) == M428_OK);
   CHECK(mark.x == 1 && mark.bai == 3 && mark.ang == 45 && mark.cod == 6);
-  CHECK(m428_read_solid3s(ex, 0, 1, &s3) == M428_OK);
+  CHECK(m428_read_solid3s(ex, 0, 1, &s3, sizeof s3) == M428_OK);
   CHECK(s3.x3 == 1 && s3.y3 == 1 && s3.att.col == 3);
-  CHECK(m428_read_solid4s(ex, 0, 1, &s4) == M428_OK);
+  CHECK(m428_read_solid4s(ex, 0, 1, &s4, sizeof s4) == M428_OK);
   CHECK(s4.att.col == 10 && s4.color == 16711680 && s4.y4 == 1);
 
   /* The index in file order. */
-  CHECK(m428_read_index(ex, 0, 11, idx) == M428_OK);
+  CHECK(m428_read_index(ex, 0, 11, idx, sizeof *idx) == M428_OK);
   {
     static const int32_t kinds[11] = {1, 1, 1, 2, 3, 5, 6, 10, 11, 4, 8};
     for (i = 0; i < 11; ++i) CHECK(idx[i].kind == kinds[i]);
   }
 
   /* Texts: the record, then the strings in bulk (the pool too small first). */
-  CHECK(m428_read_texts(ex, 0, 1, &t) == M428_OK);
+  CHECK(m428_read_texts(ex, 0, 1, &t, sizeof t) == M428_OK);
   CHECK(t.cn == 0 && t.mw == 4 && t.mh == 5 && t.md == 6 && t.x2 == 1);
   CHECK(m428_read_strings(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, 1, pool, 2, offs, &need) ==
         M428_E_SMALL);
@@ -314,11 +314,11 @@ static void test_bulk_reading(void) {
   /* Indicated points: index i is point number i + 1 ("hp3" at index 2). */
   {
     m428_ipoint ip[3];
-    CHECK(m428_read_ipoints(ex, 0, 3, ip) == M428_OK);
+    CHECK(m428_read_ipoints(ex, 0, 3, ip, sizeof *ip) == M428_OK);
     CHECK(ip[0].flg == 0 && ip[2].flg == 1 && ip[2].sta == 2 && ip[2].x == 7 && ip[2].y == 8);
-    CHECK(m428_read_ipoints(ex, -1, 1, ip) == M428_E_RANGE);
-    CHECK(m428_read_ipoints(ex, 98, 1, ip) == M428_OK);
-    CHECK(m428_read_ipoints(ex, 98, 2, ip) == M428_E_RANGE);
+    CHECK(m428_read_ipoints(ex, -1, 1, ip, sizeof *ip) == M428_E_RANGE);
+    CHECK(m428_read_ipoints(ex, 98, 1, ip, sizeof *ip) == M428_OK);
+    CHECK(m428_read_ipoints(ex, 98, 2, ip, sizeof *ip) == M428_E_RANGE);
   }
 
   /* Header and current attributes. */
@@ -330,11 +330,11 @@ static void test_bulk_reading(void) {
   CHECK(flen == 8);
 
   /* Ranges outside what is held, and arguments that make no sense. */
-  CHECK(m428_read_lines(ex, 2, 2, l) == M428_E_RANGE);
-  CHECK(m428_read_lines(ex, -1, 1, l) == M428_E_RANGE);
-  CHECK(m428_read_lines(ex, 3, 0, NULL) == M428_OK);
-  CHECK(m428_read_lines(ex, 0, 1, NULL) == M428_E_ARGUMENT);
-  CHECK(m428_read_solid_arcs(ex, M428_KIND_LINE, 0, 0, NULL) == M428_E_ARGUMENT);
+  CHECK(m428_read_lines(ex, 2, 2, l, sizeof *l) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, -1, 1, l, sizeof *l) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, 3, 0, NULL, sizeof(m428_line)) == M428_OK);
+  CHECK(m428_read_lines(ex, 0, 1, NULL, sizeof(m428_line)) == M428_E_ARGUMENT);
+  CHECK(m428_read_solid_arcs(ex, M428_KIND_LINE, 0, 0, NULL, sizeof(m428_solid_arc)) == M428_E_ARGUMENT);
   CHECK(m428_read_strings(ex, M428_KIND_LINE, 0, 0, 1, pool, sizeof pool, offs, NULL) ==
         M428_E_ARGUMENT);
   CHECK(m428_count(ex, 16) == -1);
@@ -344,9 +344,9 @@ static void test_bulk_reading(void) {
 
 static void test_null_handle(void) {
   current_case = "NULL handle";
-  CHECK(m428_s_init(NULL) == M428_E_ARGUMENT);
-  CHECK(m428_open(NULL, "x", 1, NULL) == M428_E_ARGUMENT);
-  CHECK(m428_read_lines(NULL, 0, 0, NULL) == M428_E_ARGUMENT);
+  CHECK(m428_s_init(NULL) == M428_E_HANDLE);
+  CHECK(m428_open(NULL, "x", 1, NULL) == M428_E_HANDLE);
+  CHECK(m428_read_lines(NULL, 0, 0, NULL, sizeof(m428_line)) == M428_E_HANDLE);
   CHECK(m428_count(NULL, 0) == -1);
   CHECK(m428_answer_lines(NULL) == -1);
   m428_destroy(NULL);
@@ -359,7 +359,7 @@ static void test_version(void) {
   sprintf(expect, "%d.%d.%d", (int)(m428_version() >> 16), (int)((m428_version() >> 8) & 0xFF),
           (int)(m428_version() & 0xFF));
   CHECK(strcmp(m428_version_string(), expect) == 0);
-  CHECK(strcmp(m428_status_text(M428_E_BAD_TEXT), "text is not valid UTF-8") == 0);
+  CHECK(strcmp(m428_status_text(M428_E_RANGE), "range outside what is held") == 0);
 }
 
 /* Every kind's record size as this header lays the records out: what a
@@ -557,11 +557,11 @@ static void test_write_in_place(void) {
   current_case = "write in place";
   parse_all(moved, before);
   parse_all(want, after);
-  CHECK(m428_read_texts(moved, 0, 2, t) == M428_OK);
+  CHECK(m428_read_texts(moved, 0, 2, t, sizeof *t) == M428_OK);
   t[0].x1 += 10;
   t[1].x1 += 10;
-  CHECK(m428_write_texts(moved, 1, 2, t) == M428_E_RANGE); /* checked like the readers */
-  CHECK(m428_write_texts(moved, 0, 2, t) == M428_OK);
+  CHECK(m428_write_texts(moved, 1, 2, t, sizeof *t) == M428_E_RANGE); /* checked like the readers */
+  CHECK(m428_write_texts(moved, 0, 2, t, sizeof *t) == M428_OK);
   CHECK(m428_count(moved, M428_KIND_REMOVED) == 4);
   a = answer_of(moved, &n_moved);
   b = answer_of(want, &n_want);
@@ -630,7 +630,7 @@ static void test_replay_counts(void) {
 
 /* --- regressions, each named after what broke ------------------------------------------------ */
 
-/* first + count - 1 overflowed: m428_read_ipoints(ex, 50, INT32_MAX, buf)
+/* first + count - 1 overflowed: m428_read_ipoints(ex, 50, INT32_MAX, buf, sizeof *buf)
  * crashed. No range with an extreme position or count reads or writes. */
 static void regression_read_ipoints_first_plus_count_overflows(void) {
   m428_exchange *ex = m428_create();
@@ -641,23 +641,25 @@ static void regression_read_ipoints_first_plus_count_overflows(void) {
   size_t offs[2];
   current_case = "read_ipoints_first_plus_count_overflows";
   CHECK(m428_parse_line(ex, "0 0 1 1", M428_NUL_TERMINATED) == M428_OK);
-  CHECK(m428_read_lines(ex, 0, 1, line) == M428_OK);
-  CHECK(m428_read_ipoints(ex, 50, INT32_MAX, ip) == M428_E_RANGE);
-  CHECK(m428_read_ipoints(ex, INT32_MAX, 1, ip) == M428_E_RANGE);
-  CHECK(m428_read_ipoints(ex, INT32_MIN, 2, ip) == M428_E_RANGE);
-  CHECK(m428_read_lines(ex, 1, INT32_MAX, line) == M428_E_RANGE);
-  CHECK(m428_read_lines(ex, INT32_MAX, INT32_MAX, line) == M428_E_RANGE);
-  CHECK(m428_read_index(ex, 1, INT32_MAX, idx) == M428_E_RANGE);
-  CHECK(m428_write_lines(ex, 1, INT32_MAX, line) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, 0, 1, line, sizeof *line) == M428_OK);
+  CHECK(m428_read_ipoints(ex, 50, INT32_MAX, ip, sizeof *ip) == M428_E_RANGE);
+  CHECK(m428_read_ipoints(ex, INT32_MAX, 1, ip, sizeof *ip) == M428_E_RANGE);
+  CHECK(m428_read_ipoints(ex, INT32_MIN, 2, ip, sizeof *ip) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, 1, INT32_MAX, line, sizeof *line) == M428_E_RANGE);
+  CHECK(m428_read_lines(ex, INT32_MAX, INT32_MAX, line, sizeof *line) == M428_E_RANGE);
+  CHECK(m428_read_index(ex, 1, INT32_MAX, idx, sizeof *idx) == M428_E_RANGE);
+  CHECK(m428_write_lines(ex, 1, INT32_MAX, line, sizeof *line) == M428_E_RANGE);
   CHECK(m428_read_strings(ex, M428_KIND_TEXT, M428_STRING_TEXT, 0, INT32_MAX, pool, sizeof pool,
                           offs, NULL) == M428_E_RANGE);
-  CHECK(m428_append_lines(ex, line, INT32_MAX) == M428_E_RANGE);
+  CHECK(m428_append_lines(ex, line, INT32_MAX, sizeof *line) == M428_E_RANGE);
   CHECK(m428_count(ex, M428_KIND_LINE) == 1 && m428_count(ex, M428_KIND_REMOVED) == 1);
   m428_destroy(ex);
 }
 
 /* After a streamed save the output buffer still held the last partial
- * batch, and a following m428_save wrote those lines alone, without "hd". */
+ * batch, and a following m428_save wrote those lines alone, without "hd".
+ * The buffer is empty; a save right after writes nothing (a "hq" would
+ * replace the streamed answer) and says so. */
 static void regression_streamed_save_leaves_no_partial_batch(const char *scratch) {
   char path[1024];
   char *got;
@@ -672,10 +674,12 @@ static void regression_streamed_save_leaves_no_partial_batch(const char *scratch
   path_in(path, sizeof path, scratch, "streamed.txt");
   CHECK(m428_s_ent_all_save(ex, path, M428_NUL_TERMINATED, NULL, &sr) == M428_OK);
   CHECK(m428_answer_lines(ex) == 0);
+  check_answer(ex, "hq\r\n", 4);
   path_in(path, sizeof path, scratch, "again.txt");
   CHECK(m428_save(ex, path, M428_NUL_TERMINATED, &sr) == M428_OK);
+  CHECK(sr.warnings == M428_WARN_AFTER_STREAMED_SAVE);
   got = read_file(path, &n);
-  CHECK(got && n == 4 && memcmp(got, "hq\r\n", 4) == 0); /* nothing changes for the host */
+  CHECK(!got); /* nothing was written */
   free(got);
   /* The same after the tool's whole answer. */
   CHECK(m428_s_init(ex) == M428_OK);
@@ -696,12 +700,12 @@ static void regression_failed_call_fills_its_result(void) {
   CHECK(m428_open(ex, NULL, 0, &lr) == M428_E_ARGUMENT);
   CHECK(lr.status == M428_LOAD_NOT_TRIED && lr.reason[0] != '\0');
   lr.status = M428_LOAD_OK;
-  CHECK(m428_open(NULL, "x", 1, &lr) == M428_E_ARGUMENT);
+  CHECK(m428_open(NULL, "x", 1, &lr) == M428_E_HANDLE);
   CHECK(lr.status == M428_LOAD_NOT_TRIED && lr.reason[0] != '\0');
   CHECK(m428_save(ex, NULL, 0, &sr) == M428_E_ARGUMENT);
   CHECK(sr.status == M428_SAVE_NOT_TRIED && sr.reason[0] != '\0');
   sr.status = M428_SAVE_OK;
-  CHECK(m428_save_lines_to_solids(NULL, "x", 1, &sr) == M428_E_ARGUMENT);
+  CHECK(m428_save_lines_to_solids(NULL, "x", 1, &sr) == M428_E_HANDLE);
   CHECK(sr.status == M428_SAVE_NOT_TRIED);
   sr.status = M428_SAVE_OK;
   opts.size = 1;
@@ -727,7 +731,7 @@ static void regression_s_ent_allp_walked_every_curve_number(void) {
   line.att.ltp = 1;
   line.crv_no = INT32_MAX;
   line.x2 = line.y2 = 1;
-  CHECK(m428_append_lines(ex, &line, 1) == M428_OK);
+  CHECK(m428_append_lines(ex, &line, 1, sizeof line) == M428_OK);
   CHECK(m428_s_init(ex) == M428_OK);
   CHECK(m428_s_ent_allp(ex, NULL) == M428_OK);
   check_answer(ex, want, sizeof want - 1);

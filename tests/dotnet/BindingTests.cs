@@ -11,6 +11,7 @@ using System;
 using System.Collections.Generic;
 using System.IO;
 using System.Text;
+using System.Threading;
 using M428;
 
 static class BindingTests
@@ -89,7 +90,7 @@ static class BindingTests
             new ErrorCase { Name = "positions outside what is held",
                 Call = ex => ex.Read<Line>(Kind.Line, 2, 5),
                 Type = typeof(RangeException), BuiltIn = typeof(ArgumentOutOfRangeException),
-                Status = Status.Range, Message = "Read(Line): range outside what is held" },
+                Status = Status.Range, Message = "Read(Line): first 2 and count 5 lie outside the 2 held" },
             new ErrorCase { Name = "a record of another kind",
                 Call = ex => ex.Read<Line>(Kind.Circle),
                 Type = typeof(InvalidArgumentException), BuiltIn = typeof(ArgumentException),
@@ -101,7 +102,7 @@ static class BindingTests
             new ErrorCase { Name = "strings of a kind without strings (the library refuses)",
                 Call = ex => ex.Strings(Kind.Line),
                 Type = typeof(InvalidArgumentException), BuiltIn = typeof(ArgumentException),
-                Status = Status.Argument, Message = "Strings(Line): invalid argument" },
+                Status = Status.Argument, Message = "Strings(Line): kind 1 has no string 0" },
             new ErrorCase { Name = "an unknown kind",
                 Call = ex => ex.Count((Kind)16),
                 Type = typeof(InvalidArgumentException), BuiltIn = typeof(ArgumentException),
@@ -432,6 +433,114 @@ static class BindingTests
         }
     }
 
+    // --- the answer's protocol ---------------------------------------------------------
+
+    static void SlipsInTheAnswersOrderAreSavedAndTold()
+    {
+        string file = Path.Combine(scratch, "order.txt");
+        using (Exchange ex = Parsed("lg0", "ly0", "lc1", "lt1", "0 0 1 1", "ci 0 0 5"))
+        {
+            // "hd" alone: the host would delete the whole selection.
+            ex.Send("hd");
+            Eq("nothing-back", ex.AnswerWarnings[0].Name, "the warning before the save");
+            SaveResult r = ex.Save(file);
+            True(r.Ok && r.Warnings.Length == 1, "saved, with one warning");
+            Eq("nothing-back", r.Warnings[0].Name, "its name");
+            True(r.Warnings[0].Text.Contains("deletes the whole selection"), "its sentence");
+            Eq("hd\r\n", File.ReadAllText(file), "what was saved");
+            // The one call refuses an answer that holds lines already ...
+            try { ex.SaveAnswer(file); throw new Failure("an answer begun by hand was taken"); }
+            catch (InvalidArgumentException e) { True(e.Message.Contains("already holds"), e.Message); }
+            // ... and on an empty one writes the whole answer, without a word.
+            ex.Stop();
+            r = ex.SaveAnswer(file);
+            Eq(0, r.Warnings.Length, "warnings of the one call");
+            True(File.ReadAllText(file).StartsWith("hd\r\nlg0\r\n"), "the one call's answer");
+        }
+    }
+
+    static void OneEntityLeavesTheOthersKeepTheirPlace()
+    {
+        using (Exchange ex = Parsed("0 0 1 1", "ci 0 0 5", "2 2 3 3"))
+        {
+            ex.RemoveEntity(1);
+            EntNo[] index = ex.Index();
+            True(index[0].Kind == Kind.Line && index[1].Kind == Kind.Removed &&
+                 index[2].Kind == Kind.Line && index[2].No == 1, "the index after the removal");
+            try { ex.RemoveEntity(3); throw new Failure("a position past the index"); }
+            catch (RangeException e) { True(e.Message.Contains("outside the entity index"), e.Message); }
+        }
+    }
+
+    static void TextsWithLineEndsAndSizesThatAreNoNumbersAreRefused()
+    {
+        using (Exchange ex = Parsed("ch 0 0 1 0 \"A"))
+        {
+            foreach (string t in new[] { "a\nb", "a\rb", "a\0b" })
+            {
+                try { ex.Send(t); throw new Failure("a text with a line end was taken"); }
+                catch (BadTextException e)
+                {
+                    Eq(Status.BadText, e.Status, "status");
+                    True(e.Message.Contains("would end a line of the answer"), e.Message);
+                }
+                try { ex.AddText(0, 0, 0, 1, 0, t); throw new Failure("a text added with a line end"); }
+                catch (BadTextException) { }
+            }
+            TextRecord[] texts = ex.Read<TextRecord>(Kind.Text);
+            texts[0].Mw = double.NaN;
+            try { ex.Write(Kind.Text, texts); throw new Failure("a text size of NaN was written"); }
+            catch (InvalidArgumentException e) { True(e.Message.Contains("finite"), e.Message); }
+            Eq(1, ex.Count(Kind.Text), "texts");
+            Eq(0, ex.AnswerLines, "answer lines");
+        }
+    }
+
+    static void OneExchangeFromTwoThreads()
+    {
+        using (Exchange ex = new Exchange())
+        {
+            Exception failed = null;
+            ThreadStart add = delegate {
+                try
+                {
+                    for (int i = 0; i < 2000; ++i)
+                    {
+                        ex.AddLine(0, i, 1, i);
+                        ex.Count(Kind.Line);
+                    }
+                }
+                catch (Exception e) { failed = e; }
+            };
+            Thread a = new Thread(add), b = new Thread(add);
+            a.Start();
+            b.Start();
+            a.Join();
+            b.Join();
+            True(failed == null, "a call failed: " + failed);
+            Eq(4000, ex.Count(Kind.Line), "lines added from two threads");
+        }
+        // Disposed while another thread saves: the save ends whole first, or
+        // finds the Exchange disposed; never a crash, never half an answer.
+        string file = Path.Combine(scratch, "threads.txt");
+        Exchange big = new Exchange();
+        for (int i = 0; i < 50000; ++i) big.AddLine(0, i, 1, i);
+        object outcome = null;
+        ThreadStart save = delegate {
+            try { outcome = big.SaveAnswer(file); }
+            catch (ObjectDisposedException e) { outcome = e; }
+        };
+        Thread saver = new Thread(save);
+        saver.Start();
+        big.Dispose();
+        saver.Join();
+        SaveResult r = outcome as SaveResult;
+        if (r != null)
+            True(r.Ok && File.ReadAllText(file).StartsWith("hd\r\n"), "the save ended whole");
+        else
+            True(outcome is ObjectDisposedException && !File.Exists(file), "outcome: " + outcome);
+    }
+
     static void VersionsAgree()
     {
         Version assembly = typeof(Exchange).Assembly.GetName().Version;
@@ -439,7 +548,7 @@ static class BindingTests
         Eq(Library.Major, library.Major, "major version");
         Eq(new Version(library.Major, library.Minor, library.Build, 0), assembly,
            "the binding's version");
-        Eq("text is not valid UTF-8", Library.StatusText(Status.BadText), "status text");
+        Eq("range outside what is held", Library.StatusText(Status.Range), "status text");
     }
 
     // --- a library that does not match ------------------------------------------------
@@ -487,6 +596,11 @@ static class BindingTests
         Run("texts moved in place keep their place", TextsMovedInPlaceKeepTheirPlace);
         Run("conversion and replay counts", ConversionAndReplayCounts);
         Run("versions agree", VersionsAgree);
+        Run("slips in the answer's order are saved and told", SlipsInTheAnswersOrderAreSavedAndTold);
+        Run("one entity leaves, the others keep their place", OneEntityLeavesTheOthersKeepTheirPlace);
+        Run("texts with line ends and sizes that are no numbers are refused",
+            TextsWithLineEndsAndSizesThatAreNoNumbersAreRefused);
+        Run("one Exchange from two threads", OneExchangeFromTwoThreads);
         Console.WriteLine(failures == 0 ? "all passed" : failures + " failed");
         return failures == 0 ? 0 : 1;
     }

@@ -13,9 +13,10 @@ built=$1 lib=$2 gen=$3
 shift 3
 
 # What the refusal of each stand-in says.
+major=$(m428_major)
 declare -A expected=(
   [WRONG_SIZE]="the record of kind Solid2 (M428.Solid2) is 64 bytes here and 72 bytes in the library"
-  [MAJOR]="needs version 2 of the m428 exchange library, but version 3.0.0 was loaded"
+  [MAJOR]="needs version $major of the m428 exchange library, but version $((major + 1)).0.0 was loaded"
   [NO_RECORD_SIZE]="cannot tell its record sizes (it has no m428_record_size)"
 )
 

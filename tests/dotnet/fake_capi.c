@@ -1,9 +1,9 @@
-/* A stand-in for libm428_exchange.so.2 that the .NET binding must refuse:
+/* A stand-in for libm428_exchange.so that the .NET binding must refuse:
  * it has the functions the binding calls when it first loads the library
  * and answers them as the real library (M428_REAL_LIBRARY) does, but for
  * one fault. Built once per fault (tests/dotnet/CMakeLists.txt):
  *   FAKE_WRONG_SIZE     the two-point solid's record is 8 bytes larger
- *   FAKE_MAJOR          the major version is 3
+ *   FAKE_MAJOR          the major version is the header's + 1
  *   FAKE_NO_RECORD_SIZE no m428_record_size, as a library older than it */
 #include <dlfcn.h>
 #include <stdio.h>
@@ -27,14 +27,16 @@ static void *real(const char *name) {
 uint32_t m428_version(void) {
   uint32_t v = ((uint32_t (*)(void))real("m428_version"))();
 #ifdef FAKE_MAJOR
-  v = (3u << 16) | (v & 0xFFFFu);
+  v = ((uint32_t)(M428_EXCHANGE_VERSION_MAJOR + 1) << 16) | (v & 0xFFFFu);
 #endif
   return v;
 }
 
 const char *m428_version_string(void) {
 #ifdef FAKE_MAJOR
-  return "3.0.0";
+  static char v[16];
+  snprintf(v, sizeof v, "%d.0.0", M428_EXCHANGE_VERSION_MAJOR + 1);
+  return v;
 #else
   return ((const char *(*)(void))real("m428_version_string"))();
 #endif

@@ -13,13 +13,19 @@ need_mono() {
   fi
 }
 
+# The C interface's major version, from its header.
+m428_major() {
+  sed -n 's/^#define M428_EXCHANGE_VERSION_MAJOR \([0-9]*\)$/\1/p' \
+    "$(dirname "${BASH_SOURCE[0]}")/../../capi/m428_exchange.h"
+}
+
 # dotnet_folder DEST BUILT LIBRARY: DEST holds the binding built in BUILT
 # (bindings/dotnet/build.sh), its examples and LIBRARY as
-# libm428_exchange.so.2, the name its .dll.config maps to.
+# libm428_exchange.so.MAJOR, the name its .dll.config maps to.
 dotnet_folder() {
   mkdir -p "$1"
   cp "$2"/* "$1/"
-  cp -L "$3" "$1/libm428_exchange.so.2"
+  cp -L "$3" "$1/libm428_exchange.so.$(m428_major)"
 }
 
 # dotnet_compile EXE SOURCE: a program against the binding beside EXE.

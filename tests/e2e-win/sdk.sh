@@ -275,7 +275,7 @@ only_system_and_ours() {
   local d
   for d in $(x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ { print tolower($3) }'); do
     case $d in
-      m428_exchange.dll | kernel32.dll | msvcrt.dll | api-ms-win-*) ;;
+      m428_exchange.dll | kernel32.dll | msvcrt.dll | shell32.dll | api-ms-win-*) ;;
       *) case_fail "$(basename "$1") needs $d" ;;
     esac
   done

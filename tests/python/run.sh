@@ -13,6 +13,8 @@
 #              the environment's own packages: pytest and hypothesis are pure
 #              Python, so Debian's copies serve any Python 3, and the m428
 #              the environment holds is the one imported (checked below).
+#              numpy is not pure Python: the cases with numpy's integers run
+#              where Debian's numpy imports (Debian's python3 always).
 #   --library  build the package from a copy of python/ (pip install DIR),
 #              with the shared library copied in (M428_EXCHANGE_LIBRARY)
 #   --wheel    install the wheel (pip install --no-index WHEEL)
@@ -47,8 +49,8 @@ case $which in
 esac
 "$py" -c 'import venv, ensurepip' 2>/dev/null ||
   { echo "$py cannot make a virtual environment (Debian: python3-venv)"; exit 1; }
-/usr/bin/python3 -c 'import pytest, hypothesis' 2>/dev/null ||
-  { echo "Debian's python3-pytest or python3-hypothesis is missing (scripts/setup.sh installs them)"; exit 1; }
+/usr/bin/python3 -c 'import pytest, hypothesis, numpy' 2>/dev/null ||
+  { echo "Debian's python3-pytest, python3-hypothesis or python3-numpy is missing (scripts/setup.sh installs them)"; exit 1; }
 echo "python: $py ($("$py" --version 2>&1))"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/m428-python.XXXXXX")

@@ -27,7 +27,7 @@ def parsed(lines):
 def test_library_is_the_installed_copy():
     # run.sh leaves no hint: the package found the library beside itself.
     assert Path(m428.library_path()).parent == Path(m428.__file__).parent
-    assert m428.library_version()[0] == 2
+    assert m428.library_version()[0] == m428._capi.EXCHANGE_VERSION_MAJOR
 
 
 def test_library_found_where_cmake_installs_it(repo, tmp_path):
@@ -35,12 +35,13 @@ def test_library_found_where_cmake_installs_it(repo, tmp_path):
     # under M428_PREFIX/lib, where cmake --install --prefix puts it.
     lib = Path(m428.library_path())
     (tmp_path / "lib").mkdir()
-    shutil.copyfile(lib, tmp_path / "lib" / "libm428_exchange.so.2")
+    soname = f"libm428_exchange.so.{m428._capi.EXCHANGE_VERSION_MAJOR}"
+    shutil.copyfile(lib, tmp_path / "lib" / soname)
     env = {k: v for k, v in os.environ.items() if k != "M428_EXCHANGE_LIBRARY"}
     env.update(PYTHONPATH=str(repo / "python"), M428_PREFIX=str(tmp_path))
     out = subprocess.run([sys.executable, "-c", "import m428; print(m428.library_path())"],
                          env=env, cwd=tmp_path, check=True, capture_output=True, text=True)
-    assert out.stdout.strip() == str(tmp_path / "lib" / "libm428_exchange.so.2")
+    assert out.stdout.strip() == str(tmp_path / "lib" / soname)
 
 
 # --- call sequences and the answer bytes they leave --------------------------------

@@ -102,9 +102,20 @@ def check_consistent(ex):
     assert data.count(b"\r\n") == max(lines, 1)  # an empty answer is "hq"
 
 
+def breaks_line(text):
+    """A NUL, CR or LF would end a line of the answer: the library refuses it."""
+    return any(c in text for c in "\0\r\n")
+
+
 def apply(ex, op):
     what = op[0]
     if what == "add":
+        if op[1] == "text" and breaks_line(op[-1]):
+            before = ex.count()
+            with pytest.raises(m428.BadTextError):
+                add(ex, op[1], op[2], *op[3:])
+            assert ex.count() == before
+            return
         add(ex, op[1], op[2], *op[3:])
     elif what == "set":
         getattr(ex, op[1])(op[2])
@@ -123,7 +134,12 @@ def apply(ex, op):
     elif what == "strings":
         _, kind, new, first = op
         n = ex.count(kind)
-        if 0 <= first <= n and len(new) <= n - first:
+        if 0 <= first <= n and len(new) <= n - first and any(map(breaks_line, new)):
+            before = ex.strings(kind)
+            with pytest.raises(m428.BadTextError):
+                ex.write_strings(kind, new, first=first)
+            assert ex.strings(kind) == before
+        elif 0 <= first <= n and len(new) <= n - first:
             ex.write_strings(kind, new, first=first)
             assert ex.strings(kind, first=first, count=len(new)) == new
         else:

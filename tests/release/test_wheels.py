@@ -103,7 +103,7 @@ def test_the_windows_library_is_the_sdks_64_bit_dll():
 
 def test_the_linux_library_needs_no_newer_runtime_than_the_readme_says(tmp_path):
     so = tmp_path / f"libm428_exchange.so.{MAJOR}"
-    so.write_bytes(read_wheel("linux_x86_64")[f"m428/{so.name}"])
+    so.write_bytes(read_wheel("linux_x86_64")[f"m428/libm428_exchange.so.{MAJOR}"])
     dump = subprocess.run(["objdump", "-p", "-T", str(so)], check=True, capture_output=True,
                           text=True).stdout
     assert re.search(rf"SONAME\s+libm428_exchange\.so\.{MAJOR}$", dump, re.M)
