@@ -182,12 +182,13 @@ for page in "${pages[@]}"; do
     echo "--- $where:"
     sed 's/^/    /' "$b"
     { printf '%s\n' "trap 's=\$?; [ \"\$s\" -eq 0 ] || exit \"\$s\"' DEBUG"; cat "$b"; } >"$b.run"
-    s=0
+    s=0 started=$SECONDS
     (cd "$clone" && env -u PIP_FIND_LINKS -u PIP_INDEX_URL -u PIP_EXTRA_INDEX_URL \
       HOME="$home" PATH="$(dirname "$python"):$PATH" "${offline[@]}" \
       CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}" \
       bash -e -o pipefail "$b.run") >"$b.log" 2>&1 || s=$?
     sed 's/^/  | /' "$b.log" | tail -n 15
+    echo "    ($((SECONDS - started)) s)"
     [ "$s" -eq 0 ] || fail "the block at $where ended with status $s"
     ran=$((ran + 1))
   done
