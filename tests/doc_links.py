@@ -23,9 +23,12 @@ from pathlib import Path
 from urllib.parse import unquote
 
 FENCE = re.compile(r"^\s*(```|~~~)")
-HEADING = re.compile(r"^ {0,3}(#{1,6})\s+(.*?)\s*#*\s*$")
+HEADING = re.compile(r"^ {0,3}(#{1,6})\s+(.*?)(?:\s+#+)?\s*$")
 CODE_SPAN = re.compile(r"(`+)(.+?)\1")
-INLINE = re.compile(r"!?\[((?:[^\[\]]|\[[^\[\]]*\])*)\]\(\s*(<[^>]*>|[^\s()]*(?:\([^\s()]*\)[^\s()]*)*)"
+# [text](target "title"): the text may hold one level of brackets, the
+# target one level of parentheses.
+INLINE = re.compile(r"!?\[((?:[^\[\]]|\[[^\[\]]*\])*)\]"
+                    r"\(\s*(<[^>]*>|[^\s()]*(?:\([^\s()]*\)[^\s()]*)*)"
                     r"(?:\s+(?:\"[^\"]*\"|'[^']*'))?\s*\)")
 DEFINITION = re.compile(r"^ {0,3}\[[^\]]+\]:\s*(<[^>]*>|\S+)")
 HTML_ATTR = re.compile(r"""\b(?:href|src)\s*=\s*["']([^"']*)["']""")
@@ -56,16 +59,21 @@ def heading_text(raw):
     return re.sub(r"<[^>]+>", "", text)
 
 
+def slug(heading):
+    """The anchor the web view makes of a heading's text."""
+    return re.sub(r"[^\w\- ]", "", heading_text(heading).strip().lower()).replace(" ", "-")
+
+
 def anchors(text):
     """Every anchor of a page: its headings' and its HTML ones."""
     seen, out = {}, set()
     for _, line in prose_lines(text):
         m = HEADING.match(line)
         if m:
-            slug = re.sub(r"[^\w\- ]", "", heading_text(m.group(2)).strip().lower()).replace(" ", "-")
-            n = seen.get(slug, 0)
-            seen[slug] = n + 1
-            out.add(slug if n == 0 else f"{slug}-{n}")
+            s = slug(m.group(2))
+            n = seen.get(s, 0)
+            seen[s] = n + 1
+            out.add(s if n == 0 else f"{s}-{n}")
         out.update(HTML_ANCHOR.findall(line))
     return out
 
@@ -156,7 +164,8 @@ def self_test():
         missing = [e for e in expected if not any(t.startswith(e) for t in tails)]
         extra = [t for t in tails if not any(t.startswith(e) for e in expected)]
         if missing or extra:
-            wrong.append(f"case \"{name}\": found {found or 'nothing'}, expected {expected or 'nothing'}")
+            wrong.append(f"case \"{name}\": found {found or 'nothing'}, "
+                         f"expected {expected or 'nothing'}")
     return wrong
 
 
@@ -170,11 +179,12 @@ def main(argv):
     if wrong:
         return 1
     repo = Path(argv[1]).resolve()
-    pages = [repo / "README.md"] + sorted((repo / "docs").glob("*.md"))
-    faults = check(repo, [p for p in pages if p.is_file()])
+    pages = [p for p in [repo / "README.md", *sorted((repo / "docs").glob("*.md"))] if p.is_file()]
+    faults = check(repo, pages)
     for f in faults:
         print(f"FAIL {f}")
-    print(f"{len(pages)} pages, {'every link leads somewhere' if not faults else f'{len(faults)} broken links'}")
+    verdict = f"{len(faults)} broken links" if faults else "every link leads somewhere"
+    print(f"{len(pages)} pages: {verdict}")
     return 1 if faults else 0
 
 
