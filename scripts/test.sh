@@ -22,12 +22,15 @@ scripts/setup.sh
 step "native build"
 build=${M428_BUILD_DIR:-$root/build}
 # Ninja, unless the folder was configured with another generator before (the
-# README's library command uses CMake's default): CMake refuses to switch.
+# library command of docs/cpp.md uses CMake's default): CMake refuses to switch.
 generator=(-G Ninja)
 if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
   generator=()
 fi
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests and the benchmarks on, whatever the folder was configured with
+# before (the install command of docs/cpp.md leaves them out).
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DM428_BUILD_TESTS=ON -DM428_BUILD_BENCH=ON
 cmake --build "$build" -j"$jobs"
 done_stage
 

@@ -16,7 +16,7 @@ for copy in one "two/other name"; do
   mkdir -p "$work/$copy/bindings" "$work/$copy/examples"
   cp -r "$repo/bindings/dotnet" "$work/$copy/bindings/"
   cp -r "$repo/examples/dotnet" "$work/$copy/examples/"
-  # OUTDIR relative to the current folder, as the README gives it.
+  # OUTDIR relative to the current folder, as docs/dotnet.md gives it.
   (cd "$work/$copy" && bindings/dotnet/build.sh out)
 done
 

@@ -30,7 +30,7 @@ INFO = f"m428-{VERSION}.dist-info"
 # Platform tag -> the library's name inside, the loader's sys.platform.
 WHEELS = {"win_amd64": ("m428/m428_exchange.dll", "win32"),
           "linux_x86_64": (f"m428/libm428_exchange.so.{MAJOR}", "linux")}
-# What the README's Python section says the Linux wheel needs at most.
+# What docs/python.md says the Linux wheel needs at most.
 LINUX_NEEDS = {"GLIBC": (2, 33), "GLIBCXX": (3, 4, 29)}
 
 
@@ -109,7 +109,7 @@ def test_the_linux_library_needs_no_newer_runtime_than_the_readme_says(tmp_path)
     assert re.search(rf"SONAME\s+libm428_exchange\.so\.{MAJOR}$", dump, re.M)
     for lib, most in LINUX_NEEDS.items():
         found = {tuple(map(int, v.split("."))) for v in re.findall(rf"\({lib}_([\d.]+)\)", dump)}
-        assert found and max(found) <= most, f"{lib} {max(found)} needed, the README says {most}"
+        assert found and max(found) <= most, f"{lib} {max(found)} needed, docs/python.md says {most}"
 
 
 @pytest.mark.parametrize("tag", sorted(WHEELS))
