@@ -16,7 +16,7 @@ class LinuxTool:
         self.display = display
         self.folder = Path(folder)
         self.app = self.folder / "app"  # the program, its exchange file, its .dat
-        self.app.mkdir()
+        self.app.mkdir(parents=True)
         self.app.chmod(0o755)
         shutil.copy(program, self.app / "m428")
         (self.app / "m428").chmod(0o755)

@@ -6,6 +6,7 @@ exit status 77 that tells ctest a test was skipped."""
 import os
 import shutil
 import stat
+import subprocess
 import tempfile
 from pathlib import Path
 
@@ -13,6 +14,7 @@ import pytest
 
 from . import layout
 from .wine import Prefix
+from .wintool import Profile, WinTool
 from .xserver import Display
 
 REPO = layout.REPO
@@ -49,6 +51,19 @@ def pytest_collection_modifyitems(config, items):
     chosen = [i for i in items if case_name(i) in wanted]
     config.hook.pytest_deselected(items=[i for i in items if i not in chosen])
     items[:] = chosen
+
+
+# --- how a case went, for the fixtures that clean up after it ------------------------------
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    report = (yield).get_result()
+    if report.failed:
+        item.m428_failed = True
+
+
+def failed(request):
+    """The case of this fixture has failed (so far)."""
+    return getattr(request.node, "m428_failed", False)
 
 
 # --- skipped means 77 ------------------------------------------------------------------------
@@ -149,5 +164,47 @@ def wine(work, request):
         else dict(os.environ)
     log = lambda line: print(f"[{Path(request.module.__file__).stem}] {line}")
     prefix = Prefix(work, base, getattr(request.module, "WINE_DESKTOP", "640x480"), log=log)
-    yield prefix
-    prefix.close()
+    try:
+        prefix.check_code_page()
+        yield prefix
+    finally:
+        prefix.close()
+
+
+@pytest.fixture
+def win_tool(display, wine, case_dir, build_win, work, artifacts, request):
+    """m428.exe in the case's folder `app` (not made yet: make_app()). After
+    the case nothing may stand beside it in its folder, nor be written into
+    the user's profile; after a failure, a picture of the screen and a
+    clean session for the next case."""
+    require("import", "convert")
+    profile = Profile(wine, work)
+    tool = WinTool(display, wine, case_dir / "app", build_win, log=case_dir / "m428.log")
+    yield tool
+    if failed(request):
+        image = display.capture("root")
+        if image is not None:
+            shot = artifacts / f"m428-win-failed-{case_name(request.node)}.png"
+            print(f"--- screen at the failure: {image.save(shot)}")
+        if tool.program:
+            print(tool.program.said())
+            tool.program.stop()
+        wine.restart()
+        return
+    profile.assert_nothing_beside(tool.app, tool.others)
+
+
+# --- generated exchange files -------------------------------------------------------------------
+@pytest.fixture(scope="module")
+def corpus(work, request):
+    """A folder of small generated exchange files (tests/e2e-win/gencorpus.pl:
+    CP932, UTF-8 and UTF-16 drawings, the CP932 characters and rows that
+    code page tables disagree on, bytes that do not decode); the module's
+    CORPUS_COUNT random drawings (default 240), always the same ones."""
+    require("perl", "iconv")
+    folder = work / "corpus"
+    count = getattr(request.module, "CORPUS_COUNT", 240)
+    done = subprocess.run(["perl", str(REPO / "tests" / "e2e-win" / "gencorpus.pl"), str(folder),
+                           str(count)], capture_output=True, text=True)
+    assert done.returncode == 0, f"gencorpus.pl failed: {done.stderr}"
+    return folder

@@ -19,6 +19,7 @@
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -64,8 +65,9 @@ class Prefix:
         t0 = time.monotonic()
         log("creating a Wine prefix (wineboot)")
         done = self.run("wineboot", "-i")
+        (self.work / "wineboot.log").write_text(done.said())
         if done.returncode:
-            raise AssertionError(f"wineboot failed: {done.stdout.decode(errors='replace')}")
+            raise AssertionError(f"wineboot failed: {done.said()}")
         self.run("wineserver", "-w")
         self._fonts()
         self._settings(desktop)
@@ -115,20 +117,30 @@ class Prefix:
             done = self.run("wine", "regedit", "/S", reg)
             if done.returncode == 0:
                 break
-            said = done.stdout.decode(errors="replace").replace("\r", "").splitlines()[:5]
+            said = done.said().splitlines()[:5]
             self.log(f"regedit failed (status {done.returncode}, attempt {attempt}): "
                      f"{' '.join(said)}")
             self.run("wineserver", "-w")
         assert done.returncode == 0, \
-            f"regedit could not import the settings (status {done.returncode})"
+            f"regedit could not import the settings (status {done.returncode}); wineboot said: " \
+            f"{(self.work / 'wineboot.log').read_text()[-2000:]}"
         self.run("wineserver", "-w")
 
-    def run(self, *argv, cwd=None, env=None, timeout=None):
-        """Runs a program in the prefix to its end; stdout and stderr
-        together in .stdout (bytes)."""
-        return subprocess.run([str(a) for a in argv], cwd=cwd, env=dict(self.env, **(env or {})),
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              stdin=subprocess.DEVNULL, timeout=timeout)
+    def run(self, *argv, cwd=None, env=None):
+        """Runs a program in the prefix to its end; returns the
+        CompletedProcess (bytes), with said() for its output."""
+        # Files, not pipes: a Wine server that the program starts, and that
+        # outlives it, would keep a pipe open and the run from ending.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run([str(a) for a in argv], cwd=cwd,
+                                  env=dict(self.env, **(env or {})), stdout=out, stderr=err,
+                                  stdin=subprocess.DEVNULL)
+            out.seek(0)
+            err.seek(0)
+            done.stdout, done.stderr = out.read(), err.read()
+        done.said = lambda: (done.stdout + done.stderr).decode("utf-8", "replace").replace(
+            "\r", "").strip()
+        return done
 
     def wine(self, *argv, cwd=None, env=None):
         return self.run("wine", *argv, cwd=cwd, env=env)
