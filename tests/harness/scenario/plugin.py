@@ -33,6 +33,7 @@ def pytest_addoption(parser):
     g.addoption("--check-answer", help="tests/faults/check_answer, built")
     g.addoption("--zip", help="the Windows release zip, or a folder that holds it")
     g.addoption("--artifacts", help="where screenshots go (default build/artifacts)")
+    g.addoption("--kills", help="how many times the kill test kills line2solid (default 200)")
 
 
 # --- one case by its name ------------------------------------------------------------------
