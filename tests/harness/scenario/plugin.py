@@ -145,6 +145,25 @@ def case_dir(work, request):
     return folder
 
 
+# --- the repository as a newcomer gets it ------------------------------------------------------
+@pytest.fixture(scope="module")
+def fresh_copy(work):
+    """A copy of the repository's tracked files as they stand, nothing of
+    any build (skipped outside a git checkout)."""
+    require("git", "tar")
+    if subprocess.run(["git", "-C", str(REPO), "rev-parse", "--git-dir"],
+                      capture_output=True).returncode:
+        pytest.skip(f"{REPO} is not a git checkout")
+    copy = work / "clone"
+    copy.mkdir()
+    files = subprocess.run(["git", "ls-files", "-z"], cwd=REPO, capture_output=True,
+                           check=True).stdout
+    packed = subprocess.run(["tar", "--null", "-T", "-", "--ignore-failed-read", "-cf", "-"],
+                            cwd=REPO, input=files, capture_output=True, check=True).stdout
+    subprocess.run(["tar", "-C", str(copy), "-xf", "-"], input=packed, check=True)
+    return copy
+
+
 # --- the X server and the Wine prefix ------------------------------------------------------
 @pytest.fixture(scope="module")
 def display(work, request):
