@@ -88,11 +88,6 @@ def _program(config, option, default=None):
 
 
 @pytest.fixture(scope="session")
-def repo():
-    return REPO
-
-
-@pytest.fixture(scope="session")
 def line2solid(pytestconfig):
     p = _program(pytestconfig, "--line2solid", REPO / "build" / "cli" / "line2solid")
     assert os.access(p, os.X_OK), f"no Linux line2solid at {p}"
