@@ -22,7 +22,7 @@ else
       zip unzip                                    # the Windows release zip, its tests
       clang libclang-rt-14-dev                     # fuzzing
       hyperfine time libbenchmark-dev              # benchmarks
-      python3 python3-venv python3-pytest          # the Python package (it builds itself)
+      python3 python3-venv python3-pytest          # the Python package (it builds itself); tests/harness
       python3-hypothesis                           # its property-based tests
       mono-mcs mono-devel                          # the .NET binding, its example and tests
     )
