@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures again, in docs/images/:
 #   m428-win.png       the Windows window, from the screenshot of the Wine
-#                      end-to-end test (tests/e2e-win/m428.sh enter)
+#                      end-to-end test (tests/e2e-win/test_m428.py, case enter)
 #   m428-linux.png     the Linux window, from the screenshot of the FLTK
 #                      end-to-end test (ctest e2e_m428_enter)
 #   before-after.svg   the sample drawing's lines and the line solids of the
@@ -32,8 +32,8 @@ trap 'rm -rf "$shots"' EXIT
 # The two windows, each from its own end-to-end test.
 ctest --test-dir "$build" -R '^e2e_m428_enter$' --output-on-failure -j1 >/dev/null ||
   { echo "make-pictures: the Linux window test failed" >&2; exit 1; }
-bash tests/e2e-win/m428.sh --build-win "$build_win" --line2solid "$build/cli/line2solid" \
-  --artifacts "$shots" enter >/dev/null ||
+tests/harness/run.py tests/e2e-win/test_m428.py --build-win "$build_win" \
+  --line2solid "$build/cli/line2solid" --artifacts "$shots" --case enter >/dev/null ||
   { echo "make-pictures: the Windows window test failed" >&2; exit 1; }
 small() {  # IN OUT
   convert "$1" -strip -colors 64 "PNG8:$2"

@@ -30,7 +30,7 @@ else
       librsvg2-dev                                 # m428-view's PNG pictures, its raster tests
       clang libclang-rt-14-dev                     # fuzzing
       hyperfine time libbenchmark-dev              # benchmarks
-      python3 python3-venv python3-pytest          # the Python package (it builds itself)
+      python3 python3-venv python3-pytest          # the Python package (it builds itself); tests/harness
       python3-hypothesis python3-numpy             # its property-based tests (numpy integers)
       mono-mcs mono-devel                          # the .NET binding, its example and tests
     )

@@ -44,7 +44,7 @@ scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs"
 done_stage
 
 step "Windows unit tests under wine"
-tests/e2e-win/units.sh --build-win "$M428_BUILD_WIN_DIR"
+tests/harness/run.py tests/e2e-win/test_units.py --build-win "$M428_BUILD_WIN_DIR"
 done_stage
 
 if [ -x scripts/sanitize.sh ]; then

@@ -231,7 +231,7 @@ TEST_F(SaveTempFileTest, MissingFolderCreatesNothing) {
 // must not leave a half-written answer for the host: the exchange file keeps
 // the host's bytes, as after Cancel, and no temporary file stays behind.
 // (POSIX: the Windows program's failing write is tested under Wine, by
-// tests/e2e-win/line2solid.sh with a disk that is full.)
+// tests/e2e-win/test_line2solid.py with a disk that is full.)
 TEST_F(SaveTempFileTest, FailedWriteKeepsTheHostsFile) {
   WriteAll(file_, hostBytes_);
   const std::u16string path = U16Path(file_);

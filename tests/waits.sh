@@ -1,4 +1,6 @@
-# Sourced by the test scripts (not run): waiting for an observable state.
+# Sourced by the scripts that have not moved into the scenario harness yet
+# (through tests/xvfb.sh and tests/e2e-win/lib.sh; not run): waiting for an
+# observable state, as tests/harness/scenario/waits.py does it.
 #
 # A test waits for what it can see (a window, a file, a process's end, a
 # line of output), never for a span of time. The limit of every wait is a
@@ -32,26 +34,3 @@ wait_while_alive() {
 
 # gone PID: process PID has ended (or was never there).
 gone() { ! kill -0 "$1" 2>/dev/null; }
-
-# A program started with the save hook (tests/support/savehook.c, its
-# library in M428_SAVEHOOK) stops at the chosen step of its save until the
-# test lets it go. use_pause DIR AT [clock] sets `paused` to the words that
-# start a program so: "${paused[@]}" PROGRAM ARGS...
-use_pause() {
-  [ -f "${M428_SAVEHOOK:-}" ] || fail "no save hook library (M428_SAVEHOOK=${M428_SAVEHOOK:-})"
-  mkdir -p "$1"
-  rm -f "$1/paused" "$1/go"
-  paused=(env LD_PRELOAD="$M428_SAVEHOOK" M428_PAUSE_DIR="$1" M428_PAUSE_AT="$2")
-  [ -z "${3:-}" ] || paused+=(M428_PAUSE_CLOCK=1)
-  # A sanitized program wants its runtime first among the loaded libraries;
-  # the save hook in front of it changes nothing it checks.
-  paused+=(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
-}
-
-# wait_paused DIR PID: the program PID stopped at its save hook.
-wait_paused() {
-  wait_while_alive "$2" test -e "$1/paused"
-}
-
-# release DIR: the paused program goes on.
-release() { : >"$1/go"; }

@@ -1,6 +1,8 @@
-# Sourced by the window tests (not run): start_xvfb SCREEN starts an X server
-# of the test's own (SCREEN such as 1024x768x24), sets xvfb_pid, and exports
-# DISPLAY once the display answers. The caller provides $work (a scratch
+# Sourced by the scripts that have not moved into the scenario harness yet
+# (bench/run, and tests/e2e-win/lib.sh for its users; not run), as the
+# harness's tests/harness/scenario/xserver.py does it: start_xvfb SCREEN
+# starts an X server of the test's own (SCREEN such as 1024x768x24), sets
+# xvfb_pid, and exports DISPLAY once the display answers. The caller provides $work (a scratch
 # folder) and fail(), and stops the server.
 #
 # The display number is drawn at random, not the lowest free one: a server
@@ -44,16 +46,4 @@ start_xvfb() {
     xvfb_pid=
   done
   fail "no X server could be started: $(cat "$work/xvfb.log")"
-}
-
-# painted WINDOW: the window is painted: most of its pixels are light (its
-# background, not the black of a window nothing has drawn into yet) and some
-# are dark (the ink of its texts). The state a screenshot or a check of the
-# pixels waits for.
-painted() {
-  local counts light all
-  counts=$(import -window "$1" png:- 2>/dev/null | convert png:- -colorspace gray \
-    -threshold 50% -format '%[fx:int(w*h*mean)] %[fx:w*h]' info: 2>/dev/null) || return 1
-  read -r light all <<<"$counts"
-  [ -n "$all" ] && [ $((light * 2)) -gt "$all" ] && [ $((all - light)) -gt 20 ]
 }

@@ -1,17 +1,14 @@
-# Shared by the Windows end-to-end scripts (sourced, not run): a scratch
-# folder, an X server of its own, and one fresh Wine prefix set up like a
-# Japanese Windows system:
-#   - ANSI code page 932, through a Japanese UTF-8 locale for Wine (built
-#     with localedef into the scratch folder when the system has none);
-#   - Tahoma from Wine's own fonts, linked to IPA Gothic for the Japanese
-#     glyphs the way Windows links Tahoma to its Japanese UI font, and the
-#     dialog font ("MS Shell Dlg", used by the message box and the captions)
-#     mapped to Tahoma so that it takes the same link;
-#   - a virtual desktop (640 x 480, or `desktop` when the caller sets it),
-#     so that Wine draws the captions and the screenshots show the whole
-#     window, title included;
-#   - no crash dialog and no offer to install Mono or Gecko.
-# The prefix is made once per script run and shared by its cases.
+# Shared by the Windows scripts that have not moved into the scenario harness
+# yet (tests/e2e-win/sdk.sh, tests/capi/wine.sh, bench/wine; sourced, not
+# run): a scratch folder, an X server of its own, and one fresh Wine prefix
+# set up like a Japanese Windows system, as the harness makes it for the
+# other Windows tests (tests/harness/scenario/wine.py says why each setting
+# is there):
+#   - ANSI code page 932, through a Japanese UTF-8 locale for Wine;
+#   - Tahoma linked to IPA Gothic, "MS Shell Dlg" mapped to Tahoma;
+#   - a virtual desktop (640 x 480, or `desktop` when the caller sets it);
+#   - no crash dialog and no offer to install Mono or Gecko;
+#   - one Wine server for the whole run.
 #
 # The caller sets `name` (used in messages) before sourcing this file; it
 # gets repo_root, e2e_dir, work, wine_env and the functions below.
@@ -209,32 +206,9 @@ check_dll() {  # DLL
 }
 
 # --- driving m428.exe's window ---------------------------------------------------------
-# For the window tests: the caller sets title (the window's caption), exe
-# (m428.exe), artifacts, case_name and tool_pid; app is the tool's folder
-# (new_app). Every wait is for something the test can see (tests/waits.sh).
-
-# The options of the window tests: --build-win DIR (default build-win in the
-# source tree), --line2solid LINUX_LINE2SOLID (default build/cli/line2solid),
-# --m428 LINUX_M428, --artifacts DIR (default BUILD_WIN/artifacts); the other
-# arguments go to `positional`.
-window_test_args() {
-  build_win=$repo_root/build-win
-  linux=$repo_root/build/cli/line2solid
-  linux_m428=
-  artifacts=
-  positional=()
-  while [ $# -gt 0 ]; do
-    case $1 in
-      --build-win) build_win=$2; shift 2 ;;
-      --line2solid) linux=$2; shift 2 ;;
-      --m428) linux_m428=$2; shift 2 ;;
-      --artifacts) artifacts=$2; shift 2 ;;
-      -*) fail "unknown option $1" ;;
-      *) positional+=("$1"); shift ;;
-    esac
-  done
-  [ -n "$artifacts" ] || artifacts=$build_win/artifacts
-}
+# The caller sets title (the window's caption), artifacts, case_name and
+# tool_pid; app is the tool's folder. Every wait is for something the test
+# can see (tests/waits.sh).
 
 # A case failed: says why, with the tool's output and a screenshot of the
 # screen as it was.
@@ -247,13 +221,6 @@ case_fail() {
   import -window root "$artifacts/m428-win-failed-$case_name.png" 2>/dev/null &&
     echo "--- screen at the failure: $artifacts/m428-win-failed-$case_name.png"
   exit 1
-}
-
-# A fresh folder holding the program: the tool's folder.
-new_app() {
-  app=$1
-  mkdir -p "$app"
-  cp "$exe" "$app/m428.exe"
 }
 
 # The visible X windows whose title starts with the tool's title: the main
@@ -287,31 +254,6 @@ start_tool() {
 }
 launch=()
 
-# Keys go to the window that holds the focus.
-send_keys() {
-  xdotool key "$@"
-}
-
-# The colour of one pixel of the last screen taken, as "r,g,b".
-pixel() {
-  convert "$work/screen.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
-
-# Every given point "X Y" of the screen shows the window's background colour
-# (the window is there and painted); the screen is kept in screen.png.
-background=192,220,192
-background_at() {
-  local spot
-  import -window root "$work/screen.png" || return 1
-  for spot in "$@"; do
-    # shellcheck disable=SC2086
-    [ "$(pixel $spot)" = "$background" ] || return 1
-  done
-}
-wait_background() {
-  wait_until background_at "$@"
-}
-
 # Waits until m428.exe has ended; fails when it ended with a status other
 # than 0.
 wait_tool_end() {
@@ -332,62 +274,8 @@ expect_same_file() {  # ACTUAL EXPECTED WHAT
   }
 }
 
-# Which X window holds the keyboard focus, and the tool's windows, for a
-# failure's message.
-focus_report() {
-  local w f
-  f=$(xdotool getwindowfocus 2>/dev/null)
-  printf 'focus %s "%s"; main %s; box %s; windows:' "$f" "$(xdotool getwindowname "$f" 2>/dev/null)" \
-    "$tool_xwin" "$box_xwin"
-  for w in $(tool_windows); do printf ' %s' "$w"; done
-}
-
-# The session gives the keyboard to the tool's message box: it is the
-# foreground window (windump.exe, beside the tool in $build_win/tests).
-box_in_front() {
-  [ "$(w "$build_win/tests/windump.exe" foreground 2>/dev/null | tr -d '\r')" = "#32770 $title" ]
-}
-
-# Waits until a message box stands beside the main window (both carry the
-# tool's title), has been painted and is the session's foreground window;
-# fails with the given words otherwise. Then makes sure the X keyboard focus,
-# through which the keys sent to the box come, is on the box: Wine moves it
-# there when it activates the box, but once in some hundreds of boxes (a
-# full test run, under the other tests' load) it never arrived although the
-# box was drawn active; the focus is then given to the box and the log says
-# so. Sets box_xwin.
-wait_message_box() {  # FAILURE
-  [ -f "$build_win/tests/windump.exe" ] || case_fail "no $build_win/tests/windump.exe (scripts/build-windows.sh builds it)"
-  wait_while_alive "$tool_pid" windows_at_least 2 || case_fail "$1"
-  box_xwin=$(tool_windows | grep -vx "$tool_xwin" | head -n1)
-  wait_until painted "$box_xwin" || case_fail "the message box was never painted"
-  wait_until box_in_front || case_fail "the message box never came to the front ($(focus_report))"
-  if ! focused "$box_xwin"; then
-    log "the X keyboard focus is not on the message box ($(focus_report)): given to it"
-    xdotool windowfocus "$box_xwin"
-    wait_until focused "$box_xwin" || case_fail "the X keyboard focus could not be given to the message box"
-  fi
-}
-
-# Nothing written beside the answer: after a run of m428.exe its folder
-# holds nothing but the program, the exchange file and m428.dat (any of
-# them), and the user's profile in the prefix (AppData, Documents, Temp,
-# ...) is as it was before the case (profile_mark); Wine's own registry
-# files lie outside it.
+# The user's profile in the prefix before a case.
 profile_mark() { : >"$work/profile.mark"; }
-nothing_beside() {
-  local name changed
-  if [ -n "${app:-}" ] && [ -d "$app" ]; then
-    for name in $(find "$app" -mindepth 1 -maxdepth 1 -printf '%f\n'); do
-      case $name in
-        m428.exe | JWC_TEMP.TXT | m428.dat) ;;
-        *) case_fail "the tool's folder holds $name, beside the program, the exchange file and m428.dat" ;;
-      esac
-    done
-  fi
-  changed=$(find "$WINEPREFIX/drive_c/users" -newer "$work/profile.mark" -printf '%P\n' | sort | tr '\n' ' ')
-  [ -z "$changed" ] || case_fail "written into the user's profile: $changed"
-}
 
 # Runs the named cases in turn (each a function case_NAME), stopping at the
 # first failure, and ends with the count. When the script defines

@@ -1,8 +1,7 @@
-#!/usr/bin/env python3
-"""Checks m428.exe's window on a screenshot against what windump.exe read
-from the running window, at one DPI:
+"""Checks m428.exe's window on a picture of the screen against what
+windump.exe read from the running window, at one DPI:
 
-  - the client area is the design's 291 x 171 times DPI/96 (within 1 px);
+  - the client area is the design's size times DPI/96 (within 1 px);
   - the whole title shows: its text, as wide as the caption font at this
     DPI makes it, fits the room the caption bar leaves it, and on the
     screen its ink is about that wide and ends well before the caption
@@ -13,86 +12,44 @@ from the running window, at one DPI:
     does not reach the label's right edge; no ink in the client area lies
     outside the controls.
 
-Usage: windowcheck.py SCREEN.ppm WINDUMP.txt DPI
-SCREEN is the whole screen (binary PPM, as ImageMagick's "ppm:" writes
-it), WINDUMP the output of "windump.exe window TITLE". Prints one line per
-check; exit status 1 when any fails.
+check() returns one line per check, "ok   ..." or "FAIL ...".
 """
-import sys
-
-DESIGN_WIDTH, DESIGN_HEIGHT = 291, 171
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:  # magic, width, height, maximum
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b"P6" or int(fields[3]) != 255:
-        raise SystemExit(f"{path}: not an 8-bit binary PPM")
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:]
+from scenario import layout
+from scenario.layout import is_ink, scale
 
 
-class Screen:
-    def __init__(self, path):
-        self.width, self.height, self.pixels = read_ppm(path)
-
-    def rgb(self, x, y):
-        i = 3 * (y * self.width + x)
-        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
-
-
-def scale(value, dpi):
-    return (value * dpi + 48) // 96
-
-
-def read_windump(path):
+def read_windump(text):
+    """The output of "windump.exe window TITLE"."""
     info = {"controls": []}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            words = line.rstrip("\r\n").split(" ")
-            if words[0] == "control":
-                left, top, right, bottom, tw, th = map(int, words[3:9])
-                info["controls"].append({
-                    "id": int(words[1]), "class": words[2].lower(),
-                    "rect": (left, top, right, bottom), "text_w": tw, "text_h": th,
-                    "text": " ".join(words[9:])})
-            elif words[0]:
-                info[words[0]] = [int(w) for w in words[1:]]
+    for line in text.splitlines():
+        words = line.rstrip("\r").split(" ")
+        if words[0] == "control":
+            left, top, right, bottom, tw, th = map(int, words[3:9])
+            info["controls"].append({
+                "id": int(words[1]), "class": words[2].lower(),
+                "rect": (left, top, right, bottom), "text_w": tw, "text_h": th,
+                "text": " ".join(words[9:])})
+        elif words[0]:
+            info[words[0]] = [int(w) for w in words[1:]]
     return info
+
+
+def ink_columns(screen, x0, y0, x1, y1, inked=is_ink):
+    """The first and last column of [x0, x1) x [y0, y1) holding ink."""
+    cols = [x for x in range(x0, x1) if any(inked(screen.rgb(x, y)) for y in range(y0, y1))]
+    return (cols[0], cols[-1]) if cols else None
 
 
 class Checks:
     def __init__(self):
-        self.failed = 0
+        self.lines = []
 
     def check(self, ok, what):
-        print(("ok   " if ok else "FAIL ") + what)
-        if not ok:
-            self.failed += 1
+        self.lines.append(("ok   " if ok else "FAIL ") + what)
 
-
-def ink(rgb):
-    """Text and glyph pixels: dark, never the background, a bevel's shadow
-    (128, 128, 128) or its light edge."""
-    return sum(rgb) < 384
-
-
-def ink_columns(screen, x0, y0, x1, y1, is_ink=ink):
-    """The first and last column of [x0, x1) x [y0, y1) holding ink."""
-    cols = [x for x in range(x0, x1) if any(is_ink(screen.rgb(x, y)) for y in range(y0, y1))]
-    return (cols[0], cols[-1]) if cols else None
+    @property
+    def failed(self):
+        return any(line.startswith("FAIL") for line in self.lines)
 
 
 def check_caption(c, screen, info, dpi):
@@ -106,11 +63,13 @@ def check_caption(c, screen, info, dpi):
     frame = ox - left
     start = left + info["caption_left"][0]
     y_mid = (top + frame + oy) // 2
-    buttons = next((x for x in range(start, right - frame) if min(screen.rgb(x, y_mid)) >= 180), None)
+    buttons = next((x for x in range(start, right - frame)
+                    if min(screen.rgb(x, y_mid) or (0,)) >= 180), None)
     if buttons is None:
         c.check(False, "title: no caption buttons found")
         return
-    cols = ink_columns(screen, start, top + frame + 1, buttons, oy - 1, lambda p: sum(p) < 300)
+    cols = ink_columns(screen, start, top + frame + 1, buttons, oy - 1,
+                       lambda p: p is not None and sum(p) < 300)
     if cols is None:
         c.check(False, "title: no text ink in the caption bar")
         return
@@ -159,28 +118,20 @@ def check_controls(c, screen, info, dpi):
                 f"(control's edge {edge})")
     # Ink anywhere else in the client area: a text drawn outside its control.
     stray = [(x, y) for y in range(ch) for x in range(cw)
-             if ink(screen.rgb(ox + x, oy + y))
+             if is_ink(screen.rgb(ox + x, oy + y))
              and not any(l <= x < r and t <= y < b for l, t, r, b in rects)]
     c.check(not stray, "no ink outside the controls" +
             (f": {len(stray)} pixels, the first at {stray[0]}" if stray else ""))
 
 
-def main():
-    if len(sys.argv) != 4:
-        raise SystemExit(__doc__)
-    screen = Screen(sys.argv[1])
-    info = read_windump(sys.argv[2])
-    dpi = int(sys.argv[3])
+def check(screen, info, dpi):
+    """The checks of the window at `dpi`; a Checks with .lines and .failed."""
     c = Checks()
     c.check(info["dpi"][0] == dpi, f"the session's DPI is {info['dpi'][0]}, asked for {dpi}")
     cw, ch = info["client"]
-    ew, eh = scale(DESIGN_WIDTH, dpi), scale(DESIGN_HEIGHT, dpi)
+    ew, eh = layout.design(dpi).client
     c.check(abs(cw - ew) <= 1 and abs(ch - eh) <= 1,
             f"client area {cw} x {ch}, design x {dpi}/96 = {ew} x {eh}")
     check_caption(c, screen, info, dpi)
     check_controls(c, screen, info, dpi)
-    sys.exit(1 if c.failed else 0)
-
-
-if __name__ == "__main__":
-    main()
+    return c
