@@ -6,6 +6,7 @@ that do not decode, and two generated drawings of 10,000 entities)."""
 
 import os
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -16,7 +17,7 @@ from m428.line2solid import main as python_line2solid
 @pytest.fixture(scope="module")
 def corpus(repo, genexchange, tmp_path_factory) -> list:
     out = tmp_path_factory.mktemp("corpus")
-    subprocess.run(["perl", str(repo / "tests" / "e2e-win" / "gencorpus.pl"), str(out), "240"],
+    subprocess.run([sys.executable, str(repo / "bench" / "gencorpus.py"), str(out), "240"],
                    check=True, stdout=subprocess.DEVNULL)
     for f in [repo / "samples" / "JWC_TEMP.TXT", *sorted(repo.glob("samples/*/JWC_TEMP.TXT")),
               *sorted(repo.glob("tests/e2e/fixtures/*.TXT"))]:

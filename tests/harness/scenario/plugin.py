@@ -7,6 +7,7 @@ import os
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -212,14 +213,14 @@ def win_tool(display, wine, case_dir, build_win, work, artifacts, request):
 # --- generated exchange files -------------------------------------------------------------------
 @pytest.fixture(scope="module")
 def corpus(work, request):
-    """A folder of small generated exchange files (tests/e2e-win/gencorpus.pl:
+    """A folder of small generated exchange files (bench/gencorpus.py:
     CP932, UTF-8 and UTF-16 drawings, the CP932 characters and rows that
     code page tables disagree on, bytes that do not decode); the module's
     CORPUS_COUNT random drawings (default 240), always the same ones."""
-    require("perl", "iconv")
+    require("iconv")
     folder = work / "corpus"
     count = getattr(request.module, "CORPUS_COUNT", 240)
-    done = subprocess.run(["perl", str(REPO / "tests" / "e2e-win" / "gencorpus.pl"), str(folder),
+    done = subprocess.run([sys.executable, str(REPO / "bench" / "gencorpus.py"), str(folder),
                            str(count)], capture_output=True, text=True)
-    assert done.returncode == 0, f"gencorpus.pl failed: {done.stderr}"
+    assert done.returncode == 0, f"bench/gencorpus.py failed: {done.stderr}"
     return folder
