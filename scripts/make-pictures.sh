@@ -4,8 +4,10 @@
 #                      end-to-end test (tests/e2e-win/test_m428.py, case enter)
 #   m428-linux.png     the Linux window, from the screenshot of the FLTK
 #                      end-to-end test (ctest e2e_m428_enter)
-#   before-after.svg   the sample drawing's lines and the line solids of the
-#                      answer line2solid gives to it, drawn by exchange_svg
+#   before-after.svg   the sample drawing and line2solid's answer to it, and
+#   guide-*.svg        the answers of the authors' guides' three tools, drawn
+#                      by the viewer m428-view (scripts/make-answer-pictures.sh;
+#                      the test doc_pictures checks they are what it draws)
 # The screenshots are made small: no metadata, a palette of 64 colours.
 #
 # Usage: scripts/make-pictures.sh
@@ -22,7 +24,8 @@ if [ -z "${M428_SKIP_SETUP:-}" ]; then
   scripts/setup.sh
 fi
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j"$(nproc)" --target m428 line2solid exchange_svg
+cmake --build "$build" -j"$(nproc)" --target m428 line2solid m428-view \
+  capi_example_add_circles capi_example_mark_midpoints capi_example_move_texts
 M428_SKIP_SETUP=1 M428_BUILD_WIN_DIR=$build_win scripts/build-windows.sh m428 >/dev/null
 
 mkdir -p "$out"
@@ -42,8 +45,6 @@ small() {  # IN OUT
 small "$build/artifacts/m428-window.png" "$out/m428-linux.png"
 small "$shots/m428-win.png" "$out/m428-win.png"
 
-# Before and after: the sample as the host hands it over, and the answer.
-"$build/cli/line2solid" -o "$shots/answer.txt" samples/JWC_TEMP.TXT >/dev/null
-"$build/examples/exchange_svg/exchange_svg" "$out/before-after.svg" \
-  "変換前：選択した線" samples/JWC_TEMP.TXT "変換後：線ソリッド" "$shots/answer.txt"
-echo "make-pictures: $out/before-after.svg ($(stat -c %s "$out/before-after.svg") bytes)"
+# The answers drawn: the sample as the host hands it over, each answer, and
+# what it kept, changed, added and dropped.
+scripts/make-answer-pictures.sh "$build" "$out"

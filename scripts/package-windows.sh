@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows release: dist/m428-<version>-win64.zip, holding in one
 # folder m428-<version>/
-#   m428.exe, line2solid.exe   static executables, no DLL beside them
+#   m428.exe, line2solid.exe,  static executables, no DLL beside them
+#   m428-view.exe
 #   README-ja.txt              the user guide in Japanese (UTF-8 with its
 #                              byte-order mark, CR LF: Notepad opens it)
 #   LICENSE.txt, NOTICES.txt   the licence and the notices of what is linked in
@@ -44,22 +45,22 @@ rm -rf "$build"
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DM428_BUILD_TESTS=OFF -DM428_REPRODUCIBLE=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target m428 line2solid
+cmake --build "$build" -j"$(nproc)" --target m428 line2solid m428-view
 
 # Each program needs no DLL but the system's own.
-for exe in "$build/tool/m428.exe" "$build/cli/line2solid.exe"; do
+for exe in "$build/tool/m428.exe" "$build/cli/line2solid.exe" "$build/view/m428-view.exe"; do
   only_dlls "$exe" kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll advapi32.dll \
     shell32.dll ole32.dll
 done
 
 stage=$build/stage/$name
 mkdir -p "$stage"
-cp "$build/tool/m428.exe" "$build/cli/line2solid.exe" "$stage/"
+cp "$build/tool/m428.exe" "$build/cli/line2solid.exe" "$build/view/m428-view.exe" "$stage/"
 # Text files in Windows' form: CR LF; the Japanese guide with its mark.
 with_bom docs/README-ja.txt >"$stage/README-ja.txt"
 crlf LICENSE >"$stage/LICENSE.txt"
 crlf NOTICES.txt >"$stage/NOTICES.txt"
-files=(m428.exe line2solid.exe README-ja.txt LICENSE.txt NOTICES.txt)
+files=(m428.exe line2solid.exe m428-view.exe README-ja.txt LICENSE.txt NOTICES.txt)
 write_sums "$stage" "${files[@]}"
 files+=(SHA256SUMS)
 make_zip "$build/stage" "$name" "$dist/$zipname" "${files[@]}"

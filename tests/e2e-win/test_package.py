@@ -15,7 +15,7 @@ from scenario.programs import run
 SCREEN = "800x600x24"
 WINE_DESKTOP = "640x480"
 SAMPLE = REPO / "samples" / "JWC_TEMP.TXT"
-FILES = ("m428.exe", "line2solid.exe", "README-ja.txt", "LICENSE.txt", "NOTICES.txt", "SHA256SUMS")
+FILES = ("m428.exe", "line2solid.exe", "m428-view.exe", "README-ja.txt", "LICENSE.txt", "NOTICES.txt", "SHA256SUMS")
 
 
 @pytest.fixture(scope="module")
@@ -66,8 +66,9 @@ def resource_version(exe):
 def test_contents(release, wine, work):
     """The zip holds one folder m428-VERSION with the two programs, the guide
     (UTF-8 with its mark, every line ending in CR LF), the licence, the
-    notices and SHA256SUMS, whose sums hold; both programs carry VERSION in
-    their version resources, and line2solid.exe --version prints it."""
+    notices and SHA256SUMS, whose sums hold; the three programs carry VERSION
+    in their version resources, and line2solid.exe and m428-view.exe
+    --version print it."""
     zip_path, version = release
     with zipfile.ZipFile(zip_path) as z:
         listing = z.namelist()
@@ -83,11 +84,12 @@ def test_contents(release, wine, work):
     for f in ("README-ja.txt", "LICENSE.txt", "NOTICES.txt"):
         data = (app / f).read_bytes()
         assert data.count(b"\n") == data.count(b"\r\n"), f"{f} has lines that do not end in CR LF"
-    printed = wine.wine("./line2solid.exe", "--version", cwd=app).said()
-    assert printed == f"line2solid {version}", \
-        f"line2solid.exe --version printed '{printed}', expected 'line2solid {version}'"
+    for program in ("line2solid", "m428-view"):
+        printed = wine.wine(f"./{program}.exe", "--version", cwd=app).said()
+        assert printed == f"{program} {version}", \
+            f"{program}.exe --version printed '{printed}', expected '{program} {version}'"
     require("x86_64-w64-mingw32-windres")
-    for f in ("m428.exe", "line2solid.exe"):
+    for f in ("m428.exe", "line2solid.exe", "m428-view.exe"):
         assert resource_version(app / f) == [version], \
             f"{f} has the version resource {resource_version(app / f)}, expected {version}"
 
