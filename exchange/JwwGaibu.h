@@ -368,6 +368,8 @@ class TJGdata {
   virtual ~TJGdata();   // Destroy: DataFree
   TJGdata(const TJGdata&) = default;
   TJGdata& operator=(const TJGdata&) = default;
+  TJGdata(TJGdata&&) = default;
+  TJGdata& operator=(TJGdata&&) = default;
 
   void DataInit();
   void DataFree();
@@ -399,9 +401,10 @@ class TJGdata {
   TJwwEdit ReplaceHeld(int32_t first, int32_t count, Fill&& fill);
 
   // --- Reading --------------------------------------------------------------
-  // Loads the exchange file and reads every line. True when the file was
-  // read; LastLoad says what was found. All or nothing: a file that cannot be
-  // read or decoded leaves the container as it was.
+  // Loads the exchange file and reads every line, reading the file once. True
+  // when the file was read; LastLoad says what was found. All or nothing: a
+  // file that cannot be read or decoded, holds a NUL or changes while it is
+  // read leaves the container as it was.
   bool OpenTempFile(const std::u16string& fn);
   // As OpenTempFile, for an exchange file's bytes already in memory (read
   // from a pipe, for instance): the same encodings, the same strict
@@ -575,10 +578,7 @@ class TJGdata {
   // Reading (exchange/Read*.cpp).
   void SplitFields(std::u16string_view line);
   void JoinRest(std::u16string_view line, size_t p, size_t start, size_t i);
-  void ReserveForLines(size_t lines);
-  // The common end of OpenTempFile and OpenTempBytes once every line was
-  // read: the answer's encoding, or nothing kept when an entity was lost.
-  bool FinishOpen();
+  void ReserveForBytes(size_t bytes);
   // The written attributes' initial values (DataInit and S_Init).
   void ResetWrittenAttrs();
   // A new text's cc digit, text type, sizes and colour from the values in

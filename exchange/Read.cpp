@@ -1,6 +1,7 @@
 // Reading the exchange file: loading, the line grammar, the record dispatch
 // and the header, attribute, run and indicated-point records. The entity
 // records are read in ReadEntities.cpp.
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -153,28 +154,46 @@ int32_t Find(sv s, sv sub) {
 }  // namespace
 
 // Every line holds at most one entity and most of a selection are lines:
-// room for as many index entries and lines as the text has lines spares the
+// room for as many index entries and lines as the file can hold spares the
 // arrays from moving while they grow. Only the capacity changes; the lengths
 // still follow the block rule, and untouched capacity costs no memory pages.
-void TJGdata::ReserveForLines(size_t lines) {
-  const size_t want = (lines / 1000 + 1) * 1000;
+// The shortest entity record, «pt 0 0» and its line end, takes 7 bytes, a
+// bare line record 8.
+void TJGdata::ReserveForBytes(size_t bytes) {
+  // Address space is scarce in a 32-bit process: there the arrays grow as
+  // they need.
+  if (sizeof(void*) < 8) return;
+  const auto room = [](size_t n) { return (n / 1000 + 1) * 1000; };
   try {
-    if (EntNo.capacity() < want) EntNo.reserve(want);
-    if (EntLine.capacity() < want) EntLine.reserve(want);
+    if (EntNo.capacity() < room(bytes / 7)) EntNo.reserve(room(bytes / 7));
+    if (EntLine.capacity() < room(bytes / 8)) EntLine.reserve(room(bytes / 8));
   } catch (...) {
     // Without the room the arrays grow block by block as usual.
   }
 }
 
 bool TJGdata::OpenTempFile(const std::u16string& fn) {
+  // All or nothing: what the container held before comes back whole when
+  // the file cannot be read to its end (a fault far into it, the file
+  // changing while it is read, memory running out).
+  std::unique_ptr<TJGdata> before;
+  try {
+    before = std::make_unique<TJGdata>(*this);
+  } catch (...) {
+    LastLoad = LoadResult{};
+    LastLoad.status = LoadResult::NoMemory;
+    LastLoad.reason = "Not enough memory to read the file.";
+    return false;
+  }
   MojiCode = false;
   readLost_ = false;
-  // The file is read in pieces of whole lines, so that neither its bytes
-  // nor its whole text are ever held beside the entities read from it.
+  // The file is read once, in pieces of whole lines, so that neither its
+  // bytes nor its whole text are ever held beside the entities read from
+  // it, and what is read is what was decoded.
   bool handed = false;
   try {
     LastLoad = LoadTextFileInPieces(
-        fn, [this](size_t lines) { ReserveForLines(lines); },
+        fn, [this](size_t bytes) { ReserveForBytes(bytes); },
         [this, &handed](std::u16string_view piece) {
           handed = true;
           ForEachLine(piece, [this](std::u16string_view line) { ParseTempLine(line); });
@@ -186,17 +205,23 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
     LastLoad.status = LoadResult::NoMemory;
     LastLoad.reason = "Not enough memory to read the file.";
   }
+  if (LastLoad && readLost_) {
+    // A part of the selection could not be held. Answering with the rest
+    // would make the host drop what is missing, so nothing read is kept.
+    LastLoad.status = LoadResult::NoMemory;
+    LastLoad.reason = "Not enough memory to hold the entities of the file.";
+  }
   if (!LastLoad) {
     if (handed) {
-      // The file changed, or memory ran out, while it was read: what was
-      // read of it goes.
       const LoadResult why = LastLoad;
-      DataInit();
+      *this = std::move(*before);
       LastLoad = why;
     }
+    MojiCode = false;
     return false;
   }
-  return FinishOpen();
+  MojiCode = LastLoad.encoding == TextEncoding::Utf8;
+  return true;
 }
 
 bool TJGdata::OpenTempBytes(std::string_view bytes) {
@@ -205,22 +230,25 @@ bool TJGdata::OpenTempBytes(std::string_view bytes) {
   std::u16string text;
   LastLoad = DecodeText(bytes, text);
   if (!LastLoad) return false;
-  size_t lines = 1;
-  for (const char16_t c : text) lines += c == u'\n';
-  ReserveForLines(lines);
-  ForEachLine(text, [this](std::u16string_view line) { ParseTempLine(line); });
-  return FinishOpen();
-}
-
-bool TJGdata::FinishOpen() {
+  std::unique_ptr<TJGdata> before;
+  try {
+    before = std::make_unique<TJGdata>(*this);
+  } catch (...) {
+    readLost_ = true;
+  }
+  ReserveForBytes(bytes.size());
+  if (!readLost_) ForEachLine(text, [this](std::u16string_view line) { ParseTempLine(line); });
+  if (readLost_) {
+    // A part of the selection could not be held: nothing read is kept.
+    const LoadResult why = LastLoad;
+    if (before) *this = std::move(*before);
+    LastLoad = why;
+    LastLoad.status = LoadResult::NoMemory;
+    LastLoad.reason = "Not enough memory to hold the entities of the file.";
+    return false;
+  }
   MojiCode = LastLoad.encoding == TextEncoding::Utf8;
-  if (!readLost_) return true;
-  // A part of the selection could not be held. Answering with the rest would
-  // make the host drop what is missing, so nothing read is kept.
-  DataInit();
-  LastLoad.status = LoadResult::NoMemory;
-  LastLoad.reason = "Not enough memory to hold the entities of the file.";
-  return false;
+  return true;
 }
 
 // Cuts a line into fields. Outside quoted text a blank or tab ends a

@@ -42,16 +42,18 @@ struct LoadResult {
     NoMemory,      // not enough memory to read it (the file itself may be fine)
   };
   Status status = NotFound;
-  // ReadFailed: why the reading stopped, for callers that tell the user what
-  // to do (the reason's wording is for reading, not for testing).
+  // Why the load failed where the status alone does not say, for callers
+  // that tell the user what to do (the reason's wording is for reading, not
+  // for testing).
   enum class Cause : unsigned char {
-    Io,       // the system reported an error
-    Changed,  // the file changed while it was read
+    Io,       // ReadFailed: the system reported an error
+    Changed,  // ReadFailed: the file changed while it was read
+    Nul,      // DecodeFailed: a NUL, which the host never writes (a damaged file)
   };
   Cause cause = Cause::Io;
   TextEncoding encoding = TextEncoding::Ansi;
   size_t bytes = 0;        // size of the file
-  size_t errorOffset = 0;  // DecodeFailed: byte offset of the first bad byte
+  size_t errorOffset = 0;  // DecodeFailed: byte offset of the first bad byte (or NUL)
   std::string reason;      // one readable sentence for a user (English)
   explicit operator bool() const { return status == Ok; }
 };
@@ -60,27 +62,34 @@ struct LoadResult {
 inline constexpr size_t MaxLoadBytes = size_t(1) << 31;
 
 // Decodes a whole file's bytes: chooses the encoding by the byte-order mark
-// (which is not part of the text), decodes strictly and cuts the text at the
-// first NUL. Pure: the tests call it directly.
+// (which is not part of the text) and decodes strictly. A NUL fails the
+// decoding as bytes that do not decode do (DecodeFailed, Cause::Nul, its
+// offset): the host never writes one, and a text cut at it would drop every
+// record after it. Pure: the tests call it directly.
 LoadResult DecodeText(std::string_view bytes, std::u16string& text);
 
 // Reads and decodes a whole file. On failure text is empty.
 LoadResult LoadTextFile(const std::u16string& path, std::u16string& text);
 
 // Reads and decodes a whole file as LoadTextFile does, without ever holding
-// the whole file or its whole text: the file is read a piece at a time,
-// twice. The first reading checks that every byte decodes; only then is
-// lines(n) called, n being about the number of lines of the text (room to
-// make for them), and the second reading hands the text to piece() in
-// pieces of whole lines (a CR LF pair is never cut; the last piece may lack
-// its line end). The text ends at its first NUL. The result, and the text
-// the pieces add up to, are those LoadTextFile gives for the same file; on
-// failure nothing is handed over. Should the file change between the two
-// readings so that it no longer decodes, the result is ReadFailed after
-// pieces were handed over, and the caller drops what it got.
+// the whole file or its whole text: the file is read once, a piece at a
+// time, and its text handed to piece() as it is decoded, in pieces of whole
+// lines (a CR LF pair is never cut; the last piece may lack its line end).
+// size(n) is called first with the file's size in bytes (room to make for
+// what it holds). Should the reading fail after pieces
+// were handed over (bytes further on that do not decode, a NUL, the file
+// changing while it is read), the caller drops what it got: the result is
+// that of LoadTextFile for the same file, and the pieces of a file read
+// whole add up to its text.
 LoadResult LoadTextFileInPieces(const std::u16string& path,
-                                const std::function<void(size_t lines)>& lines,
+                                const std::function<void(size_t bytes)>& size,
                                 const std::function<void(std::u16string_view piece)>& piece);
+
+// For tests: hook(piece) is called after each piece of a file that the
+// loaders read (piece 1, 2, ...) has been handed over, before the next is
+// read, so that a test can change the file between two pieces of one
+// reading. An empty hook removes it. Not for use while files are read.
+void SetReadHook(std::function<void(const std::u16string& path, size_t piece)> hook);
 
 // Calls fn(line) for every line of text: lines end at CR LF, a lone LF or a
 // lone CR; a last line without an end is still a line; an empty text has no

@@ -272,13 +272,30 @@ SaveResult::Cause SaveCause(int e) {
   }
 }
 
-std::string Quoted(const std::u16string& path) {
-  // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) about
-  // the inlined copy in "\"" + text + "\"".
-  std::string q = "\"";
-  q += PathToUtf8(path);
-  q += '"';
-  return q;
+// What stands at a path that is not a regular file, for a message.
+const char* KindOfNode(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something other than a file";
+}
+
+// Why there is no file to read or replace at p, which stat() refused with
+// errno e: a path that names nothing, a symbolic link whose target is
+// missing, or links that lead round in a loop. One sentence's end, after
+// "The path" or the like.
+std::string WhyNoFile(const std::string& p, int e) {
+  struct stat lst;
+  if (e == ELOOP) return "is a symbolic link that leads round in a loop (or through too many links)";
+  if ((e == ENOENT || e == ENOTDIR) && ::lstat(p.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    std::string to(4096, '\0');
+    const ssize_t k = ::readlink(p.c_str(), to.data(), to.size());
+    to.resize(k > 0 ? static_cast<size_t>(k) : 0);
+    return "is a symbolic link to " + Quoted(Utf8ToU16(to)) + ", which does not exist";
+  }
+  if (e == ENOENT || e == ENOTDIR) return "names nothing: there is no file there";
+  return "cannot be looked at: " + ErrnoText(e);
 }
 
 }  // namespace
@@ -404,16 +421,43 @@ bool FileRemove(const std::u16string& name) {
   return ::unlink(p.c_str()) == 0;
 }
 
-LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{static_cast<unsigned long long>(st.st_size),
+                   static_cast<long long>(st.st_mtim.tv_sec),
+                   static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+LoadResult m428_platform::ReadFileOnce(const std::u16string& path,
+                                       const std::function<void(unsigned long long)>& start,
+                                       const std::function<bool(std::string_view)>& fn) {
   LoadResult r;
-  text.clear();
   std::string p;
-  if (!FileThere(path) || !NativePath(path, p)) {
+  if (!NativePath(path, p)) {
     r.status = LoadResult::NotFound;
-    struct stat st;
-    r.reason = NativePath(path, p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
-                   ? "The path names a folder, not a file."
-                   : "There is no file at this path.";
+    r.reason = path.empty() ? "No file name was given."
+                            : "The path " + Quoted(path) + " holds a NUL character, which no "
+                              "file name can hold.";
+    return r;
+  }
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) {
+    const int e = errno;
+    r.status = e == ELOOP ? LoadResult::OpenFailed : LoadResult::NotFound;
+    r.reason = "The path " + WhyNoFile(p, e) + ".";
+    return r;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    r.status = LoadResult::NotFound;
+    r.reason = "The path names a folder, not a file.";
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.status = LoadResult::OpenFailed;
+    r.reason = std::string("The path names ") + KindOfNode(st.st_mode) + ", not a file.";
     return r;
   }
   // O_NONBLOCK: should the path have turned into a pipe since the test
@@ -429,57 +473,55 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     r.status = LoadResult::OpenFailed;
-    r.reason = "The path does not name a regular file.";
+    r.reason = std::string("The path names ") + KindOfNode(st.st_mode) + ", not a file.";
     return r;
   }
-  std::string bytes;
-  const bool read = ReadToEnd(static_cast<unsigned long long>(st.st_size), bytes, r,
-                              [fd](char* at, size_t n, size_t& k, std::string& why) {
-                                ssize_t got;
-                                do got = ::read(fd, at, n);
-                                while (got < 0 && errno == EINTR);
-                                if (got < 0) {
-                                  why = ErrnoText(errno);
-                                  return false;
-                                }
-                                k = static_cast<size_t>(got);
-                                return true;
-                              });
-  if (!read) return r;
-  r = DecodeText(bytes, text);
-  return r;
-}
-
-bool m428_platform::ReadFilePieces(const std::u16string& path,
-                                   const std::function<bool(std::string_view)>& fn) {
-  std::string p;
-  if (!FileThere(path) || !NativePath(path, p)) return false;
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<unsigned long long>(st.st_size) > MaxLoadBytes) return false;
+  const FileStamp before = StampOf(st);
+  r.bytes = static_cast<size_t>(before.size);
+  if (before.size > MaxLoadBytes) {
+    SetTooLarge(r, before.size);
+    return r;
+  }
   std::unique_ptr<char[]> buf(new (std::nothrow) char[kReadPiece]);
-  if (!buf) return false;
-  size_t got = 0;
+  if (!buf) {
+    r.status = LoadResult::NoMemory;
+    r.reason = "Not enough memory to read the file.";
+    return r;
+  }
+  if (start) start(before.size);
+  unsigned long long got = 0;
+  size_t pieces = 0;
   for (;;) {
     const ssize_t k = ::read(fd, buf.get(), kReadPiece);
     if (k < 0) {
       if (errno == EINTR) continue;
-      return false;
+      r.status = LoadResult::ReadFailed;
+      r.reason = "Reading the file failed: " + ErrnoText(errno) + ".";
+      return r;
     }
-    if (k == 0) return true;
-    got += static_cast<size_t>(k);
-    if (got > MaxLoadBytes) return false;
-    if (!fn(std::string_view(buf.get(), static_cast<size_t>(k)))) return true;
+    if (k == 0) break;
+    got += static_cast<unsigned long long>(k);
+    if (got > MaxLoadBytes) {
+      SetTooLarge(r, got);
+      return r;
+    }
+    if (!fn(std::string_view(buf.get(), static_cast<size_t>(k)))) {
+      r.status = LoadResult::Ok;
+      return r;
+    }
+    CallReadHook(path, ++pieces);
   }
+  if (::fstat(fd, &st) != 0) {
+    r.status = LoadResult::ReadFailed;
+    r.reason = "Reading the file failed: " + ErrnoText(errno) + ".";
+    return r;
+  }
+  if (ChangedWhileRead(before, StampOf(st), got, r)) return r;
+  r.status = LoadResult::Ok;
+  r.bytes = static_cast<size_t>(got);
+  return r;
 }
 
 namespace {
@@ -542,13 +584,19 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
     return r;
   };
 
-  // Saving over a symbolic link replaces the file it points to, not the link.
+  // Saving over a symbolic link replaces the file it points to, not the
+  // link. A link that leads nowhere is refused: replacing it with a file
+  // would lose the link, and creating its target is not ours to decide.
   struct stat st;
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
+    char* real = ::realpath(target.c_str(), nullptr);
+    if (!real) {
+      r.reason = "Cannot save " + Quoted(path) + ": the path " + WhyNoFile(target, errno) +
+                 "; the link was left as it is.";
+      return r;
     }
+    target = real;
+    std::free(real);
   }
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -562,21 +610,23 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   // anyway, and over a device or a pipe it would take that node away.
   const bool haveOld = ::stat(target.c_str(), &st) == 0;
   if (haveOld && !S_ISREG(st.st_mode)) {
-    r.reason = "Cannot save " + Quoted(path) + ": " +
-               (S_ISDIR(st.st_mode) ? "a folder" : "something other than a file") +
+    r.reason = "Cannot save " + Quoted(path) + ": " + KindOfNode(st.st_mode) +
                " stands at this path.";
     return r;
   }
 
-  // A file the user may not write is not replaced behind the user's back,
-  // although the folder would let the rename replace it: read-only when
-  // nobody may write it, otherwise not this user's to write.
-  if (haveOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-    const bool readOnly = (st.st_mode & 0222) == 0;
-    fail(readOnly ? "the file is read-only" : "the file may not be written", EACCES);
-    if (readOnly) r.cause = SaveResult::Cause::ReadOnly;
+  // A read-only file is not replaced behind the user's back, although the
+  // folder would let the rename replace it. The file's own mode says so,
+  // whoever asks (the superuser included, whom the system lets write
+  // anything); a file that others may write but this user may not is not
+  // this user's to replace.
+  if (haveOld && (st.st_mode & 0222) == 0) {
+    fail("the file is read-only", EACCES);
+    r.cause = SaveResult::Cause::ReadOnly;
     return r;
   }
+  if (haveOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+    return fail("the file may not be written", EACCES);
 
   // Temporary files of earlier saves whose process was killed go first.
   RemoveLeftovers(dir, name);
