@@ -275,6 +275,47 @@ TEST_F(ToolFixture, UndecodableExchangeFileCountsNoLineAndIsLeftAlone) {
   EXPECT_FALSE(fs::exists(dat));
 }
 
+// The window read the file twice and took a file changed in between; it is
+// read once now, and a file that changes while it is read (here between
+// two of its pieces) or holds a NUL is not read at all: the count shows 0,
+// OK says why and the host's file stays as it is.
+TEST_F(ToolFixture, AFileChangedWhileItIsReadOrHoldingANulIsLeftAloneAndOkSaysWhy) {
+  std::string lines;
+  while (lines.size() < (1u << 18)) lines += "10 10 20 20\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool change;
+    std::u16string_view says;
+  } cases[] = {
+      {"changed", lines, true, u"書き換えられました"},
+      {"a NUL", lines + std::string("\0\r\n0 0 1 1\r\n", 12), false, u"NUL文字"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(exchange, c.bytes);
+    bool changed = false;
+    SetReadHook([&](const std::u16string& path, size_t) {
+      if (!c.change || changed || path != U16(exchange)) return;
+      changed = true;
+      std::ofstream(exchange, std::ios::binary | std::ios::app) << "10 10 20 2";
+    });
+    FakeView v;
+    TForm1 f{v, U16(dir / "m428")};
+    v.form = &f;
+    f.FormShow();
+    SetReadHook(nullptr);
+    EXPECT_EQ(v.count, u"選択した線数：0");
+    const std::string host = ReadBytes(exchange);
+    f.Button1Click();
+    EXPECT_EQ(ReadBytes(exchange), host);
+    ASSERT_EQ(v.messages.size(), 1u);
+    EXPECT_NE(v.messages[0].find(c.says), std::u16string::npos);
+    EXPECT_NE(v.messages[0].find(U16(exchange)), std::u16string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dat));
+}
+
 // A missing file, or a folder where the file should be, keeps the message
 // that no line was selected; a file that is there but cannot be opened says
 // so.
@@ -599,6 +640,7 @@ TEST(ToolTexts, ReadFailureAdviceFollowsTheStatusAndCause) {
   };
   const Case cases[] = {
       {LoadResult::ReadFailed, LoadResult::Cause::Changed, u"書き換えられました"},
+      {LoadResult::DecodeFailed, LoadResult::Cause::Nul, u"NUL文字"},
       {LoadResult::ReadFailed, LoadResult::Cause::Io, u"エラーが起きました"},
       {LoadResult::NoMemory, LoadResult::Cause::Io, u"メモリが足りません"},
       {LoadResult::TooLarge, LoadResult::Cause::Io, u"大きすぎます"},

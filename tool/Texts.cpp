@@ -1,7 +1,7 @@
 // The texts the user sees, in one place for both window layers and the
 // headless converter. Every text is Japanese; the few characters that look
 // like ASCII but are not are spelled out beside each text.
-#include "tool/Unit1.h"
+#include "tool/Texts.h"
 
 #include <cstdio>
 #include <iterator>
@@ -63,6 +63,12 @@ std::u16string FileNotRead(const std::u16string& path, const LoadResult& why) {
     case LoadResult::NotFound:
       return std::u16string();
     case LoadResult::DecodeFailed:
+      if (why.cause == LoadResult::Cause::Nul) {
+        reason = u"ファイルの " + Number(why.errorOffset + 1) +
+                 u" バイト目に、CADが書くはずのない\nNUL文字（0x00）があります。ファイルが壊れています。";
+        todo = u"CADから、もう一度実行してください。";
+        break;
+      }
       reason = u"ファイルの " + Number(why.errorOffset + 1) + u" バイト目が、\n文字コード " +
                Ascii(EncodingName(why.encoding)) + u" の文字として読めません。";
       todo = u"CADから、もう一度実行してください。\n"

@@ -3,7 +3,8 @@
 // user confirms with OK: "hd", every held line turned into a two-point solid,
 // every held entity written back, the answer saved over the exchange file.
 // FILE "-" reads the exchange file from standard input and writes the answer
-// to standard output, so that the converter works in a pipe.
+// to standard output, so that the converter works in a pipe. The program's
+// entry points are in main.cpp.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -14,9 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/Line2Solid.h"
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
-#include "tool/Unit1.h"
+#include "tool/Texts.h"
 #include "util/MyFunc.h"
 
 #ifdef _WIN32
@@ -61,7 +63,8 @@ constexpr const char* kUsage =
     "  1  FILE holds no line; nothing was written\n"
     "  2  bad arguments, or FILE is missing, unreadable or undecodable;\n"
     "     nothing was written\n"
-    "  3  the answer could not be saved; the target keeps its previous bytes\n";
+    "  3  the answer could not be made or saved (no memory, a failed write, a\n"
+    "     character its encoding cannot hold); the target keeps its previous bytes\n";
 
 void Err(std::string_view text) {
   std::fwrite("line2solid: ", 1, 12, stderr);
@@ -303,7 +306,12 @@ bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
   return true;
 }
 
-int Run(const Args& args) {
+// How far a run got, for the exit status of a failure that cuts it short:
+// until the file is read it is the input's fault (2), afterwards the answer
+// could not be made (3).
+enum class Phase { Reading, Converting };
+
+int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& phase) {
   const Clock::time_point t0 = Clock::now();
   const bool fromStdin = args.file == kStdStream;
   const std::string inName = fromStdin ? std::string("standard input") : args.file;
@@ -342,6 +350,7 @@ int Run(const Args& args) {
         " Nothing was written.");
     return kExitBadInput;
   }
+  phase = Phase::Converting;
   jg.S_Init();
   // The answer never changes a text: a character its encoding cannot hold
   // refuses the save instead of becoming "?".
@@ -367,11 +376,12 @@ int Run(const Args& args) {
   std::string stdoutWhy;
   const bool existed = !toStdout && FileThere(out);
   if (toStdout) {
+    if (step) step(ConvertStep::Started);
     saved = WriteAnswerToStdout(jg, stdoutWhy);
   } else {
     // The answer is written while it is made, so that a whole drawing never
     // sits in memory twice.
-    saved = SaveConvertedAnswer(jg, out);
+    saved = SaveConvertedAnswer(jg, out, step);
   }
   SetEscProbe(nullptr);
   gProgress.Wipe();
@@ -413,40 +423,23 @@ int Run(const Args& args) {
   return kExitConverted;
 }
 
-int Main(const std::vector<std::string>& argv) {
+}  // namespace
+
+int Line2Solid(const std::vector<std::string>& argv, const std::function<void(ConvertStep)>& step) {
   Args args;
   const int parsed = ParseArgs(argv, args);
   if (parsed >= 0) return parsed;
+  Phase phase = Phase::Reading;
   try {
-    return Run(args);
+    return Run(args, step, phase);
   } catch (const std::bad_alloc&) {
-    Err("out of memory while converting " + args.file + ". Nothing was written.");
-    return kExitBadInput;
+    Err(std::string(phase == Phase::Reading ? "out of memory while reading "
+                                            : "out of memory while converting ") +
+        args.file + ". Nothing was written.");
   } catch (...) {
-    Err("unexpected failure while converting " + args.file + ". Nothing was written.");
-    return kExitBadInput;
+    Err(std::string(phase == Phase::Reading ? "unexpected failure while reading "
+                                            : "unexpected failure while converting ") +
+        args.file + ". Nothing was written.");
   }
+  return phase == Phase::Reading ? kExitBadInput : kExitSaveFailed;
 }
-
-}  // namespace
-
-#ifdef _WIN32
-// Windows hands the arguments over in UTF-16, so that file names in any
-// script reach the program intact.
-int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
-    const std::wstring_view a = argv[i];
-    args.push_back(U16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(a.data()),
-                                                 a.size())));
-  }
-  return Main(args);
-}
-#else
-int main(int argc, char** argv) {
-  // A file-size limit then makes the save fail (the file keeps its previous
-  // bytes) instead of killing the program halfway.
-  std::signal(SIGXFSZ, SIG_IGN);
-  return Main(std::vector<std::string>(argv, argv + argc));
-}
-#endif
