@@ -202,7 +202,8 @@ struct TJwwReplayCounts {
                            // a radius of at most 1e-10, a zero flatness ratio or
                            // text direction, a ring whose inner radius is not
                            // inside its outer one
-  int32_t notFinite = 0;   // a coordinate, size or angle that is not a finite number
+  int32_t notFinite = 0;   // a coordinate, size or angle (a text's width, height
+                           // or D value included) that is not a finite number
   int32_t badCode = 0;     // arc solids whose code the host does not take
                            // ("sc": 0, 5, 100, -1; "se": 0, 100)
   int32_t blankText = 0;   // texts of nothing but blanks and control characters

@@ -3,6 +3,7 @@
 // layer, colour, line type, width and text settings, with optional overrides
 // for the whole replay.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ constexpr int32_t kKeep = -1;
 bool InLayerRange(int32_t v) { return v >= 0 && v <= 15; }
 
 int32_t Pick(int32_t over, int32_t own) { return over == kKeep ? own : over; }
+
+// A text's size (width, height, D value) is a finite number: "cn0" would
+// otherwise carry "NAN" or "INF", which the host cannot read back.
+bool FiniteSize(const TJwwEntText& t) {
+  return std::isfinite(t.mw) && std::isfinite(t.mh) && std::isfinite(t.md);
+}
 
 // Sorts (curve number, index position) pairs by curve number, stably, in
 // linear time: a radix sort over the bytes of the (positive) curve number,
@@ -188,6 +195,10 @@ void TJGdata::S_EntArc(int32_t no, const Overrides& o) {
 void TJGdata::S_EntText(int32_t no, const Overrides& o) {
   const TJwwEntText* e = HeldEntity(EntText, EntTextN, no);
   if (!e) return;
+  if (!FiniteSize(*e)) {
+    ++Replayed.notFinite;
+    return;
+  }
   S_EntHead(e->att, o);
   S_EntTextSettings(*e, o);
   S_Font(e->fo);
@@ -215,6 +226,10 @@ void TJGdata::S_EntMark(int32_t no, const Overrides& o) {
 void TJGdata::S_EntDim(int32_t no, const Overrides& o) {
   const TJwwEntDim* e = HeldEntity(EntDim, EntDimN, no);
   if (!e) return;
+  if (!FiniteSize(e->txt)) {
+    ++Replayed.notFinite;
+    return;
+  }
   // Layer group and layer from the dimension itself, colour, line type and
   // width from its line, text settings from its text.
   S_EntHead(e->att, o);
