@@ -273,28 +273,13 @@ bool ReadStdin(std::string& bytes, std::string& why) {
   return true;
 }
 
-// The answer held in the buffer, to standard output.
+// The answer held in the buffer, to standard output: refused as a file's
+// save is (jg.LastSave says why), so that nothing reaches standard output
+// unless the whole answer does.
 bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
-  if (!BuildAnswer(jg) || jg.t_MemLost) {
-    why = "not enough memory to hold the answer.";
-    return false;
-  }
-  Replacements replaced;
-  const std::string bytes = jg.AnswerBytes(&replaced);
-  if (bytes.empty()) {
-    why = "not enough memory to encode the answer.";
-    return false;
-  }
-  if (jg.RefuseReplacement && replaced.count != 0) {
-    // Refused as a file's save is: nothing reaches standard output.
-    jg.LastSave = SaveResult{};
-    jg.LastSave.refused = true;
-    jg.LastSave.replaced = replaced.count;
-    jg.LastSave.firstReplaced = replaced.first;
-    jg.LastSave.firstReplacedLine = replaced.line;
-    why = "a character of a text has no code in the answer's encoding.";
-    return false;
-  }
+  BuildAnswer(jg);
+  std::string bytes;
+  if (!jg.SaveTempBytes(bytes)) return false;
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
@@ -386,21 +371,16 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
   SetEscProbe(nullptr);
   gProgress.Wipe();
   if (!saved) {
+    const std::string keeps =
+        existed ? " " + outName + " keeps its previous bytes." : std::string(" Nothing was written.");
     if (jg.LastSave.status() == SaveResult::Status::Refused) {
-      const SaveResult& r = jg.LastSave;
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.firstReplaced));
-      Err("refused to write the answer for " + inName + ": the character " + code +
-          " of a text (line " + std::to_string(r.firstReplacedLine) +
-          " of the answer) has no code in " +
-          (jg.MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)) +
-          " and would become \"?\"." +
-          (existed ? " " + outName + " keeps its previous bytes." : " Nothing was written.") +
-          " Change that character, or hand the file over in UTF-8 with its byte-order mark.");
+      Err("refused to write the answer for " + inName + ": " + Sentence(jg.LastSave.reason) +
+          keeps + " Change that character, or hand the file over in UTF-8 with its byte-order mark.");
       return kExitSaveFailed;
     }
     if (toStdout) {
-      Err("cannot write the answer to standard output: " + stdoutWhy);
+      Err("cannot write the answer to standard output: " +
+          (stdoutWhy.empty() ? Sentence(jg.LastSave.reason) : stdoutWhy) + keeps);
       return kExitSaveFailed;
     }
     // The platform's reason usually names the file already.

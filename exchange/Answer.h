@@ -96,7 +96,8 @@ class Encoder {
   Replacements replaced_;
 };
 
-// The reason given when an answer is refused for a character it cannot hold.
-std::string ReplacedReason(const Replacements& r, bool utf8);
+// Marks a save as refused for the characters the encoding `encoding` could
+// not hold (rep), which would have been written as "?": nothing was saved.
+void Refuse(SaveResult& r, const Replacements& rep, const char* encoding);
 
 }  // namespace jww_answer

@@ -426,6 +426,14 @@ class TJGdata {
   // RefuseReplacement says); when replaced is given, the characters written
   // as "?" are counted there.
   std::string AnswerBytes(Replacements* replaced = nullptr) const;
+  // As SaveTempFile, with the bytes put into out instead of a file (an
+  // answer for standard output): the same refusals (an incomplete answer, a
+  // character its encoding cannot hold when RefuseReplacement is set) and
+  // the same LastSave. On failure out is empty.
+  bool SaveTempBytes(std::string& out);
+  // The name of the answer's encoding: "UTF-8" when MojiCode, otherwise the
+  // ANSI code page's ("CP932").
+  const char* AnswerEncodingName() const;
 
   // --- Attribute records ---------------------------------------------------
   static int32_t GetColorDisp(int32_t col);
@@ -646,6 +654,20 @@ class TJGdata {
 
   int32_t GetColNo(int32_t col) const;
   int32_t GetLtpNo(int32_t ltp) const;
+
+  // The ten attribute records with their repeat suppression, one table row
+  // each (Output.cpp), in the order of the force flags.
+  enum class Attr : uint8_t { LGrp, Lay, Col, Ltp, Wid, Mjs, Mbs, Font, PCol, SCol };
+  struct AttrRecord;
+  static const AttrRecord kAttrRecords[];
+  static const AttrRecord& Row(Attr a);
+  // The record's flag is down and v is the value last written: nothing to write.
+  bool Unchanged(Attr a, int32_t v) const;
+  // The record was written with v: its flag goes down and v is kept.
+  void Settle(Attr a, int32_t v);
+  // Writes the record with its one integer v unless Unchanged; true when
+  // written.
+  bool PutAttr(Attr a, int32_t v);
 
   // The record line a writer is building, reused from line to line: Line()
   // starts it with a keyword, StoreLine() appends a copy of exactly its

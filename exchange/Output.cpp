@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,6 +102,11 @@ constexpr std::array<Rgb, 16> kDispExtended{{
     {128, 128, 128},  // 116
 }};
 
+// The reason a save gives for an answer that lost a line for lack of memory.
+constexpr const char* kIncomplete =
+    "the answer is incomplete: a line could not be stored for lack of memory; the exchange "
+    "file was left as it was";
+
 constexpr int32_t Packed(const Rgb& c) { return c.r + c.g * 256 + c.b * 65536; }
 
 // v + d in 32-bit two's complement: a code near the top of the range wraps
@@ -170,9 +174,7 @@ std::string TJGdata::AnswerBytes(Replacements* replaced) const {
 bool TJGdata::SaveTempFile(const std::u16string& fn) {
   try {
     if (t_MemLost) {
-      LastSave = SaveResult{false,
-                            "the answer is incomplete: a line could not be stored for lack "
-                            "of memory; the exchange file was left as it was"};
+      LastSave = SaveResult{false, kIncomplete};
       LastSave.cause = SaveResult::Cause::NoMemory;
       return false;
     }
@@ -189,11 +191,8 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
       return SavePiece(piece);
     });
     pieces.encoder().Report(LastSave);
-    if (refuse && LastSave.replaced != 0) {
-      LastSave.ok = false;
-      LastSave.refused = true;
-      LastSave.reason = jww_answer::ReplacedReason(pieces.encoder().replaced(), MojiCode);
-    }
+    if (refuse && LastSave.replaced != 0)
+      jww_answer::Refuse(LastSave, pieces.encoder().replaced(), AnswerEncodingName());
   } catch (...) {
     LastSave.ok = false;
     LastSave.reason = "out of memory";  // short enough to need no allocation
@@ -202,15 +201,48 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
   return LastSave.ok;
 }
 
+bool TJGdata::SaveTempBytes(std::string& out) {
+  out.clear();
+  LastSave = SaveResult{};
+  if (t_MemLost) {
+    LastSave.reason = kIncomplete;
+    LastSave.cause = SaveResult::Cause::NoMemory;
+    return false;
+  }
+  Replacements replaced;
+  out = AnswerBytes(&replaced);
+  if (out.empty()) {  // an answer holds "hq" at least: memory ran out
+    LastSave.reason = "out of memory";
+    LastSave.cause = SaveResult::Cause::NoMemory;
+    return false;
+  }
+  LastSave.replaced = replaced.count;
+  LastSave.firstReplaced = replaced.first;
+  LastSave.firstReplacedLine = replaced.line;
+  if (RefuseReplacement && replaced.count != 0) {
+    out.clear();
+    jww_answer::Refuse(LastSave, replaced, AnswerEncodingName());
+    return false;
+  }
+  LastSave.ok = true;
+  return true;
+}
+
+const char* TJGdata::AnswerEncodingName() const {
+  return MojiCode ? EncodingName(TextEncoding::Utf8) : EncodingName(TextEncoding::Ansi);
+}
+
 namespace jww_answer {
 
-std::string ReplacedReason(const Replacements& r, bool utf8) {
-  char code[16];
-  const int k = std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.first));
-  return "the character " + std::string(code, k > 0 ? static_cast<size_t>(k) : 0) +
-         " on line " + std::to_string(r.line) + " of the answer cannot be written in " +
-         (utf8 ? "UTF-8" : EncodingName(TextEncoding::Ansi)) +
-         " and would become \"?\"; the answer was not saved and the file keeps its bytes";
+void Refuse(SaveResult& r, const Replacements& rep, const char* encoding) {
+  r.ok = false;
+  r.refused = true;
+  r.replaced = rep.count;
+  r.firstReplaced = rep.first;
+  r.firstReplacedLine = rep.line;
+  r.reason = "the character " + CodePointName(rep.first) + " of a text (line " +
+             std::to_string(rep.line) + " of the answer) has no code in " + encoding +
+             " and would become \"?\": the answer was not saved";
 }
 
 }  // namespace jww_answer
@@ -244,52 +276,83 @@ void TJGdata::S_Area() try {
   t_MemLost = true;
 }
 
-void TJGdata::S_LGrp(int32_t lgrp) try {
-  if (!w_FlgLGrp && lgrp == w_LGrp) return;
-  std::u16string& line = Line(u"lg");
-  AppendHex(line, lgrp);
+// The attribute records: one row each, its keyword, its force flag and the
+// last value written (none for the font, whose value is a text). Every
+// record follows the same rule: written while its flag is raised or its
+// value differs from the last one written; writing it lowers the flag and
+// keeps the value.
+struct TJGdata::AttrRecord {
+  std::u16string_view keyword;
+  bool TJGdata::*forced;
+  int32_t TJGdata::*last;
+  enum class Digits : uint8_t { Decimal, Hex } digits;
+};
+
+const TJGdata::AttrRecord TJGdata::kAttrRecords[] = {
+    {u"lg", &TJGdata::w_FlgLGrp, &TJGdata::w_LGrp, AttrRecord::Digits::Hex},      // LGrp
+    {u"ly", &TJGdata::w_FlgLay, &TJGdata::w_Lay, AttrRecord::Digits::Hex},        // Lay
+    {u"lc", &TJGdata::w_FlgCol, &TJGdata::w_Col, AttrRecord::Digits::Decimal},    // Col
+    {u"lt", &TJGdata::w_FlgLtp, &TJGdata::w_Ltp, AttrRecord::Digits::Decimal},    // Ltp
+    {u"lw", &TJGdata::w_FlgWid, &TJGdata::w_Wid, AttrRecord::Digits::Decimal},    // Wid
+    {u"cn", &TJGdata::w_FlgMjs, &TJGdata::w_Mjs, AttrRecord::Digits::Decimal},    // Mjs
+    {u"cc", &TJGdata::w_FlgMbs, &TJGdata::w_Mbs, AttrRecord::Digits::Decimal},    // Mbs
+    {u"cn\"$", &TJGdata::w_FlgFont, nullptr, AttrRecord::Digits::Decimal},        // Font
+    {u"pn", &TJGdata::w_FlgPCol, &TJGdata::w_PtCol, AttrRecord::Digits::Decimal}, // PCol
+    {u"lc10 ", &TJGdata::w_FlgSCol, &TJGdata::w_SlCol, AttrRecord::Digits::Decimal},  // SCol
+};
+
+const TJGdata::AttrRecord& TJGdata::Row(Attr a) {
+  return kAttrRecords[static_cast<size_t>(a)];
+}
+
+bool TJGdata::Unchanged(Attr a, int32_t v) const {
+  const AttrRecord& r = Row(a);
+  return !(this->*r.forced) && v == this->*r.last;
+}
+
+void TJGdata::Settle(Attr a, int32_t v) {
+  const AttrRecord& r = Row(a);
+  if (r.last) this->*r.last = v;
+  this->*r.forced = false;
+}
+
+bool TJGdata::PutAttr(Attr a, int32_t v) {
+  if (Unchanged(a, v)) return false;
+  const AttrRecord& r = Row(a);
+  std::u16string& line = Line(r.keyword);
+  if (r.digits == AttrRecord::Digits::Hex) {
+    AppendHex(line, v);
+  } else {
+    AppendInt(line, v);
+  }
   StoreLine();
-  w_LGrp = lgrp;
-  w_FlgLGrp = false;
+  Settle(a, v);
+  return true;
+}
+
+void TJGdata::S_LGrp(int32_t lgrp) try {
   // The host reads a layer relative to its group: restate it after a group.
-  w_FlgLay = true;
+  if (PutAttr(Attr::LGrp, lgrp)) w_FlgLay = true;
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Lay(int32_t lay) try {
-  if (!w_FlgLay && lay == w_Lay) return;
-  std::u16string& line = Line(u"ly");
-  AppendHex(line, lay);
-  StoreLine();
-  w_Lay = lay;
-  w_FlgLay = false;
+  PutAttr(Attr::Lay, lay);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Col(int32_t col, int32_t mode) try {
-  if (mode == 1) col = GetColNo(col);
-  if (!w_FlgCol && col == w_Col) return;
-  std::u16string& line = Line(u"lc");
-  AppendInt(line, col);
-  StoreLine();
-  w_Col = col;
-  w_FlgCol = false;
   // The solid colour is left as it stands: "lc" does not state it, so a
   // solid colour that was never written since S_Init stays forced.
+  PutAttr(Attr::Col, mode == 1 ? GetColNo(col) : col);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Ltp(int32_t ltp, int32_t mode) try {
-  if (mode == 1) ltp = GetLtpNo(ltp);
-  if (!w_FlgLtp && ltp == w_Ltp) return;
-  std::u16string& line = Line(u"lt");
-  AppendInt(line, ltp);
-  StoreLine();
-  w_Ltp = ltp;
-  w_FlgLtp = false;
+  PutAttr(Attr::Ltp, mode == 1 ? GetLtpNo(ltp) : ltp);
 } catch (...) {
   t_MemLost = true;
 }
@@ -299,12 +362,7 @@ void TJGdata::S_Wid(int32_t wid) try {
   if (!WidF) return;
   if (wid == -1) wid = CurWid;
   if (wid < 0 || wid > 30000) wid = 0;
-  if (!w_FlgWid && wid == w_Wid) return;
-  std::u16string& line = Line(u"lw");
-  AppendInt(line, wid);
-  StoreLine();
-  w_Wid = wid;
-  w_FlgWid = false;
+  PutAttr(Attr::Wid, wid);
 } catch (...) {
   t_MemLost = true;
 }
@@ -313,11 +371,12 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
                     int32_t mode) try {
   if (mode == 1) col = GetColNo(col);
   TextTypeFallback(mjs, mw, mh, md, col);
+  // Type 0 carries its size and colour: another one is another record.
   const bool sizeDiffers =
       mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
-  if (!w_FlgMjs && mjs == w_Mjs && !sizeDiffers) return;
+  if (Unchanged(Attr::Mjs, mjs) && !sizeDiffers) return;
   if (mjs != 0) {
-    std::u16string& line = Line(u"cn");
+    std::u16string& line = Line(Row(Attr::Mjs).keyword);
     AppendInt(line, mjs);
     StoreLine();
   } else {
@@ -328,20 +387,13 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
     StoreLine();
     KeepTextSize(mw, mh, md, col);
   }
-  w_Mjs = mjs;
-  w_FlgMjs = false;
+  Settle(Attr::Mjs, mjs);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Mbs(int32_t mbs) try {
-  if (mbs < 0 || mbs > 8) mbs = 0;
-  if (!w_FlgMbs && mbs == w_Mbs) return;
-  std::u16string& line = Line(u"cc");
-  AppendInt(line, mbs);
-  StoreLine();
-  w_Mbs = mbs;
-  w_FlgMbs = false;
+  PutAttr(Attr::Mbs, mbs < 0 || mbs > 8 ? 0 : mbs);
 } catch (...) {
   t_MemLost = true;
 }
@@ -352,24 +404,18 @@ void TJGdata::S_Font(std::u16string_view fnt) try {
       (fnt.empty() || fnt == u"<>") ? std::u16string_view(CurFont) : fnt;
   if (!w_FlgFont && name == w_Font) return;
   // The double quote after "cn" keeps a name with blanks in one field.
-  std::u16string& line = Line(u"cn\"$");
+  std::u16string& line = Line(Row(Attr::Font).keyword);
   line.append(name);
   std::u16string cached(name);
   StoreLine();
   w_Font = std::move(cached);
-  w_FlgFont = false;
+  Settle(Attr::Font, 0);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_PCol(int32_t col, int32_t mode) try {
-  if (mode == 1) col = GetColNo(col);
-  if (!w_FlgPCol && col == w_PtCol) return;
-  std::u16string& line = Line(u"pn");
-  AppendInt(line, col);
-  StoreLine();
-  w_PtCol = col;
-  w_FlgPCol = false;
+  PutAttr(Attr::PCol, mode == 1 ? GetColNo(col) : col);
 } catch (...) {
   t_MemLost = true;
 }
@@ -378,14 +424,8 @@ void TJGdata::S_SCol(int32_t col) try {
   if (col < 0 || col > 0xFFFFFF) col = 0;
   // "lc10 v" sets both the colour (10) and the solid colour: it is needed
   // whenever either is not already in force.
-  if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
-  std::u16string& line = Line(u"lc10 ");
-  AppendInt(line, col);
-  StoreLine();
-  w_SlCol = col;
-  w_FlgSCol = false;
-  w_Col = 10;
-  w_FlgCol = false;
+  if (!Unchanged(Attr::Col, 10)) w_FlgSCol = true;
+  if (PutAttr(Attr::SCol, col)) Settle(Attr::Col, 10);
 } catch (...) {
   t_MemLost = true;
 }

@@ -536,9 +536,7 @@ bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int
   encoder.Report(LastSave);
   bool saved = LastSave.ok;
   if (refused) {
-    LastSave.ok = false;
-    LastSave.refused = true;
-    LastSave.reason = jww_answer::ReplacedReason(encoder.replaced(), MojiCode);
+    jww_answer::Refuse(LastSave, encoder.replaced(), AnswerEncodingName());
     saved = false;
   } else if (walk.stopped || t_MemLost) {
     // The file was left as it was; what the buffer now holds is the answer

@@ -19,13 +19,6 @@ namespace m428_platform {
 
 namespace {
 
-std::string UnitHex(char16_t u) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string s = "U+";
-  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(u >> shift) & 15];
-  return s;
-}
-
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -56,7 +49,7 @@ bool DecodeUtf16(std::string_view bytes, bool bigEndian, size_t base, std::u16st
     }
     r.errorOffset = base + 2 * i;
     r.reason = std::string("Invalid ") + name + " at byte offset " + std::to_string(r.errorOffset) +
-               ": unpaired surrogate " + UnitHex(u) + ".";
+               ": unpaired surrogate " + CodePointName(u) + ".";
     return false;
   }
   return true;

@@ -122,7 +122,7 @@ void TForm1::TellNotSaved(const std::u16string& file) {
     case SaveResult::Status::Refused:
       // A character the answer cannot hold: the user is told which.
       view_.ShowMessage(Texts::AnswerNotSaved(
-          file, why, JG->MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)));
+          file, why, JG->AnswerEncodingName()));
       return;
     case SaveResult::Status::Failed:
       if (!JG->ReplayStopped) view_.ShowMessage(Texts::SaveFailed(file, why));

@@ -117,6 +117,16 @@ inline size_t PutUnits(char32_t cp, char16_t* out) {
 
 }  // namespace
 
+std::string CodePointName(char32_t c) {
+  static const char digits[] = "0123456789ABCDEF";
+  char hex[8];
+  int n = 0;
+  for (uint32_t v = static_cast<uint32_t>(c); v != 0 || n < 4; v >>= 4) hex[n++] = digits[v & 15];
+  std::string s = "U+";
+  while (n > 0) s += hex[--n];
+  return s;
+}
+
 void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t line) {
   if (!rep || i >= s.size()) return;
   const char16_t u = s[i];

@@ -37,6 +37,11 @@ struct Replacements {
   }
 };
 
+// A code point as messages name it: "U+" and at least four upper-case
+// hexadecimal digits ("U+00E9", "U+20B0B"). A lone surrogate unit is named
+// the same way.
+std::string CodePointName(char32_t c);
+
 // Notes in rep the character at s[i], which is being written as "?": the
 // whole character when s[i] starts a surrogate pair, nothing when it ends
 // one (its first unit was noted already). Nothing when rep is null.

@@ -27,8 +27,37 @@
 
 #include "platform/Native.h"
 #include "platform/Platform.h"
+#include "platform/posix/Iconv.h"
 
 namespace m428_platform {
+
+bool DecodeWithIconv(iconv_t cd, const unsigned char* in, size_t n, char16_t& unit) {
+  char inBuf[2] = {static_cast<char>(in[0]), n > 1 ? static_cast<char>(in[1]) : '\0'};
+  unsigned char outBuf[8];
+  char* ip = inBuf;
+  char* op = reinterpret_cast<char*>(outBuf);
+  size_t il = n, ol = sizeof outBuf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
+  if (sizeof outBuf - ol != 2) return false;  // nothing, or more than one unit
+  unit = static_cast<char16_t>((outBuf[0] << 8) | outBuf[1]);
+  return unit != 0;
+}
+
+bool EncodeWithIconv(iconv_t cd, char16_t unit, uint16_t& code) {
+  char inBuf[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  unsigned char outBuf[8];
+  char* ip = inBuf;
+  char* op = reinterpret_cast<char*>(outBuf);
+  size_t il = 2, ol = sizeof outBuf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return false;
+  const size_t len = sizeof outBuf - ol;
+  if (len == 1) code = outBuf[0];
+  else if (len == 2) code = static_cast<uint16_t>((outBuf[0] << 8) | outBuf[1]);
+  else return false;
+  return true;
+}
 
 namespace {
 
@@ -93,34 +122,6 @@ class Cp932 {
   char16_t pairs_[256][256];  // [lead][trail]
   uint16_t encode_[65536];
 };
-
-bool DecodeWithIconv(iconv_t cd, const unsigned char* in, size_t n, char16_t& unit) {
-  char inBuf[2] = {static_cast<char>(in[0]), n > 1 ? static_cast<char>(in[1]) : '\0'};
-  unsigned char outBuf[8];
-  char* ip = inBuf;
-  char* op = reinterpret_cast<char*>(outBuf);
-  size_t il = n, ol = sizeof outBuf;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
-  if (sizeof outBuf - ol != 2) return false;  // nothing, or more than one unit
-  unit = static_cast<char16_t>((outBuf[0] << 8) | outBuf[1]);
-  return unit != 0;
-}
-
-bool EncodeWithIconv(iconv_t cd, char16_t unit, uint16_t& code) {
-  char inBuf[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
-  unsigned char outBuf[8];
-  char* ip = inBuf;
-  char* op = reinterpret_cast<char*>(outBuf);
-  size_t il = 2, ol = sizeof outBuf;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return false;
-  const size_t len = sizeof outBuf - ol;
-  if (len == 1) code = outBuf[0];
-  else if (len == 2) code = static_cast<uint16_t>((outBuf[0] << 8) | outBuf[1]);
-  else return false;
-  return true;
-}
 
 // Decodes the pairs of one lead byte (trail bytes 0x40..0xFC) into row[trail],
 // as DecodeWithIconv would one by one, in a few calls: the whole row is
