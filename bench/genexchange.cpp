@@ -391,8 +391,8 @@ class Generator {
       case Mix::Lines:  // 95 % single lines, the rest of the drawing's other kinds
         r = rng_.Chance(95) ? 0 : 680 + rng_.Below(320);
         break;
-      case Mix::Texts:  // about 85 % texts: 82 % and the drawing's own share of the rest
-        r = rng_.Chance(82) ? 780 : 680 + rng_.Below(320);
+      case Mix::Texts:  // about 85 % texts, the rest as in the drawing
+        r = rng_.Chance(84) ? 780 : rng_.Below(1000);
         break;
       case Mix::ShortTexts:
         ShortText();

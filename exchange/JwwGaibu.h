@@ -584,9 +584,17 @@ class TJGdata {
   template <int32_t K>
   typename TJwwKind<K>::Record& AppendEntity();
 
-  // Reading (exchange/Read*.cpp).
-  void SplitFields(std::u16string_view line);
-  void JoinRest(std::u16string_view line, size_t p, size_t start, size_t i);
+  // Reading (exchange/Read*.cpp). A line is read as the file's bytes; only
+  // the fields that hold text are decoded, in textEnc_ (the ANSI code page
+  // or UTF-8).
+  using RunReader = std::function<void(std::string_view run, TextEncoding enc)>;
+  bool OpenWith(const std::function<LoadResult(const RunReader&)>& load);
+  void ParseLine(std::string_view line);
+  void SplitFields(std::string_view line);
+  void JoinRest(std::string_view line, size_t p, size_t start, size_t i);
+  // A field's text: its bytes decoded.
+  void DecodeField(std::string_view bytes, std::u16string& out) const;
+  std::u16string FieldText(std::string_view bytes) const;
   void ReserveForBytes(size_t bytes);
   // The written attributes' initial values (DataInit and S_Init).
   void ResetWrittenAttrs();
@@ -681,16 +689,17 @@ class TJGdata {
 
 
   // Field store of the line being read: up to 400 fields, each a view into
-  // the line; the one field that a double quote cuts in two is joined in
-  // fldJoin_ (its storage reused from line to line). Valid only while the
-  // line is read.
+  // the line's bytes; the one field that a double quote cuts in two is
+  // joined in fldJoin_ (its storage reused from line to line). Valid only
+  // while the line is read.
   static constexpr int kMaxFields = 400;
-  std::array<std::u16string_view, kMaxFields> fld_{};
-  std::u16string fldJoin_;
+  std::array<std::string_view, kMaxFields> fld_{};
+  std::string fldJoin_;
   int fldN_ = 0;
+  TextEncoding textEnc_ = TextEncoding::Utf8;
   // Field k of the line being read; empty when the line has fewer.
-  std::u16string_view Fld(int k) const {
-    return k >= 0 && k < fldN_ ? fld_[static_cast<size_t>(k)] : std::u16string_view();
+  std::string_view Fld(int k) const {
+    return k >= 0 && k < fldN_ ? fld_[static_cast<size_t>(k)] : std::string_view();
   }
   // A line could not be read whole for lack of memory (an entity of it is
   // not held); OpenTempFile then keeps nothing of the file.

@@ -11,7 +11,8 @@
 
 namespace {
 
-using sv = std::u16string_view;
+// A line and its fields as the file's bytes.
+using sv = std::string_view;
 using R = RecordRow;
 
 // How a dispatch row tests field 0.
@@ -35,60 +36,60 @@ struct DispatchRow {
 
 // The rows are named in exchange/RecordRow.h, shared with ReadEntities.cpp.
 constexpr DispatchRow kRows[] = {
-    {R::File, Test::StartsWith, u"file=", 1, kAnyN},
-    {R::Jikukaku, Test::Is, u"hk", 2, kAnyN},
-    {R::LGrpScales, Test::Is, u"hs", 17, kAnyN},
-    {R::DrawingSize, Test::Is, u"hzs", 3, kAnyN},
-    {R::TextWidths, Test::Is, u"hcw", 11, kAnyN},
-    {R::TextHeights, Test::Is, u"hch", 11, kAnyN},
-    {R::TextSpacings, Test::Is, u"hcd", 11, kAnyN},
-    {R::TextColours, Test::Is, u"hcc", 11, kAnyN},
-    {R::Zusun, Test::Is, u"bz", 1, kAnyN},
-    {R::Area, Test::Is, u"hn", 5, kAnyN},
-    {R::RgbTable, Test::Is, u"hrgb", 9, kAnyN},
-    {R::LGrpName, Test::StartsWith, u"lgn", 1, kAnyN},
-    {R::LayName, Test::StartsWith, u"lyn", 1, kAnyN},
-    {R::LGrp, Test::StartsWith, u"lg", 1, kAnyN},
-    {R::Lay, Test::StartsWith, u"ly", 1, kAnyN},
-    {R::Colour, Test::StartsWith, u"lc", 1, kAnyN},
-    {R::LineType, Test::StartsWith, u"lt", 1, kAnyN},
-    {R::Width, Test::StartsWith, u"lw", 1, kAnyN},
-    {R::Font, Test::StartsWith, u"cn$", 1, kAnyN},
-    {R::TextType, Test::StartsWith, u"cn", 1, kAnyN},
-    {R::TextCc, Test::StartsWith, u"cc", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z1", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z2", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z3", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z4", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z5", 1, kAnyN},
-    {R::PointColour, Test::StartsWith, u"pn", 1, kAnyN},
-    {R::RunBegin, Test::Is, u"pl", 1, kAnyN},
-    {R::DimBegin, Test::Is, u"msg", 1, kAnyN},
-    {R::RunEnd, Test::Is, u"#", 1, kAnyN},
-    {R::IndPoint, Test::StartsWith, u"hp", 3, kAnyN},
-    {R::NextIndPoint, Test::StartsWith, u"hhp", 1, kAnyN},
-    {R::Circle, Test::Is, u"ci", 4, 4},
-    {R::Arc, Test::Is, u"ci", 8, kAnyN},
-    {R::Text, Test::Is, u"ch", 6, kAnyN},
-    {R::Text, Test::Is, u"cv", 6, kAnyN},
-    {R::Text, Test::Is, u"cs", 6, kAnyN},
-    {R::Text, Test::Is, u"cr", 6, kAnyN},
-    {R::Text, Test::Is, u"co", 6, kAnyN},
-    {R::Text, Test::Is, u"cp", 6, kAnyN},
-    {R::Text, Test::Is, u"ct", 6, kAnyN},
-    {R::Text, Test::Is, u"ck", 6, kAnyN},
-    {R::Text, Test::Is, u"cz", 6, kAnyN},
-    {R::Text, Test::Is, u"c2", 6, kAnyN},
-    {R::Point, Test::Is, u"pt", 3, 3},
-    {R::Mark, Test::Is, u"pt", 6, kAnyN},
-    {R::Block, Test::Is, u"BL", 4, kAnyN},
-    {R::SolidSl2, Test::Is, u"sl", 5, 5},
-    {R::SolidSl3, Test::Is, u"sl", 7, 7},
-    {R::SolidSl4, Test::Is, u"sl", 9, kAnyN},
-    {R::SolidC, Test::Is, u"sc", 9, kAnyN},
-    {R::SolidE, Test::Is, u"se", 9, kAnyN},
-    {R::SolidO, Test::Is, u"so", 9, kAnyN},
-    {R::SolidG, Test::Is, u"sg", 9, kAnyN},
+    {R::File, Test::StartsWith, "file=", 1, kAnyN},
+    {R::Jikukaku, Test::Is, "hk", 2, kAnyN},
+    {R::LGrpScales, Test::Is, "hs", 17, kAnyN},
+    {R::DrawingSize, Test::Is, "hzs", 3, kAnyN},
+    {R::TextWidths, Test::Is, "hcw", 11, kAnyN},
+    {R::TextHeights, Test::Is, "hch", 11, kAnyN},
+    {R::TextSpacings, Test::Is, "hcd", 11, kAnyN},
+    {R::TextColours, Test::Is, "hcc", 11, kAnyN},
+    {R::Zusun, Test::Is, "bz", 1, kAnyN},
+    {R::Area, Test::Is, "hn", 5, kAnyN},
+    {R::RgbTable, Test::Is, "hrgb", 9, kAnyN},
+    {R::LGrpName, Test::StartsWith, "lgn", 1, kAnyN},
+    {R::LayName, Test::StartsWith, "lyn", 1, kAnyN},
+    {R::LGrp, Test::StartsWith, "lg", 1, kAnyN},
+    {R::Lay, Test::StartsWith, "ly", 1, kAnyN},
+    {R::Colour, Test::StartsWith, "lc", 1, kAnyN},
+    {R::LineType, Test::StartsWith, "lt", 1, kAnyN},
+    {R::Width, Test::StartsWith, "lw", 1, kAnyN},
+    {R::Font, Test::StartsWith, "cn$", 1, kAnyN},
+    {R::TextType, Test::StartsWith, "cn", 1, kAnyN},
+    {R::TextCc, Test::StartsWith, "cc", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z1", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z2", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z3", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z4", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z5", 1, kAnyN},
+    {R::PointColour, Test::StartsWith, "pn", 1, kAnyN},
+    {R::RunBegin, Test::Is, "pl", 1, kAnyN},
+    {R::DimBegin, Test::Is, "msg", 1, kAnyN},
+    {R::RunEnd, Test::Is, "#", 1, kAnyN},
+    {R::IndPoint, Test::StartsWith, "hp", 3, kAnyN},
+    {R::NextIndPoint, Test::StartsWith, "hhp", 1, kAnyN},
+    {R::Circle, Test::Is, "ci", 4, 4},
+    {R::Arc, Test::Is, "ci", 8, kAnyN},
+    {R::Text, Test::Is, "ch", 6, kAnyN},
+    {R::Text, Test::Is, "cv", 6, kAnyN},
+    {R::Text, Test::Is, "cs", 6, kAnyN},
+    {R::Text, Test::Is, "cr", 6, kAnyN},
+    {R::Text, Test::Is, "co", 6, kAnyN},
+    {R::Text, Test::Is, "cp", 6, kAnyN},
+    {R::Text, Test::Is, "ct", 6, kAnyN},
+    {R::Text, Test::Is, "ck", 6, kAnyN},
+    {R::Text, Test::Is, "cz", 6, kAnyN},
+    {R::Text, Test::Is, "c2", 6, kAnyN},
+    {R::Point, Test::Is, "pt", 3, 3},
+    {R::Mark, Test::Is, "pt", 6, kAnyN},
+    {R::Block, Test::Is, "BL", 4, kAnyN},
+    {R::SolidSl2, Test::Is, "sl", 5, 5},
+    {R::SolidSl3, Test::Is, "sl", 7, 7},
+    {R::SolidSl4, Test::Is, "sl", 9, kAnyN},
+    {R::SolidC, Test::Is, "sc", 9, kAnyN},
+    {R::SolidE, Test::Is, "se", 9, kAnyN},
+    {R::SolidO, Test::Is, "so", 9, kAnyN},
+    {R::SolidG, Test::Is, "sg", 9, kAnyN},
 };
 
 constexpr size_t kRowN = sizeof kRows / sizeof kRows[0];
@@ -116,7 +117,7 @@ constexpr RowsByFirstUnit kRowsByFirstUnit = MakeRowsByFirstUnit();
 RecordRow FindRow(sv kw, int n) {
   // Every keyword begins with a letter or "#"; a line whose first field
   // begins otherwise (a number) can only be a bare line record.
-  const char16_t c0 = kw.empty() ? u'\0' : kw[0];
+  const unsigned char c0 = kw.empty() ? 0 : static_cast<unsigned char>(kw[0]);
   if (c0 < 128) {
     const size_t c = c0;
     for (uint8_t i = 0; i < kRowsByFirstUnit.count[c]; ++i) {
@@ -131,7 +132,7 @@ RecordRow FindRow(sv kw, int n) {
 // A layer group or layer digit: the third character of field 0 read as one
 // hexadecimal digit; anything else, or a value outside 0..15, gives 0.
 int32_t LayerDigit(sv f0) {
-  char16_t buf[2] = {u'$', u'\0'};
+  char buf[2] = {'$', '\0'};
   size_t len = 1;
   if (f0.size() > 2) buf[len++] = f0[2];
   const int32_t d = StrToIntZero(sv(buf, len));
@@ -146,9 +147,9 @@ sv After(sv f0, size_t n) { return f0.size() > n ? f0.substr(n) : sv(); }
 bool InLayerRange(int32_t v) { return v >= 0 && v <= 15; }
 
 // Position of sub in s, or -1.
-int32_t Find(sv s, sv sub) {
+int32_t Find(std::u16string_view s, std::u16string_view sub) {
   const size_t r = s.find(sub);
-  return r == sv::npos ? -1 : static_cast<int32_t>(r);
+  return r == std::u16string_view::npos ? -1 : static_cast<int32_t>(r);
 }
 
 }  // namespace
@@ -173,6 +174,19 @@ void TJGdata::ReserveForBytes(size_t bytes) {
 }
 
 bool TJGdata::OpenTempFile(const std::u16string& fn) {
+  return OpenWith([&](const RunReader& run) {
+    return LoadBytesInPieces(fn, [this](size_t bytes) { ReserveForBytes(bytes); }, run);
+  });
+}
+
+bool TJGdata::OpenTempBytes(std::string_view bytes) {
+  return OpenWith([&](const RunReader& run) {
+    ReserveForBytes(bytes.size());
+    return LoadMemoryInPieces(bytes, run);
+  });
+}
+
+bool TJGdata::OpenWith(const std::function<LoadResult(const RunReader&)>& load) {
   // All or nothing: what the container held before comes back whole when
   // the file cannot be read to its end (a fault far into it, the file
   // changing while it is read, memory running out).
@@ -187,17 +201,18 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
   }
   MojiCode = false;
   readLost_ = false;
-  // The file is read once, in pieces of whole lines, so that neither its
-  // bytes nor its whole text are ever held beside the entities read from
-  // it, and what is read is what was decoded.
+  // The file is read once, in runs of whole lines of its bytes, so that
+  // neither its bytes nor its text are ever held beside the entities read
+  // from it, and what is read is what was checked. Only the fields that
+  // hold text are decoded; the runs are in the ANSI code page for a file
+  // without a mark, otherwise in UTF-8.
   bool handed = false;
   try {
-    LastLoad = LoadTextFileInPieces(
-        fn, [this](size_t bytes) { ReserveForBytes(bytes); },
-        [this, &handed](std::u16string_view piece) {
-          handed = true;
-          ForEachLine(piece, [this](std::u16string_view line) { ParseTempLine(line); });
-        });
+    LastLoad = load([this, &handed](std::string_view run, TextEncoding enc) {
+      handed = true;
+      textEnc_ = enc;
+      ForEachLine(run, [this](std::string_view line) { ParseLine(line); });
+    });
   } catch (const std::bad_alloc&) {
     // The loader ran out of memory for a piece: told as every shortage of
     // memory while reading is.
@@ -205,6 +220,7 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
     LastLoad.status = LoadResult::NoMemory;
     LastLoad.reason = "Not enough memory to read the file.";
   }
+  textEnc_ = TextEncoding::Utf8;
   if (LastLoad && readLost_) {
     // A part of the selection could not be held. Answering with the rest
     // would make the host drop what is missing, so nothing read is kept.
@@ -224,49 +240,25 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
   return true;
 }
 
-bool TJGdata::OpenTempBytes(std::string_view bytes) {
-  MojiCode = false;
-  readLost_ = false;
-  std::u16string text;
-  LastLoad = DecodeText(bytes, text);
-  if (!LastLoad) return false;
-  std::unique_ptr<TJGdata> before;
-  try {
-    before = std::make_unique<TJGdata>(*this);
-  } catch (...) {
-    readLost_ = true;
-  }
-  ReserveForBytes(bytes.size());
-  if (!readLost_) ForEachLine(text, [this](std::u16string_view line) { ParseTempLine(line); });
-  if (readLost_) {
-    // A part of the selection could not be held: nothing read is kept.
-    const LoadResult why = LastLoad;
-    if (before) *this = std::move(*before);
-    LastLoad = why;
-    LastLoad.status = LoadResult::NoMemory;
-    LastLoad.reason = "Not enough memory to hold the entities of the file.";
-    return false;
-  }
-  MojiCode = LastLoad.encoding == TextEncoding::Utf8;
-  return true;
-}
-
 // Cuts a line into fields. Outside quoted text a blank or tab ends a
 // non-empty field; the first double quote is dropped and the rest of the
 // line joins the current field; an equal sign stays in its field and the
 // rest of the line joins it too. At most kMaxFields fields are kept: what
 // follows the last one is ignored, and no field text is ever copied, except
-// the one field that a double quote cuts in two.
-void TJGdata::SplitFields(std::u16string_view line) {
+// the one field that a double quote cuts in two. The four bytes that split
+// never belong to a longer character in the encodings read (the trail bytes
+// of a double-byte code page lie above them), so the bytes split as the
+// line's characters would.
+void TJGdata::SplitFields(std::string_view line) {
   const size_t n = line.size();
   size_t i = 0;      // current field
   size_t start = 0;  // where the current field's text began
-  // The unit at p ends the current field (a blank or tab) or joins the rest
+  // The byte at p ends the current field (a blank or tab) or joins the rest
   // of the line to it (a double quote or equal sign); true once the line is
   // split.
   const auto at = [&](size_t p) {
-    const char16_t c = line[p];
-    if (c == u' ' || c == u'\t') {
+    const char c = line[p];
+    if (c == ' ' || c == '\t') {
       if (p > start) {
         fld_[i] = line.substr(start, p - start);
         if (i + 1 == static_cast<size_t>(kMaxFields)) {
@@ -281,31 +273,31 @@ void TJGdata::SplitFields(std::u16string_view line) {
     JoinRest(line, p, start, i);
     return true;
   };
-  // Those units are found eight at a time, then taken in order.
+  // Those bytes are found sixteen at a time, then taken in order.
   size_t p = 0;
 #if defined(__SSE2__)
-  for (; p + 8 <= n; p += 8) {
-    for (unsigned mask = Match8(line.data() + p, u' ', u'\t', u'"', u'=') & 0x5555u; mask != 0;
+  for (; p + 16 <= n; p += 16) {
+    for (unsigned mask = Match16(line.data() + p, ' ', '\t', '"', '='); mask != 0;
          mask &= mask - 1) {
-      if (at(p + static_cast<size_t>(__builtin_ctz(mask)) / 2)) return;
+      if (at(p + static_cast<size_t>(__builtin_ctz(mask)))) return;
     }
   }
 #endif
   for (; p < n; ++p) {
-    const char16_t c = line[p];
-    if ((c == u' ' || c == u'\t' || c == u'"' || c == u'=') && at(p)) return;
+    const char c = line[p];
+    if ((c == ' ' || c == '\t' || c == '"' || c == '=') && at(p)) return;
   }
-  fld_[i] = start < n ? line.substr(start) : std::u16string_view();
+  fld_[i] = start < n ? line.substr(start) : std::string_view();
   fldN_ = static_cast<int>(i) + 1;
 }
 
-// The last field of a line, field i begun at start, when the unit at p is a
+// The last field of a line, field i begun at start, when the byte at p is a
 // double quote (dropped, the rest of the line joining the field) or an equal
 // sign (kept, with the rest).
-void TJGdata::JoinRest(std::u16string_view line, size_t p, size_t start, size_t i) {
-  if (line[p] == u'"') {
-    const std::u16string_view head = line.substr(start, p - start);
-    const std::u16string_view rest = line.substr(p + 1);
+void TJGdata::JoinRest(std::string_view line, size_t p, size_t start, size_t i) {
+  if (line[p] == '"') {
+    const std::string_view head = line.substr(start, p - start);
+    const std::string_view rest = line.substr(p + 1);
     if (head.empty()) {
       fld_[i] = rest;
     } else {
@@ -320,6 +312,40 @@ void TJGdata::JoinRest(std::u16string_view line, size_t p, size_t start, size_t 
 }
 
 void TJGdata::ParseTempLine(std::u16string_view line) {
+  // The line's every unit, lone surrogates too, as the generalized UTF-8
+  // that the field decoder gives back exactly.
+  std::string bytes;
+  try {
+    AppendUtf8Loose(line, bytes);
+  } catch (...) {
+    readLost_ = true;
+    return;
+  }
+  const TextEncoding enc = textEnc_;
+  textEnc_ = TextEncoding::Utf8;
+  ParseLine(bytes);
+  textEnc_ = enc;
+}
+
+void TJGdata::DecodeField(std::string_view bytes, std::u16string& out) const {
+  const size_t ascii = AsciiPrefix(bytes.data(), bytes.size());
+  if (ascii == bytes.size()) {
+    out.resize(ascii);
+    WidenAscii(bytes.data(), ascii, out.data());
+  } else if (textEnc_ == TextEncoding::Ansi) {
+    if (!DecodeAnsiText(bytes, out)) out.clear();  // checked by the loader: never
+  } else {
+    DecodeUtf8Loose(bytes, out);
+  }
+}
+
+std::u16string TJGdata::FieldText(std::string_view bytes) const {
+  std::u16string out;
+  DecodeField(bytes, out);
+  return out;
+}
+
+void TJGdata::ParseLine(std::string_view line) {
   try {
     SplitFields(line);
   } catch (...) {  // out of memory joining a quoted field
@@ -369,14 +395,14 @@ void TJGdata::ReadSettingRecord(RecordRow row) {
 
 // Header records: drawing-wide values.
 void TJGdata::ReadHeaderRecord(RecordRow row) {
-  const std::u16string_view f0 = Fld(0);
+  const std::string_view f0 = Fld(0);
   const int n = fldN_;
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
   auto integer = [this](int k) { return StrToIntZero(Fld(k)); };
 
   switch (row) {
     case R::File:  // file=path
-      ZumenFile.assign(After(f0, 5));
+      DecodeField(After(f0, 5), ZumenFile);
       break;
     case R::Jikukaku:  // hk a
       Jikukaku = real(1);
@@ -422,7 +448,7 @@ void TJGdata::ReadHeaderRecord(RecordRow row) {
 // Attribute records: the layer, colour, line, text and point values that
 // the following entities take, and the layer names and states.
 void TJGdata::ReadAttributeRecord(RecordRow row) {
-  const std::u16string_view f0 = Fld(0);
+  const std::string_view f0 = Fld(0);
   const int n = fldN_;
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
   auto integer = [this](int k) { return StrToIntZero(Fld(k)); };
@@ -430,11 +456,14 @@ void TJGdata::ReadAttributeRecord(RecordRow row) {
   switch (row) {
     case R::LGrpName:    // lgn name ...
     case R::LayName: {  // lyn name ...
-      std::u16string name(After(f0, 3));
+      // The name's bytes, joined by blanks (a blank is a blank in every
+      // encoding read), then decoded once.
+      std::string bytes(After(f0, 3));
       for (int k = 1; k < n; ++k) {
-        name += u' ';
-        name.append(Fld(k));
+        bytes += ' ';
+        bytes.append(Fld(k));
       }
+      std::u16string name = FieldText(bytes);
       if (!InLayerRange(w_LGrp)) break;
       if (row == R::LGrpName) {
         LGrpName[static_cast<size_t>(w_LGrp)] = std::move(name);
@@ -500,9 +529,8 @@ void TJGdata::ReadAttributeRecord(RecordRow row) {
       break;
     }
     case R::Font: {  // cn$font (a name with blanks comes as cn"$name)
-      const std::u16string_view f = After(f0, 3);
-      if (CurFont.empty()) CurFont.assign(f);
-      w_Font.assign(f);
+      DecodeField(After(f0, 3), w_Font);
+      if (CurFont.empty()) CurFont = w_Font;
       w_CrvFl = false;
       break;
     }
@@ -530,13 +558,13 @@ void TJGdata::ReadAttributeRecord(RecordRow row) {
       break;
     }
     case R::TextCc: {  // cc<digit>
-      const int32_t d = StrToIntZero(f0.size() > 2 ? f0.substr(2, 1) : std::u16string_view());
+      const int32_t d = StrToIntZero(f0.size() > 2 ? f0.substr(2, 1) : std::string_view());
       w_Mbs = d < 0 || d > 8 ? 0 : d;
       w_CrvFl = false;
       break;
     }
     case R::AttrBit:  // z1 .. z5: attribute bits 1, 2, 4, 8, 16
-      w_Attr |= 1 << (f0[1] - u'1');
+      w_Attr |= 1 << (f0[1] - '1');
       break;
     case R::PointColour:  // pn<n>
       w_PtCol = StrToIntZero(After(f0, 2));
@@ -570,12 +598,15 @@ void TJGdata::ReadRunRecord(RecordRow row) {
 
 // Indicated-point records.
 void TJGdata::ReadIndPointRecord(RecordRow row) {
-  const std::u16string_view f0 = Fld(0);
+  // The suffixes are found among field 0's characters, not its bytes: its
+  // text, which the header records keep short.
+  const std::u16string text = FieldText(Fld(0));
+  const std::u16string_view f0 = text;
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
 
   switch (row) {
     case R::IndPoint: {  // hp<n>[suffix] x y
-      std::u16string_view num = After(f0, 2);
+      std::u16string_view num = f0.size() > 2 ? f0.substr(2) : std::u16string_view();
       int32_t sta = 0;
       static constexpr std::u16string_view kSuffix[] = {u"-", u"ln", u"ci", u"ch"};
       for (int32_t s = 0; s < 4; ++s) {

@@ -94,10 +94,14 @@ inline std::u16string_view TextKeyword(int32_t no) {
   return (no >= 1 && no <= 9) ? kTextKeywords[no] : kTextKeywords[0];
 }
 
-// Code of a text keyword; 0 (a plain text) for anything else.
-inline int32_t TextCode(std::u16string_view kw) {
+// Code of a text keyword, as the file's bytes; 0 (a plain text) for
+// anything else.
+inline int32_t TextCode(std::string_view kw) {
+  if (kw.size() != 2) return 0;
   for (int32_t i = 0; i < 10; ++i)
-    if (kTextKeywords[i] == kw) return i;
+    if (kTextKeywords[i][0] == static_cast<unsigned char>(kw[0]) &&
+        kTextKeywords[i][1] == static_cast<unsigned char>(kw[1]))
+      return i;
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // the Escape probe. The code page itself and the disk live in the OS parts.
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -304,28 +305,53 @@ size_t FirstLineEnd(std::string_view bytes, bool crBefore) {
   return bytes[i + 1] == '\n' ? i + 2 : i + 1;
 }
 
-// The one reading of a file for LoadTextFileInPieces: takes the file's
-// bytes as they come, finds the encoding by the byte-order mark, and hands
-// over the body decoded in runs of whole lines. The runs are taken from the
-// pieces where they lie; only a line cut by a piece's end is copied, to be
-// completed by the next piece. A UTF-16 file is gathered whole and decoded
-// at the end.
+// Where the first byte of p[0, n) that is a NUL or lies beyond ASCII
+// stands, or n: the bytes before it are characters of their own in every
+// encoding read here.
+size_t PlainPrefix(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v)) |
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == 0 || (p[i] & 0x80) != 0) return i;
+  return n;
+}
+
+// The one reading of a file for LoadBytesInPieces: takes the file's bytes
+// as they come, finds the encoding by the byte-order mark, checks that
+// every byte decodes and none is a NUL, and hands over the body in runs of
+// whole lines. The runs are taken from the pieces where they lie; only a
+// line cut by a piece's end is copied, to be completed by the next piece. A
+// UTF-16 file is gathered whole, decoded at the end and handed over as
+// UTF-8.
 class PieceReader {
  public:
-  explicit PieceReader(std::function<void(std::u16string_view)> run) : run_(std::move(run)) {}
+  explicit PieceReader(std::function<void(std::string_view, TextEncoding)> run)
+      : run_(std::move(run)) {}
 
   // False to stop reading: a run did not decode or held a NUL (result()
   // says where).
   bool Take(std::string_view bytes) {
     total_ += bytes.size();
     if (!marked_) {
-      carry_.append(bytes);
+      // The mark is in the first three bytes: only those are copied.
+      const size_t take = std::min(bytes.size(), 3 - carry_.size());
+      carry_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
       if (carry_.size() < 3) return true;
       FindMark();
-      if (utf16_) return true;
-      const std::string first = std::move(carry_);
-      carry_.clear();
-      return Lines(first);
+      if (!utf16_) {
+        const std::string first = std::move(carry_);
+        carry_.clear();
+        if (!Lines(first)) return false;
+      }
     }
     if (utf16_) {
       carry_.append(bytes);
@@ -347,7 +373,9 @@ class PieceReader {
       carry_.clear();
       carry_.shrink_to_fit();
       if (!result_) return false;
-      if (!text.empty()) run_(text);
+      std::string utf8;
+      AppendUtf8(text, utf8);  // no lone surrogate is left: each character converts
+      if (!utf8.empty()) run_(utf8, TextEncoding::Utf8);
       return true;
     }
     const bool go = carry_.empty() || Run(carry_);
@@ -394,35 +422,49 @@ class PieceReader {
     return true;
   }
 
-  // Decodes one run of whole lines strictly, the text before a NUL first.
+  // Checks one run of whole lines and hands it over. ASCII bytes are
+  // characters of their own in every encoding read here, so only the
+  // stretches from a byte beyond ASCII to the end of its line are decoded
+  // (a line end is never part of a longer character, so each stretch begins
+  // and ends on a character's boundary); a NUL ends the check there.
   bool Run(std::string_view bytes) {
-    const size_t nul = bytes.find('\0');
-    const std::string_view head = nul == std::string_view::npos ? bytes : bytes.substr(0, nul);
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    for (size_t i = PlainPrefix(p, n); i < n; i += PlainPrefix(p + i, n - i)) {
+      if (p[i] == 0) {
+        SetNul(result_, runStart_ + i);
+        return false;
+      }
+      // The line end goes with the stretch: a lead byte before it is told
+      // as the pair it makes, as the whole text's decoding tells it.
+      size_t e = i;
+      while (e < n && p[e] != '\n' && p[e] != '\r' && p[e] != 0) ++e;
+      if (e < n && p[e] != 0) ++e;
+      if (!Check(bytes.substr(i, e - i), runStart_ + i)) return false;
+      i = e;
+    }
+    runStart_ += n;
+    run_(bytes, result_.encoding);
+    return true;
+  }
+
+  // Whether a stretch, which begins with a byte beyond ASCII, decodes.
+  bool Check(std::string_view stretch, size_t at) {
     size_t bad = 0;
     std::string why;
     bool ok;
     if (result_.encoding == TextEncoding::Utf8) {
-      text_.resize(head.size());
+      text_.resize(stretch.size());
       size_t written = 0;
-      ok = DecodeUtf8(head.data(), head.size(), text_.data(), written, bad, why);
-      if (ok) text_.resize(written);
+      ok = DecodeUtf8(stretch.data(), stretch.size(), text_.data(), written, bad, why);
     } else {
-      ok = DecodeAnsi(head, text_, bad, why);
+      ok = DecodeAnsi(stretch, text_, bad, why);
     }
-    if (!ok) {
-      SetUndecodable(result_, result_.encoding, runStart_ + bad, why);
-      return false;
-    }
-    if (nul != std::string_view::npos) {
-      SetNul(result_, runStart_ + nul);
-      return false;
-    }
-    runStart_ += bytes.size();
-    if (!text_.empty()) run_(text_);
-    return true;
+    if (!ok) SetUndecodable(result_, result_.encoding, at + bad, why);
+    return ok;
   }
 
-  std::function<void(std::u16string_view)> run_;
+  std::function<void(std::string_view, TextEncoding)> run_;
   std::string carry_;
   std::u16string text_;
   LoadResult result_;
@@ -491,9 +533,8 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
   return DecodeText(bytes, text);
 }
 
-LoadResult LoadTextFileInPieces(const std::u16string& path,
-                                const std::function<void(size_t)>& size,
-                                const std::function<void(std::u16string_view)>& piece) {
+LoadResult LoadBytesInPieces(const std::u16string& path, const std::function<void(size_t)>& size,
+                             const std::function<void(std::string_view, TextEncoding)>& piece) {
   PieceReader reader(piece);
   bool stopped = false;
   size_t fileSize = 0;
@@ -515,6 +556,22 @@ LoadResult LoadTextFileInPieces(const std::u16string& path,
   LoadResult out = reader.result();
   out.bytes = done ? reader.total() : fileSize;
   return out;
+}
+
+LoadResult LoadMemoryInPieces(std::string_view bytes,
+                              const std::function<void(std::string_view, TextEncoding)>& piece) {
+  PieceReader reader(piece);
+  const bool done = reader.Take(bytes) && reader.Finish();
+  LoadResult out = reader.result();
+  out.bytes = bytes.size();
+  (void)done;
+  return out;
+}
+
+bool DecodeAnsiText(std::string_view bytes, std::u16string& text) {
+  size_t bad = 0;
+  std::string why;
+  return DecodeAnsi(bytes, text, bad, why);
 }
 
 std::string PathToUtf8(const std::u16string& path) {

@@ -71,19 +71,27 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text);
 // Reads and decodes a whole file. On failure text is empty.
 LoadResult LoadTextFile(const std::u16string& path, std::u16string& text);
 
-// Reads and decodes a whole file as LoadTextFile does, without ever holding
-// the whole file or its whole text: the file is read once, a piece at a
-// time, and its text handed to piece() as it is decoded, in pieces of whole
-// lines (a CR LF pair is never cut; the last piece may lack its line end).
+// Reads a whole file once, a piece at a time, without ever holding the
+// whole file, and hands its bytes to piece(bytes, enc) as they are read, in
+// runs of whole lines (a CR LF pair is never cut; the last run may lack its
+// line end), enc saying their encoding: the ANSI code page for a file
+// without a byte-order mark, otherwise UTF-8 without the mark (a UTF-16
+// file's text is gathered whole and handed over as UTF-8). Every byte handed over was checked to
+// decode, and none is a NUL: the result for the same file is LoadTextFile's.
 // size(n) is called first with the file's size in bytes (room to make for
-// what it holds). Should the reading fail after pieces
-// were handed over (bytes further on that do not decode, a NUL, the file
-// changing while it is read), the caller drops what it got: the result is
-// that of LoadTextFile for the same file, and the pieces of a file read
-// whole add up to its text.
-LoadResult LoadTextFileInPieces(const std::u16string& path,
-                                const std::function<void(size_t bytes)>& size,
-                                const std::function<void(std::u16string_view piece)>& piece);
+// what it holds). Should the reading fail after runs were handed over
+// (bytes further on that do not decode, a NUL, the file changing while it
+// is read), the caller drops what it got.
+LoadResult LoadBytesInPieces(const std::u16string& path,
+                             const std::function<void(size_t bytes)>& size,
+                             const std::function<void(std::string_view piece, TextEncoding enc)>& piece);
+// As LoadBytesInPieces, for a file's bytes already in memory (read from a
+// pipe, for instance): the same encodings, checks, runs and result.
+LoadResult LoadMemoryInPieces(
+    std::string_view bytes, const std::function<void(std::string_view piece, TextEncoding enc)>& piece);
+// Decodes bytes in the ANSI code page (checked by LoadBytesInPieces, or
+// failing as DecodeText does); false when they do not decode.
+bool DecodeAnsiText(std::string_view bytes, std::u16string& text);
 
 // For tests: hook(piece) is called after each piece of a file that the
 // loaders read (piece 1, 2, ...) has been handed over, before the next is
@@ -103,6 +111,23 @@ void ForEachLine(std::u16string_view text, Fn&& fn) {
     if (i >= n) break;
     fn(text.substr(start, i - start));
     if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) fn(text.substr(start));
+}
+
+// The same for the bytes of a text in UTF-8 or a code page whose line-end
+// bytes never belong to a longer character (every encoding the loaders
+// hand over bytes in).
+template <class Fn>
+void ForEachLine(std::string_view text, Fn&& fn) {
+  size_t start = 0;
+  const size_t n = text.size();
+  for (;;) {
+    size_t i = start + FindEither(text.data() + start, n - start, '\r', '\n');
+    if (i >= n) break;
+    fn(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
   if (start < n) fn(text.substr(start));

@@ -1,6 +1,7 @@
-// Reading and writing files a piece at a time: LoadTextFileInPieces gives
-// exactly what LoadTextFile gives, whatever falls on the boundary of the
-// pieces it reads; SaveFileAtomicInPieces writes what its pieces add up to
+// Reading and writing files a piece at a time: LoadBytesInPieces hands
+// over the bytes of exactly the text LoadTextFile gives, with its result,
+// whatever falls on the boundary of the pieces it reads, and refuses a file
+// that changes while it is read; SaveFileAtomicInPieces writes what its pieces add up to
 // or nothing; AppendEncodedLines encodes as EncodeLines does.
 #include <gtest/gtest.h>
 
@@ -57,21 +58,36 @@ class PiecesFiles : public testing::Test {
 
 struct Pieces {
   LoadResult result;
-  std::vector<std::u16string> pieces;
+  std::vector<std::string> pieces;
+  std::vector<TextEncoding> encodings;
   int sizeCalls = 0;
   size_t sizeHint = 0;
 };
 
 Pieces LoadPieces(const std::u16string& path) {
   Pieces p;
-  p.result = LoadTextFileInPieces(
+  p.result = LoadBytesInPieces(
       path,
       [&p](size_t n) {
         ++p.sizeCalls;
         p.sizeHint = n;
       },
-      [&p](std::u16string_view piece) { p.pieces.emplace_back(piece); });
+      [&p](std::string_view piece, TextEncoding enc) {
+        p.pieces.emplace_back(piece);
+        p.encodings.push_back(enc);
+      });
   return p;
+}
+
+// The text of bytes handed over in enc: the ANSI code page or UTF-8.
+std::u16string Text(const std::string& bytes, TextEncoding enc) {
+  std::u16string text;
+  if (enc == TextEncoding::Ansi) {
+    EXPECT_TRUE(DecodeAnsiText(bytes, text));
+  } else {
+    EXPECT_TRUE(DecodeText("\xEF\xBB\xBF" + bytes, text));
+  }
+  return text;
 }
 
 // The read hook for one test: removed again at its end, whatever happens.
@@ -146,18 +162,21 @@ TEST_F(PiecesFiles, SameTextAndResultAsTheWholeFileLoader) {
     // A file that fails far into it may have handed pieces over before: the
     // caller drops them.
     if (!want) continue;
-    std::u16string joined;
+    std::string joined;
     for (const auto& p : got.pieces) joined += p;
-    EXPECT_EQ(joined, whole);
+    const bool ansi = want.encoding == TextEncoding::Ansi;
+    for (const TextEncoding e : got.encodings)
+      EXPECT_EQ(e, ansi ? TextEncoding::Ansi : TextEncoding::Utf8);
+    EXPECT_EQ(Text(joined, ansi ? TextEncoding::Ansi : TextEncoding::Utf8), whole);
     EXPECT_EQ(got.sizeCalls, 1);
     EXPECT_EQ(got.sizeHint, c.bytes.size());
     // Whole lines in every piece but the last: the lines come out the same.
     for (size_t i = 0; i + 1 < got.pieces.size(); ++i) {
       ASSERT_FALSE(got.pieces[i].empty());
-      const char16_t last = got.pieces[i].back();
-      EXPECT_TRUE(last == u'\n' || last == u'\r') << "piece " << i;
-      if (last == u'\r') {
-        EXPECT_NE(got.pieces[i + 1].front(), u'\n') << "piece " << i;
+      const char last = got.pieces[i].back();
+      EXPECT_TRUE(last == '\n' || last == '\r') << "piece " << i;
+      if (last == '\r') {
+        EXPECT_NE(got.pieces[i + 1].front(), '\n') << "piece " << i;
       }
     }
   }
