@@ -277,9 +277,9 @@ bool ReadStdin(std::string& bytes, std::string& why) {
 // save is (jg.LastSave says why), so that nothing reaches standard output
 // unless the whole answer does.
 bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
-  BuildAnswer(jg);
+  jg.SendMem(u"hd");  // the host drops the entities it handed over
   std::string bytes;
-  if (!jg.SaveTempBytes(bytes)) return false;
+  if (!jg.SaveLinesAsSolidsToBytes(bytes)) return false;
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
@@ -366,7 +366,7 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
   } else {
     // The answer is written while it is made, so that a whole drawing never
     // sits in memory twice.
-    saved = SaveConvertedAnswer(jg, out, step);
+    saved = SaveConvertedAnswerFromLines(jg, out, step);
   }
   SetEscProbe(nullptr);
   gProgress.Wipe();

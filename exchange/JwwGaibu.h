@@ -231,6 +231,10 @@ struct TJwwKind;
 // ---------------------------------------------------------------------------
 // A row of the reader's dispatch table, named in exchange/RecordRow.h.
 enum class RecordRow : uint8_t;
+// Where a streamed save's records go (exchange/Answer.h).
+namespace jww_answer {
+struct Sink;
+}
 
 class TJGdata {
  private:
@@ -496,6 +500,18 @@ class TJGdata {
   // was lost for lack of memory (t_MemLost stays, and saving refuses).
   bool S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
                     int32_t a5, int32_t a6, int32_t a7, int32_t a8);
+  // The answer of the line-to-solid conversion (ConvertLinesToSolids) and
+  // S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0), saved as S_EntAllSave saves
+  // it, without the conversion: every held line is written as the
+  // two-point solid the conversion makes of it, after every other entity,
+  // and the held data stays as it is. The same bytes, the same Escape
+  // probes, the same counts (Replayed) and outcome (LastSave). For a
+  // program that saves the answer and ends, where nothing can look at the
+  // held solids (line2solid, the window's OK).
+  bool SaveLinesAsSolids(const std::u16string& fn);
+  // The same answer's bytes into out instead of a file (standard output):
+  // the same refusals and LastSave; on failure out is empty.
+  bool SaveLinesAsSolidsToBytes(std::string& out);
   // As S_EntAll, but lines of curve runs are written last, each run in its
   // own "pl" ... "#" block.
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
@@ -644,6 +660,7 @@ class TJGdata {
   void S_EntMark(int32_t no, const Overrides& o);
   void S_EntDim(int32_t no, const Overrides& o);
   void S_EntSld2(int32_t no, const Overrides& o);
+  void S_EntSld2(const TJwwEntSld2& e, const Overrides& o);
   void S_EntSld3(int32_t no, const Overrides& o);
   void S_EntSld4(int32_t no, const Overrides& o);
   void S_EntSldC(int32_t no, const Overrides& o);
@@ -659,6 +676,15 @@ class TJGdata {
   // writes its next part into the output buffer (Replay.cpp).
   struct ReplayWalk;
   bool ReplayStep(ReplayWalk& w);
+  // The walk of S_EntAllSave and SaveLinesAsSolids, its records going
+  // straight into the answer's bytes, handed to save() a piece at a time;
+  // fn, when not empty, is where an answer abandoned or refused midway is
+  // saved instead (its closing records, or the refusal).
+  bool ReplaySave(const Overrides& o, bool linesAsSolids,
+                  const std::function<SaveResult(const std::function<SavePiece()>&)>& save,
+                  const std::u16string& fn);
+  // Refuses the save of an answer that lost a line for lack of memory.
+  void RefuseIncomplete();
 
   int32_t GetColNo(int32_t col) const;
   int32_t GetLtpNo(int32_t ltp) const;
@@ -677,12 +703,36 @@ class TJGdata {
   // written.
   bool PutAttr(Attr a, int32_t v);
 
-  // The record line a writer is building, reused from line to line: Line()
-  // starts it with a keyword, StoreLine() appends a copy of exactly its
-  // length to the output buffer (an answer may hold millions of lines).
+  // The record line a writer is building: Line() starts it with a keyword,
+  // the Add methods add its fields, StoreLine() ends it. It goes to the
+  // output buffer, built in line_ (reused from line to line) and stored as a
+  // copy of exactly its length (an answer may hold millions of lines); or,
+  // while a streamed save writes the answer (sink_), straight into the
+  // answer's bytes.
   std::u16string line_;
-  std::u16string& Line(std::u16string_view keyword);
+  jww_answer::Sink* sink_ = nullptr;
+  void Line(std::string_view keyword);
+  void AddRaw(std::string_view ascii);     // more of the keyword
+  void AddNum(double v);                   // a blank and the number (FltToStr)
+  void AddFirstNum(double v);              // the number, first on the line
+  void AddInt(int32_t v);                  // a blank and the integer
+  void AddHex(int32_t v);                  // the integer's hexadecimal digits
+  void AddText(std::u16string_view text);  // text as it is
   void StoreLine();
+  void BareLine(double x1, double y1, double x2, double y2);
+  void ArcSolid(std::string_view keyword, double x, double y, double r, double h, double ka,
+                double sa, double da);
+  // Appends one whole line to where the records go.
+  void PutLine(std::u16string_view s);
+  // Where the answer stands: lines written so far, to take back what
+  // follows (BitsThenRecord).
+  struct OutMark {
+    int32_t memN;
+    size_t bytes, lines;
+  };
+  OutMark Here() const;
+  void Back(const OutMark& m);
+  size_t LinesOut() const;
   // Makes room in the output buffer for the lines a replay of n index
   // entries is about to write (capacity only; lengths follow the block rule).
   void ReserveOutput(int32_t n);
@@ -863,3 +913,10 @@ enum class ConvertStep : uint8_t {
 // called before each step.
 bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn,
                          const std::function<void(ConvertStep)>& step = nullptr);
+
+// SaveConvertedAnswer's answer, saved the same way with the same outcome,
+// for a program that ends once it is saved: the held lines are written as
+// their solids without being converted first (TJGdata::SaveLinesAsSolids),
+// so that the container keeps its lines and no solid is ever held.
+bool SaveConvertedAnswerFromLines(TJGdata& jg, const std::u16string& fn,
+                                  const std::function<void(ConvertStep)>& step = nullptr);

@@ -80,3 +80,14 @@ bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn,
   if (step) step(ConvertStep::Writing);
   return jg.S_EntAllSave(fn, -1, -1, -1, -1, -1, -1, -1, 0);
 }
+
+bool SaveConvertedAnswerFromLines(TJGdata& jg, const std::u16string& fn,
+                                  const std::function<void(ConvertStep)>& step) {
+  if (step) step(ConvertStep::Started);
+  jg.SendMem(u"hd");  // the host drops the entities it handed over
+
+  // The lines become solids as the answer is written: nothing to do first.
+  if (step) step(ConvertStep::Converting);
+  if (step) step(ConvertStep::Writing);
+  return jg.SaveLinesAsSolids(fn);
+}

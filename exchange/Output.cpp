@@ -24,17 +24,26 @@
 namespace {
 
 // Upper-case hexadecimal of the value's 32-bit pattern, no leading zeros (at
-// least one digit): 10 gives "A", 16 gives "10", -1 gives "FFFFFFFF".
-void AppendHex(std::u16string& out, int32_t v) {
+// least one digit), at out; returns the end: 10 gives "A", 16 gives "10",
+// -1 gives "FFFFFFFF".
+char* PutHex(int32_t v, char* out) {
   uint32_t u = static_cast<uint32_t>(v);
-  char16_t digits[8];
+  char digits[8];
   int n = 0;
   do {
     const uint32_t d = u & 0xFu;
-    digits[n++] = static_cast<char16_t>(d < 10 ? u'0' + d : u'A' + (d - 10));
+    digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + (d - 10));
     u >>= 4;
   } while (u != 0);
-  while (n > 0) out += digits[--n];
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// Appends ASCII bytes to a UTF-16 line.
+void Widen(std::u16string& line, const char* p, size_t n) {
+  const size_t at = line.size();
+  line.resize(at + n);
+  WidenAscii(p, n, line.data() + at);
 }
 
 // Turns the buffer into the answer's bytes, a piece at a time: "hq" alone
@@ -119,15 +128,71 @@ int32_t WrapAdd(int32_t v, int32_t d) {
 
 // --- Output buffer and saving ------------------------------------------------
 
-std::u16string& TJGdata::Line(std::u16string_view keyword) {
-  line_.assign(keyword);
-  return line_;
+void TJGdata::Line(std::string_view keyword) {
+  if (sink_) {
+    sink_->piece.Append(keyword);
+  } else {
+    line_.clear();
+    Widen(line_, keyword.data(), keyword.size());
+  }
+}
+
+void TJGdata::AddRaw(std::string_view ascii) {
+  if (sink_) {
+    sink_->piece.Append(ascii);
+  } else {
+    Widen(line_, ascii.data(), ascii.size());
+  }
+}
+
+void TJGdata::AddNum(double v) {
+  if (sink_) {
+    char* p = sink_->piece.Room(kMaxFltChars + 1);
+    *p = ' ';
+    sink_->piece.Commit(PutFlt(v, p + 1));
+    return;
+  }
+  char buf[kMaxFltChars + 1];
+  buf[0] = ' ';
+  AddRaw(std::string_view(buf, static_cast<size_t>(PutFlt(v, buf + 1) - buf)));
+}
+
+void TJGdata::AddFirstNum(double v) {
+  if (sink_) {
+    char* p = sink_->piece.Room(kMaxFltChars);
+    sink_->piece.Commit(PutFlt(v, p));
+    return;
+  }
+  char buf[kMaxFltChars];
+  AddRaw(std::string_view(buf, static_cast<size_t>(PutFlt(v, buf) - buf)));
+}
+
+void TJGdata::AddInt(int32_t v) {
+  char buf[16];
+  buf[0] = ' ';
+  AddRaw(std::string_view(buf, static_cast<size_t>(PutInt(v, buf + 1) - buf)));
+}
+
+void TJGdata::AddHex(int32_t v) {
+  char buf[8];
+  AddRaw(std::string_view(buf, static_cast<size_t>(PutHex(v, buf) - buf)));
+}
+
+void TJGdata::AddText(std::u16string_view text) {
+  if (sink_) {
+    sink_->Text(text);
+  } else {
+    line_.append(text);
+  }
 }
 
 void TJGdata::StoreLine() {
+  if (sink_) {
+    sink_->EndLine();
+    return;
+  }
   std::u16string& slot = GrowAppend(t_Mem, t_MemN);
-  // A slot that a saved batch left with room enough takes the line in place:
-  // the streamed save refills the same thousand slots for a whole answer.
+  // A slot that a saved batch left with room enough takes the line in place.
   // Otherwise a string of exactly the line's length: the buffer may hold
   // millions of lines, and growing a slot by doubling would waste room.
   if (slot.capacity() >= line_.size()) {
@@ -138,9 +203,36 @@ void TJGdata::StoreLine() {
   }
 }
 
-void TJGdata::SendMem(std::u16string_view s) try {
+void TJGdata::PutLine(std::u16string_view s) {
+  if (sink_) {
+    sink_->Text(s);
+    sink_->EndLine();
+    return;
+  }
   std::u16string line(s);
   GrowAppend(t_Mem, t_MemN) = std::move(line);
+}
+
+TJGdata::OutMark TJGdata::Here() const {
+  return sink_ ? OutMark{t_MemN, sink_->piece.Size(), sink_->lines}
+               : OutMark{t_MemN, 0, static_cast<size_t>(t_MemN)};
+}
+
+void TJGdata::Back(const OutMark& m) {
+  if (sink_) {
+    sink_->Back(jww_answer::Sink::Mark{m.bytes, m.lines});
+    return;
+  }
+  for (int32_t i = m.memN; i < t_MemN; ++i) t_Mem[static_cast<size_t>(i)].clear();
+  t_MemN = m.memN;
+}
+
+size_t TJGdata::LinesOut() const {
+  return sink_ ? sink_->lines : static_cast<size_t>(t_MemN);
+}
+
+void TJGdata::SendMem(std::u16string_view s) try {
+  PutLine(s);
 } catch (...) {
   t_MemLost = true;
 }
@@ -174,8 +266,7 @@ std::string TJGdata::AnswerBytes(Replacements* replaced) const {
 bool TJGdata::SaveTempFile(const std::u16string& fn) {
   try {
     if (t_MemLost) {
-      LastSave = SaveResult{false, kIncomplete};
-      LastSave.cause = SaveResult::Cause::NoMemory;
+      RefuseIncomplete();
       return false;
     }
     // The answer goes to the disk a piece at a time, so that its bytes are
@@ -205,8 +296,7 @@ bool TJGdata::SaveTempBytes(std::string& out) {
   out.clear();
   LastSave = SaveResult{};
   if (t_MemLost) {
-    LastSave.reason = kIncomplete;
-    LastSave.cause = SaveResult::Cause::NoMemory;
+    RefuseIncomplete();
     return false;
   }
   Replacements replaced;
@@ -226,6 +316,11 @@ bool TJGdata::SaveTempBytes(std::string& out) {
   }
   LastSave.ok = true;
   return true;
+}
+
+void TJGdata::RefuseIncomplete() {
+  LastSave = SaveResult{false, kIncomplete};
+  LastSave.cause = SaveResult::Cause::NoMemory;
 }
 
 const char* TJGdata::AnswerEncodingName() const {
@@ -259,18 +354,16 @@ void TJGdata::S_Init() try {
 }
 
 void TJGdata::S_Comment(std::u16string_view s) try {
-  std::u16string& line = Line(u"h#");
-  line.append(s);
+  Line("h#");
+  AddText(s);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Area() try {
-  std::u16string& line = Line(u"hn");
-  for (double v : {AreaX1, AreaY1, AreaX2, AreaY2}) {
-    AppendFltField(line, v);
-  }
+  Line("hn");
+  for (double v : {AreaX1, AreaY1, AreaX2, AreaY2}) AddNum(v);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -282,23 +375,23 @@ void TJGdata::S_Area() try {
 // value differs from the last one written; writing it lowers the flag and
 // keeps the value.
 struct TJGdata::AttrRecord {
-  std::u16string_view keyword;
+  std::string_view keyword;
   bool TJGdata::*forced;
   int32_t TJGdata::*last;
   enum class Digits : uint8_t { Decimal, Hex } digits;
 };
 
 const TJGdata::AttrRecord TJGdata::kAttrRecords[] = {
-    {u"lg", &TJGdata::w_FlgLGrp, &TJGdata::w_LGrp, AttrRecord::Digits::Hex},      // LGrp
-    {u"ly", &TJGdata::w_FlgLay, &TJGdata::w_Lay, AttrRecord::Digits::Hex},        // Lay
-    {u"lc", &TJGdata::w_FlgCol, &TJGdata::w_Col, AttrRecord::Digits::Decimal},    // Col
-    {u"lt", &TJGdata::w_FlgLtp, &TJGdata::w_Ltp, AttrRecord::Digits::Decimal},    // Ltp
-    {u"lw", &TJGdata::w_FlgWid, &TJGdata::w_Wid, AttrRecord::Digits::Decimal},    // Wid
-    {u"cn", &TJGdata::w_FlgMjs, &TJGdata::w_Mjs, AttrRecord::Digits::Decimal},    // Mjs
-    {u"cc", &TJGdata::w_FlgMbs, &TJGdata::w_Mbs, AttrRecord::Digits::Decimal},    // Mbs
-    {u"cn\"$", &TJGdata::w_FlgFont, nullptr, AttrRecord::Digits::Decimal},        // Font
-    {u"pn", &TJGdata::w_FlgPCol, &TJGdata::w_PtCol, AttrRecord::Digits::Decimal}, // PCol
-    {u"lc10 ", &TJGdata::w_FlgSCol, &TJGdata::w_SlCol, AttrRecord::Digits::Decimal},  // SCol
+    {"lg", &TJGdata::w_FlgLGrp, &TJGdata::w_LGrp, AttrRecord::Digits::Hex},      // LGrp
+    {"ly", &TJGdata::w_FlgLay, &TJGdata::w_Lay, AttrRecord::Digits::Hex},        // Lay
+    {"lc", &TJGdata::w_FlgCol, &TJGdata::w_Col, AttrRecord::Digits::Decimal},    // Col
+    {"lt", &TJGdata::w_FlgLtp, &TJGdata::w_Ltp, AttrRecord::Digits::Decimal},    // Ltp
+    {"lw", &TJGdata::w_FlgWid, &TJGdata::w_Wid, AttrRecord::Digits::Decimal},    // Wid
+    {"cn", &TJGdata::w_FlgMjs, &TJGdata::w_Mjs, AttrRecord::Digits::Decimal},    // Mjs
+    {"cc", &TJGdata::w_FlgMbs, &TJGdata::w_Mbs, AttrRecord::Digits::Decimal},    // Mbs
+    {"cn\"$", &TJGdata::w_FlgFont, nullptr, AttrRecord::Digits::Decimal},        // Font
+    {"pn", &TJGdata::w_FlgPCol, &TJGdata::w_PtCol, AttrRecord::Digits::Decimal}, // PCol
+    {"lc10 ", &TJGdata::w_FlgSCol, &TJGdata::w_SlCol, AttrRecord::Digits::Decimal},  // SCol
 };
 
 const TJGdata::AttrRecord& TJGdata::Row(Attr a) {
@@ -319,11 +412,12 @@ void TJGdata::Settle(Attr a, int32_t v) {
 bool TJGdata::PutAttr(Attr a, int32_t v) {
   if (Unchanged(a, v)) return false;
   const AttrRecord& r = Row(a);
-  std::u16string& line = Line(r.keyword);
+  Line(r.keyword);
   if (r.digits == AttrRecord::Digits::Hex) {
-    AppendHex(line, v);
+    AddHex(v);
   } else {
-    AppendInt(line, v);
+    char buf[12];
+    AddRaw(std::string_view(buf, static_cast<size_t>(PutInt(v, buf) - buf)));
   }
   StoreLine();
   Settle(a, v);
@@ -376,14 +470,13 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
       mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
   if (Unchanged(Attr::Mjs, mjs) && !sizeDiffers) return;
   if (mjs != 0) {
-    std::u16string& line = Line(Row(Attr::Mjs).keyword);
-    AppendInt(line, mjs);
+    Line(Row(Attr::Mjs).keyword);
+    char buf[12];
+    AddRaw(std::string_view(buf, static_cast<size_t>(PutInt(mjs, buf) - buf)));
     StoreLine();
   } else {
-    std::u16string& line = Line(u"cn0");
-    for (double v : {mw, mh, md, static_cast<double>(col)}) {
-      AppendFltField(line, v);
-    }
+    Line("cn0");
+    for (double v : {mw, mh, md, static_cast<double>(col)}) AddNum(v);
     StoreLine();
     KeepTextSize(mw, mh, md, col);
   }
@@ -404,9 +497,9 @@ void TJGdata::S_Font(std::u16string_view fnt) try {
       (fnt.empty() || fnt == u"<>") ? std::u16string_view(CurFont) : fnt;
   if (!w_FlgFont && name == w_Font) return;
   // The double quote after "cn" keeps a name with blanks in one field.
-  std::u16string& line = Line(Row(Attr::Font).keyword);
-  line.append(name);
   std::u16string cached(name);
+  Line(Row(Attr::Font).keyword);
+  AddText(name);
   StoreLine();
   w_Font = std::move(cached);
   Settle(Attr::Font, 0);
@@ -437,6 +530,7 @@ void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
 }
 
 void TJGdata::S_Attr(int32_t att) {
+  if ((att & 31) == 0) return;  // most entities carry no bits
   S_Attr((att & 1) != 0, (att & 2) != 0, (att & 4) != 0, (att & 8) != 0, (att & 16) != 0);
 }
 

@@ -154,20 +154,52 @@ int32_t Find(std::u16string_view s, std::u16string_view sub) {
 
 }  // namespace
 
-// Every line holds at most one entity and most of a selection are lines:
-// room for as many index entries and lines as the file can hold spares the
-// arrays from moving while they grow. Only the capacity changes; the lengths
-// still follow the block rule, and untouched capacity costs no memory pages.
-// The shortest entity record, «pt 0 0» and its line end, takes 7 bytes, a
-// bare line record 8.
+namespace {
+
+// The fewest bytes a record of each kind takes in a file, its line end (LF)
+// included: «0 0 1 1», «ci 0 0 1», «ch 0 0 1 0 "», «msg» and «cs ...», ...
+// A file of n bytes holds at most n / kShortest[kind] entities of the kind.
+constexpr size_t kShortest[] = {
+    7,   // the index: «pt 0 0», the shortest entity record
+    8,   // line
+    9,   // circle
+    17,  // arc
+    13,  // text
+    7,   // point
+    13,  // mark
+    17,  // dimension: «msg» and «cs 0 0 1 0 "»
+    9,   // block
+    11,  // solid of 2 points
+    15,  // solid of 3 points
+    19,  // solid of 4 points
+    19,  // solid C
+    19,  // solid E
+    19,  // solid O
+    19,  // solid G
+};
+
+}  // namespace
+
+// Room for as many entities of every kind, and index entries, as the file
+// can hold spares the arrays from moving while they grow, and from holding
+// an old copy beside a new one twice their size. Only the capacity changes:
+// the lengths still follow the block rule, and on a platform where memory
+// that is reserved but never touched costs nothing, the room the file does
+// not fill costs nothing either. Elsewhere the arrays grow as they need.
 void TJGdata::ReserveForBytes(size_t bytes) {
-  // Address space is scarce in a 32-bit process: there the arrays grow as
-  // they need.
-  if (sizeof(void*) < 8) return;
-  const auto room = [](size_t n) { return (n / 1000 + 1) * 1000; };
+  if (!UntouchedMemoryIsFree()) return;
+  const auto room = [bytes](size_t kind) { return (bytes / kShortest[kind] / 1000 + 1) * 1000; };
   try {
-    if (EntNo.capacity() < room(bytes / 7)) EntNo.reserve(room(bytes / 7));
-    if (EntLine.capacity() < room(bytes / 8)) EntLine.reserve(room(bytes / 8));
+    if (EntNo.capacity() < room(ekRemoved)) {
+      EntNo.reserve(room(ekRemoved));
+      AdviseLargePages(EntNo.data(), EntNo.capacity() * sizeof(TJwwEntNo));
+    }
+    ForEachKind([&](auto row) {
+      auto& arr = row.Array(*this);
+      if (arr.capacity() >= room(static_cast<size_t>(row.kind))) return;
+      arr.reserve(room(static_cast<size_t>(row.kind)));
+      AdviseLargePages(arr.data(), arr.capacity() * sizeof(arr[0]));
+    });
   } catch (...) {
     // Without the room the arrays grow block by block as usual.
   }

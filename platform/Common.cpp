@@ -237,6 +237,15 @@ std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count, 
   return out;
 }
 
+void AppendEncoded(std::u16string_view s, SaveEncoding enc, std::string& out, Replacements* rep,
+                   size_t line) {
+  if (enc == SaveEncoding::Utf8Bom) {
+    AppendUtf8(s, out, rep, line);
+  } else {
+    AppendAnsi(s, out, rep, line);
+  }
+}
+
 void AppendEncodedLines(const std::u16string* lines, size_t n, SaveEncoding enc, bool mark,
                         std::string& out, Replacements* rep) {
   if (enc == SaveEncoding::Utf8Bom) {

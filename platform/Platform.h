@@ -138,6 +138,12 @@ void ForEachLine(std::string_view text, Fn&& fn) {
 enum class SaveEncoding { Ansi, Utf8Bom };
 std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count,
                         SaveEncoding enc);
+// Appends the bytes of s, a part of a line, as EncodeLines encodes it (in
+// UTF-8 or the ANSI code page, without a mark or a line end). When rep is
+// given, the characters written as "?" are counted there, as standing on
+// line `line`.
+void AppendEncoded(std::u16string_view s, SaveEncoding enc, std::string& out,
+                   Replacements* rep = nullptr, size_t line = 0);
 // Appends the bytes of n lines to out as EncodeLines encodes them, the UTF-8
 // mark first when mark is true: EncodeLines(lines, n, enc) equals this over
 // lines[0, n) with the mark. For writing an answer piece by piece.
@@ -217,6 +223,16 @@ bool FileRemove(const std::u16string& name);
 // anything). Lets an array that another is replacing give its memory back
 // while the other grows, so that the two are never whole at the same time.
 void DiscardPages(void* begin, void* end);
+
+// Whether memory that a process reserves but never touches costs it
+// nothing: true where large allocations are mapped page by page as they are
+// first written (64-bit POSIX). Then an array may be given room for the
+// most it could ever hold.
+bool UntouchedMemoryIsFree();
+// Says that the memory [p, p + bytes), a large array that will be written
+// from its start, may be backed by large pages where the system offers
+// them: far fewer page faults while it fills. Advice only.
+void AdviseLargePages(void* p, size_t bytes);
 
 // Full path of the running executable.
 std::u16string ExePath();

@@ -150,12 +150,13 @@ TEST_F(ToolFixture, StatusTextsAppearEachBeforeItsStep) {
   EXPECT_EQ(view.statuses[2].text, u"線\u2192線ソリッド\u3000変更中です");
   EXPECT_EQ(view.statuses[2].memN, 1);
   EXPECT_EQ(view.statuses[2].lineN, 1);
-  // The writing text once the lines are solids, before the replay that
-  // writes the file: nothing but "hd" is made yet, and the file is the
-  // host's.
+  // The writing text before the replay that writes the file, and the lines
+  // as solids with it: nothing but "hd" is made yet, and the file is the
+  // host's. (The window ends once the answer is saved, so the lines are
+  // written as their solids without being turned into held solids first.)
   EXPECT_EQ(view.statuses[3].text, u"ファイル生成中です");
   EXPECT_EQ(view.statuses[3].memN, 1);
-  EXPECT_EQ(view.statuses[3].lineN, 0);
+  EXPECT_EQ(view.statuses[3].lineN, 1);
   for (size_t i = 1; i < view.statuses.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(view.statuses[i].watched, kWorkedExample);
@@ -164,8 +165,9 @@ TEST_F(ToolFixture, StatusTextsAppearEachBeforeItsStep) {
 }
 
 // The answer goes to the file while the replay makes it: the output buffer
-// never holds more than a batch of it, however large the drawing, and the
-// bytes are those of the answer made whole in memory.
+// never holds more than a batch of it (its records now go straight into
+// the answer's bytes), however large the drawing, and the bytes are those
+// of the answer made whole in memory.
 TEST_F(ToolFixture, TheAnswerIsWrittenWhileItIsMadeNotHeldWhole) {
   std::string host = "lg0\r\nly1\r\n";
   for (int i = 0; i < 4000; ++i) {
@@ -187,16 +189,19 @@ TEST_F(ToolFixture, TheAnswerIsWrittenWhileItIsMadeNotHeldWhole) {
   // replay leaves it.
   static TForm1* probed;
   static int32_t most;
+  static int calls;
   probed = &form;
   most = 0;
+  calls = 0;
   SetEscProbe([] {
+    ++calls;
     if (probed->JG) most = std::max(most, probed->JG->t_MemN);
     return false;
   });
   form.Button1Click();
 
   EXPECT_EQ(ReadBytes(exchange), want);
-  EXPECT_GT(most, 0) << "the probe ran during the replay";
+  EXPECT_GT(calls, 100) << "the probe ran during the replay";
   EXPECT_LT(most, 2000) << "the buffer held the answer whole";
 }
 

@@ -91,7 +91,7 @@ void TForm1::FormClose() {
                             : step == ConvertStep::Converting ? Texts::StatusConverting
                                                               : Texts::StatusWriting);
       };
-      if (!SaveConvertedAnswer(*JG, file, status)) TellNotSaved(file);
+      if (!SaveConvertedAnswerFromLines(*JG, file, status)) TellNotSaved(file);
       SaveDatFile();
     } catch (...) {
       // Out of memory while building the answer: nothing is written, so
