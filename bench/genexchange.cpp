@@ -15,8 +15,9 @@
 //               of every kind and blocks; only codes the host takes
 //   lines       95 % lines, the rest as in mix
 //   texts       85 % texts, about 30 % of the file's bytes beyond ASCII
-//   shorttexts  texts of a few characters only (2,000,000 make about 44 MB)
-//   dims        dimensions only, short ones (1,500,000 make about 42 MB)
+//   shorttexts  texts of a few characters, and 5 % lines (2,000,000 make
+//               about 44 MB)
+//   dims        short dimensions, and 5 % lines (1,500,000 make about 42 MB)
 //   hostile     mix with arc solids of codes the host does not take, which
 //               the writers drop
 #include <algorithm>
@@ -394,12 +395,20 @@ class Generator {
       case Mix::Texts:  // about 85 % texts, the rest as in the drawing
         r = rng_.Chance(84) ? 780 : rng_.Below(1000);
         break;
-      case Mix::ShortTexts:
-        ShortText();
-        return 1;
-      case Mix::Dims:
-        ShortDim();
-        return 1;
+      case Mix::ShortTexts:  // and 5 % lines, for the converter to convert
+        if (rng_.Chance(95)) {
+          ShortText();
+          return 1;
+        }
+        r = 0;
+        break;
+      case Mix::Dims:  // and 5 % lines
+        if (rng_.Chance(95)) {
+          ShortDim();
+          return 1;
+        }
+        r = 0;
+        break;
     }
     if (r < 620) {  // line
       BareLine();

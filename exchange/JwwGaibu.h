@@ -609,8 +609,9 @@ class TJGdata {
   void SplitFields(std::string_view line);
   void JoinRest(std::string_view line, size_t p, size_t start, size_t i);
   // A field's text: its bytes decoded.
-  void DecodeField(std::string_view bytes, std::u16string& out) const;
-  std::u16string FieldText(std::string_view bytes) const;
+  void DecodeField(std::string_view bytes, std::u16string& out);
+  std::u16string FieldText(std::string_view bytes);
+  std::u16string decoded_;  // DecodeField's scratch, reused
   void ReserveForBytes(size_t bytes);
   // The written attributes' initial values (DataInit and S_Init).
   void ResetWrittenAttrs();

@@ -113,6 +113,14 @@ constexpr RowsByFirstUnit MakeRowsByFirstUnit() {
 
 constexpr RowsByFirstUnit kRowsByFirstUnit = MakeRowsByFirstUnit();
 
+// Whether kw begins with the keyword k (kw is at least as long): the
+// keywords are a few bytes, compared in place.
+bool SamePrefix(sv kw, sv k) {
+  for (size_t i = 0; i < k.size(); ++i)
+    if (kw[i] != k[i]) return false;
+  return true;
+}
+
 // The row that reads a line whose field 0 is kw and which has n fields.
 RecordRow FindRow(sv kw, int n) {
   // Every keyword begins with a letter or "#"; a line whose first field
@@ -122,7 +130,8 @@ RecordRow FindRow(sv kw, int n) {
     const size_t c = c0;
     for (uint8_t i = 0; i < kRowsByFirstUnit.count[c]; ++i) {
       const DispatchRow& r = kRows[kRowsByFirstUnit.rows[c][i]];
-      const bool hit = r.test == Test::Is ? kw == r.kw : kw.starts_with(r.kw);
+      const bool hit = r.test == Test::Is ? kw.size() == r.kw.size() && SamePrefix(kw, r.kw)
+                                          : kw.size() >= r.kw.size() && SamePrefix(kw, r.kw);
       if (hit && n >= r.minN && n <= r.maxN) return r.row;
     }
   }
@@ -359,19 +368,29 @@ void TJGdata::ParseTempLine(std::u16string_view line) {
   textEnc_ = enc;
 }
 
-void TJGdata::DecodeField(std::string_view bytes, std::u16string& out) const {
+void TJGdata::DecodeField(std::string_view bytes, std::u16string& out) {
   const size_t ascii = AsciiPrefix(bytes.data(), bytes.size());
   if (ascii == bytes.size()) {
     out.resize(ascii);
     WidenAscii(bytes.data(), ascii, out.data());
-  } else if (textEnc_ == TextEncoding::Ansi) {
-    if (!DecodeAnsiText(bytes, out)) out.clear();  // checked by the loader: never
+    return;
+  }
+  // Decoded in the scratch text, which takes one unit a byte, then copied
+  // at its exact length: a held text takes no more room than its units.
+  if (textEnc_ == TextEncoding::Ansi) {
+    if (!DecodeAnsiText(bytes, decoded_)) decoded_.clear();  // checked by the loader: never
   } else {
-    DecodeUtf8Loose(bytes, out);
+    DecodeUtf8Loose(bytes, decoded_);
+  }
+  if (out.capacity() < decoded_.size() || out.capacity() > 2 * decoded_.size() + 8) {
+    std::u16string exact(decoded_);
+    out.swap(exact);
+  } else {
+    out.assign(decoded_);
   }
 }
 
-std::u16string TJGdata::FieldText(std::string_view bytes) const {
+std::u16string TJGdata::FieldText(std::string_view bytes) {
   std::u16string out;
   DecodeField(bytes, out);
   return out;

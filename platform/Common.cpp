@@ -314,25 +314,6 @@ size_t FirstLineEnd(std::string_view bytes, bool crBefore) {
   return bytes[i + 1] == '\n' ? i + 2 : i + 1;
 }
 
-// Where the first byte of p[0, n) that is a NUL or lies beyond ASCII
-// stands, or n: the bytes before it are characters of their own in every
-// encoding read here.
-size_t PlainPrefix(const char* p, size_t n) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v)) |
-                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
-  }
-#endif
-  for (; i < n; ++i)
-    if (p[i] == 0 || (p[i] & 0x80) != 0) return i;
-  return n;
-}
-
 // The one reading of a file for LoadBytesInPieces: takes the file's bytes
 // as they come, finds the encoding by the byte-order mark, checks that
 // every byte decodes and none is a NUL, and hands over the body in runs of
@@ -431,28 +412,29 @@ class PieceReader {
     return true;
   }
 
-  // Checks one run of whole lines and hands it over. ASCII bytes are
+  // Checks one run of whole lines and hands it over: a NUL refuses it,
+  // and so do bytes that do not decode before it. ASCII bytes are
   // characters of their own in every encoding read here, so only the
-  // stretches from a byte beyond ASCII to the end of its line are decoded
-  // (a line end is never part of a longer character, so each stretch begins
-  // and ends on a character's boundary); a NUL ends the check there.
+  // stretches from a byte beyond ASCII to the end of its line are checked (a
+  // line end is never part of a longer character, so each stretch begins
+  // and ends on a character's boundary; the line end goes with it, so that
+  // a lead byte before it is told as the pair it makes, as the whole text's
+  // decoding tells it).
   bool Run(std::string_view bytes) {
     const char* p = bytes.data();
-    const size_t n = bytes.size();
-    for (size_t i = PlainPrefix(p, n); i < n; i += PlainPrefix(p + i, n - i)) {
-      if (p[i] == 0) {
-        SetNul(result_, runStart_ + i);
-        return false;
-      }
-      // The line end goes with the stretch: a lead byte before it is told
-      // as the pair it makes, as the whole text's decoding tells it.
-      size_t e = i;
-      while (e < n && p[e] != '\n' && p[e] != '\r' && p[e] != 0) ++e;
-      if (e < n && p[e] != 0) ++e;
-      if (!Check(bytes.substr(i, e - i), runStart_ + i)) return false;
+    const void* nulAt = std::memchr(p, 0, bytes.size());
+    const size_t n = nulAt ? static_cast<size_t>(static_cast<const char*>(nulAt) - p) : bytes.size();
+    for (size_t i = AsciiPrefix(p, n); i < n; i += AsciiPrefix(p + i, n - i)) {
+      size_t e = i + FindEither(p + i, n - i, '\r', '\n');
+      if (e < n) ++e;
+      if (!Check(std::string_view(p + i, e - i), runStart_ + i)) return false;
       i = e;
     }
-    runStart_ += n;
+    if (nulAt) {
+      SetNul(result_, runStart_ + n);
+      return false;
+    }
+    runStart_ += bytes.size();
     run_(bytes, result_.encoding);
     return true;
   }
@@ -461,21 +443,15 @@ class PieceReader {
   bool Check(std::string_view stretch, size_t at) {
     size_t bad = 0;
     std::string why;
-    bool ok;
-    if (result_.encoding == TextEncoding::Utf8) {
-      text_.resize(stretch.size());
-      size_t written = 0;
-      ok = DecodeUtf8(stretch.data(), stretch.size(), text_.data(), written, bad, why);
-    } else {
-      ok = DecodeAnsi(stretch, text_, bad, why);
-    }
+    const bool ok = result_.encoding == TextEncoding::Utf8
+                        ? CheckUtf8(stretch.data(), stretch.size(), bad, why)
+                        : CheckAnsi(stretch, bad, why);
     if (!ok) SetUndecodable(result_, result_.encoding, at + bad, why);
     return ok;
   }
 
   std::function<void(std::string_view, TextEncoding)> run_;
   std::string carry_;
-  std::u16string text_;
   LoadResult result_;
   size_t total_ = 0;
   size_t runStart_ = 0;  // offset in the file of the next run's first byte

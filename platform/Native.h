@@ -144,6 +144,9 @@ const char* AnsiName();
 // not decode and why = one readable sentence.
 bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad,
                 std::string& why);
+// Whether bytes decode strictly in the ANSI code page, as DecodeAnsi tells
+// it, without making their text.
+bool CheckAnsi(std::string_view bytes, size_t& bad, std::string& why);
 // Appends s in the ANSI code page; every code unit that the code page cannot
 // represent becomes "?" (counted in rep, when given, as standing on line
 // `line`).

@@ -256,6 +256,20 @@ bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written, size_t&
   return true;
 }
 
+bool CheckUtf8(const char* p, size_t n, size_t& bad, std::string& why) {
+  const auto* s = reinterpret_cast<const unsigned char*>(p);
+  for (size_t i = AsciiPrefix(p, n); i < n; i += AsciiPrefix(p + i, n - i)) {
+    const Decoded d = DecodeChar(s + i, n - i);
+    if (d.fault != Fault::None) {
+      bad = i;
+      why = FaultText(d);
+      return false;
+    }
+    i += d.len;
+  }
+  return true;
+}
+
 std::u16string Utf8ToU16(std::string_view text) {
   std::u16string out(text.size(), u'\0');  // never more units than bytes
   const char* p = text.data();

@@ -94,6 +94,17 @@ inline unsigned Match16(const char* p, char a, char b, char c, char d) {
 }
 #endif
 
+// Whether the sixteen bytes at p are all ASCII.
+inline bool AllAscii16(const char* p) {
+#if defined(__SSE2__)
+  return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0;
+#else
+  for (int k = 0; k < 16; ++k)
+    if (static_cast<unsigned char>(p[k]) >= 0x80) return false;
+  return true;
+#endif
+}
+
 // Position of the first byte among p[0, n) that is a or b, or n.
 inline size_t FindEither(const char* p, size_t n, char a, char b) {
   size_t i = 0;
@@ -129,6 +140,9 @@ inline size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, cha
 // written counts the units decoded before it either way.
 bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written, size_t& bad,
                 std::string& why);
+// Whether p[0, n) is strict UTF-8, as DecodeUtf8 tells it (bad and why
+// the same), without making its text.
+bool CheckUtf8(const char* p, size_t n, size_t& bad, std::string& why);
 // Forgiving UTF-8 to UTF-16 (see above).
 std::u16string Utf8ToU16(std::string_view s);
 

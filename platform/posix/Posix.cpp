@@ -303,86 +303,117 @@ std::string WhyNoFile(const std::string& p, int e) {
 
 const char* AnsiName() { return "CP932"; }
 
-bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::string& why) {
+namespace {
+
+// The one walk over CP932 bytes of DecodeAnsi and CheckAnsi: out, when
+// given, takes the units (room for one a byte). A lead byte takes its trail
+// byte along, even an ASCII one such as "\" or "@". Sixteen ASCII bytes in
+// a row go at once; the others one by one, so that a text of short words
+// between its characters costs no call per word.
+bool WalkCp932(std::string_view bytes, char16_t* out, size_t& written, size_t& bad,
+               std::string& why) {
   const size_t n = bytes.size();
-  text.resize(n);
   const char* p = bytes.data();
   const auto* s = reinterpret_cast<const unsigned char*>(p);
-  char16_t* out = text.data();
   Cp932* t = nullptr;
   size_t i = 0, o = 0;
-  while (i < n && WidenAsciiRun(p, n, i, out, o)) {
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      if (n - i >= 16 && AllAscii16(p + i)) {
+        if (out) WidenAscii(p + i, 16, out + o);
+        i += 16;
+        o += 16;
+      } else {
+        if (out) out[o] = b;
+        ++o;
+        ++i;
+      }
+      continue;
+    }
     if (!t && !(t = Cp932::Get())) {
       bad = i;
       why = "the system offers no CP932 converter";
       return false;
     }
-    // Bytes beyond ASCII, a lead byte with its trail byte (which may be an
-    // ASCII byte such as "\" or "@") counting as one character.
-    while (i < n && s[i] >= 0x80) {
-      const unsigned char b = s[i];
-      if (t->IsLead(b)) {
-        if (i + 1 >= n) {
-          bad = i;
-          why = "the text ends after the lead byte of a double-byte character";
-          return false;
-        }
-        const char16_t u = t->Pairs(b)[s[i + 1]];
-        if (u == 0) {
-          bad = i;
-          char hex[16];
-          std::snprintf(hex, sizeof hex, "0x%02X 0x%02X", b, s[i + 1]);
-          why = std::string("the byte pair ") + hex + " is not a character of the code page";
-          return false;
-        }
-        out[o++] = u;
-        i += 2;
-      } else {
-        const char16_t u = t->Single(b);
-        if (u == 0) {
-          bad = i;
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "0x%02X", b);
-          why = std::string("the byte ") + hex + " is not a character of the code page";
-          return false;
-        }
-        out[o++] = u;
-        ++i;
+    if (t->IsLead(b)) {
+      if (i + 1 >= n) {
+        bad = i;
+        why = "the text ends after the lead byte of a double-byte character";
+        return false;
       }
+      const char16_t u = t->Pairs(b)[s[i + 1]];
+      if (u == 0) {
+        bad = i;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%02X 0x%02X", b, s[i + 1]);
+        why = std::string("the byte pair ") + hex + " is not a character of the code page";
+        return false;
+      }
+      if (out) out[o] = u;
+      ++o;
+      i += 2;
+    } else {
+      const char16_t u = t->Single(b);
+      if (u == 0) {
+        bad = i;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", b);
+        why = std::string("the byte ") + hex + " is not a character of the code page";
+        return false;
+      }
+      if (out) out[o] = u;
+      ++o;
+      ++i;
     }
   }
-  text.resize(o);
+  written = o;
   return true;
+}
+
+}  // namespace
+
+bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::string& why) {
+  text.resize(bytes.size());
+  size_t written = 0;
+  if (!WalkCp932(bytes, text.data(), written, bad, why)) return false;
+  text.resize(written);
+  return true;
+}
+
+bool CheckAnsi(std::string_view bytes, size_t& bad, std::string& why) {
+  size_t written = 0;
+  return WalkCp932(bytes, nullptr, written, bad, why);
 }
 
 void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
   const size_t n = s.size();
+  const size_t at = out.size();
+  out.resize(at + 2 * n);  // two bytes a unit at most
+  char* o = out.data() + at;
   const uint16_t* encode = nullptr;
-  for (size_t i = 0; i < n;) {
-    const size_t run = AsciiPrefix16(s.data() + i, n - i);
-    if (run) {
-      const size_t at = out.size();
-      out.resize(at + run);
-      NarrowAscii(s.data() + i, run, out.data() + at);
-      i += run;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t u = s[i];
+    if (u < 0x80) {
+      *o++ = static_cast<char>(u);
+      continue;
     }
-    for (; i < n && s[i] >= 0x80; ++i) {
-      if (!encode) {
-        Cp932* t = Cp932::Get();
-        encode = t ? t->Encoding() : nullptr;
-      }
-      const uint16_t code = encode ? encode[s[i]] : 0;
-      if (code == 0) {
-        out += '?';
-        NoteReplaced(s, i, rep, line);
-      } else if (code < 0x100) {
-        out += static_cast<char>(code);
-      } else {
-        out += static_cast<char>(code >> 8);
-        out += static_cast<char>(code & 0xFF);
-      }
+    if (!encode) {
+      Cp932* t = Cp932::Get();
+      encode = t ? t->Encoding() : nullptr;
+    }
+    const uint16_t code = encode ? encode[u] : 0;
+    if (code == 0) {
+      *o++ = '?';
+      NoteReplaced(s, i, rep, line);
+    } else if (code < 0x100) {
+      *o++ = static_cast<char>(code);
+    } else {
+      *o++ = static_cast<char>(code >> 8);
+      *o++ = static_cast<char>(code & 0xFF);
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
 }
 
 }  // namespace m428_platform

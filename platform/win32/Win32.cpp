@@ -184,6 +184,22 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
   return true;
 }
 
+bool CheckAnsi(std::string_view bytes, size_t& bad, std::string& why) {
+  // The system's size query refuses what does not decode; only then is the
+  // first fault looked for, by decoding.
+  if (bytes.empty()) return true;
+  if (!Acp().utf8 && bytes.size() < 0x7FFFFFFF &&
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                          static_cast<int>(bytes.size()), nullptr, 0) > 0) {
+    // A lead byte at the very end is taken by the size query as one
+    // character; DecodeAnsi refuses it.
+    const unsigned char last = static_cast<unsigned char>(bytes.back());
+    if (!Acp().lead[last]) return true;
+  }
+  std::u16string text;
+  return DecodeAnsi(bytes, text, bad, why);
+}
+
 // Appends the code page's bytes for a run of non-ASCII BMP units, only when
 // they read back as exactly the same units: a unit the code page maps one
 // way only (to bytes that read back as another character, or that the
