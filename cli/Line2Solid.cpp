@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -305,7 +306,13 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
   const std::string outName = toStdout ? std::string("standard output") : outArg;
   const std::u16string out = Utf8ToU16(outArg);
 
-  TJGdata jg;
+  // Left to the system at exit (KeepUntilExit), whatever the outcome.
+  auto held = std::make_unique<TJGdata>();
+  TJGdata& jg = *held;
+  struct Keep {
+    std::unique_ptr<TJGdata>& held;
+    ~Keep() { KeepUntilExit(std::move(held)); }
+  } keep{held};
   uintmax_t inBytes = 0;
   // The progress line: asked for, a large input, a terminal to show it on.
   const auto progress = [&] {

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -921,3 +922,10 @@ bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn,
 // so that the container keeps its lines and no solid is ever held.
 bool SaveConvertedAnswerFromLines(TJGdata& jg, const std::u16string& fn,
                                   const std::function<void(ConvertStep)>& step = nullptr);
+
+// For a program that ends once its answer is saved (line2solid, the
+// window): keeps jg until the process ends instead of freeing it now, since
+// freeing every array and text of a large drawing takes time that nothing
+// needs; the container kept before, if any, is freed. What is kept stays
+// reachable, so that a leak check finds nothing lost.
+void KeepUntilExit(std::unique_ptr<TJGdata> jg);

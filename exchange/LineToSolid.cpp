@@ -4,6 +4,7 @@
 // exactly this, and so does the C interface.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "exchange/JwwGaibu.h"
@@ -90,4 +91,11 @@ bool SaveConvertedAnswerFromLines(TJGdata& jg, const std::u16string& fn,
   if (step) step(ConvertStep::Converting);
   if (step) step(ConvertStep::Writing);
   return jg.SaveLinesAsSolids(fn);
+}
+
+void KeepUntilExit(std::unique_ptr<TJGdata> jg) {
+  // Never destroyed: the pointer's holder outlives every static destructor.
+  static auto* const kept = new std::unique_ptr<TJGdata>();
+  kept->reset();
+  *kept = std::move(jg);
 }

@@ -106,9 +106,10 @@ void TForm1::FormClose() {
     }
   }
   // A second close (the window layer closing after a button already did)
-  // finds nothing left to do.
+  // finds nothing left to do. Closing the window ends the tool: the
+  // container is left to the system at exit.
   OKflag_ = false;
-  JG.reset();
+  if (JG) KeepUntilExit(std::move(JG));
 }
 
 void TForm1::TellNotSaved(const std::u16string& file) {
