@@ -607,6 +607,8 @@ class TJGdata {
   using RunReader = std::function<void(std::string_view run, TextEncoding enc)>;
   bool OpenWith(const std::function<LoadResult(const RunReader&)>& load);
   void ParseLine(std::string_view line);
+  // The count of a kind's entities (kinds 1..15).
+  int32_t* CountOf(int32_t kind);
   void SplitFields(std::string_view line);
   void JoinRest(std::string_view line, size_t p, size_t start, size_t i);
   // A field's text: its bytes decoded.
@@ -695,15 +697,17 @@ class TJGdata {
   // each (Output.cpp), in the order of the force flags.
   enum class Attr : uint8_t { LGrp, Lay, Col, Ltp, Wid, Mjs, Mbs, Font, PCol, SCol };
   struct AttrRecord;
-  static const AttrRecord kAttrRecords[];
-  static const AttrRecord& Row(Attr a);
+  static constexpr AttrRecord RecordOf(Attr a);
   // The record's flag is down and v is the value last written: nothing to write.
-  bool Unchanged(Attr a, int32_t v) const;
+  template <Attr A>
+  bool Unchanged(int32_t v) const;
   // The record was written with v: its flag goes down and v is kept.
-  void Settle(Attr a, int32_t v);
+  template <Attr A>
+  void Settle(int32_t v);
   // Writes the record with its one integer v unless Unchanged; true when
   // written.
-  bool PutAttr(Attr a, int32_t v);
+  template <Attr A>
+  bool PutAttr(int32_t v);
 
   // The record line a writer is building: Line() starts it with a keyword,
   // the Add methods add its fields, StoreLine() ends it. It goes to the

@@ -369,8 +369,9 @@ void TJGdata::S_Area() try {
   t_MemLost = true;
 }
 
-// The attribute records: one row each, its keyword, its force flag and the
-// last value written (none for the font, whose value is a text). Every
+// The attribute records: one row each (RecordOf), its keyword, its force
+// flag and the last value written (none for the font, whose value is a
+// text). Every
 // record follows the same rule: written while its flag is raised or its
 // value differs from the last one written; writing it lowers the flag and
 // keeps the value.
@@ -381,58 +382,61 @@ struct TJGdata::AttrRecord {
   enum class Digits : uint8_t { Decimal, Hex } digits;
 };
 
-const TJGdata::AttrRecord TJGdata::kAttrRecords[] = {
-    {"lg", &TJGdata::w_FlgLGrp, &TJGdata::w_LGrp, AttrRecord::Digits::Hex},      // LGrp
-    {"ly", &TJGdata::w_FlgLay, &TJGdata::w_Lay, AttrRecord::Digits::Hex},        // Lay
-    {"lc", &TJGdata::w_FlgCol, &TJGdata::w_Col, AttrRecord::Digits::Decimal},    // Col
-    {"lt", &TJGdata::w_FlgLtp, &TJGdata::w_Ltp, AttrRecord::Digits::Decimal},    // Ltp
-    {"lw", &TJGdata::w_FlgWid, &TJGdata::w_Wid, AttrRecord::Digits::Decimal},    // Wid
-    {"cn", &TJGdata::w_FlgMjs, &TJGdata::w_Mjs, AttrRecord::Digits::Decimal},    // Mjs
-    {"cc", &TJGdata::w_FlgMbs, &TJGdata::w_Mbs, AttrRecord::Digits::Decimal},    // Mbs
-    {"cn\"$", &TJGdata::w_FlgFont, nullptr, AttrRecord::Digits::Decimal},        // Font
-    {"pn", &TJGdata::w_FlgPCol, &TJGdata::w_PtCol, AttrRecord::Digits::Decimal}, // PCol
-    {"lc10 ", &TJGdata::w_FlgSCol, &TJGdata::w_SlCol, AttrRecord::Digits::Decimal},  // SCol
-};
-
-const TJGdata::AttrRecord& TJGdata::Row(Attr a) {
-  return kAttrRecords[static_cast<size_t>(a)];
+constexpr TJGdata::AttrRecord TJGdata::RecordOf(Attr a) {
+  using D = AttrRecord::Digits;
+  switch (a) {
+    case Attr::LGrp: return {"lg", &TJGdata::w_FlgLGrp, &TJGdata::w_LGrp, D::Hex};
+    case Attr::Lay: return {"ly", &TJGdata::w_FlgLay, &TJGdata::w_Lay, D::Hex};
+    case Attr::Col: return {"lc", &TJGdata::w_FlgCol, &TJGdata::w_Col, D::Decimal};
+    case Attr::Ltp: return {"lt", &TJGdata::w_FlgLtp, &TJGdata::w_Ltp, D::Decimal};
+    case Attr::Wid: return {"lw", &TJGdata::w_FlgWid, &TJGdata::w_Wid, D::Decimal};
+    case Attr::Mjs: return {"cn", &TJGdata::w_FlgMjs, &TJGdata::w_Mjs, D::Decimal};
+    case Attr::Mbs: return {"cc", &TJGdata::w_FlgMbs, &TJGdata::w_Mbs, D::Decimal};
+    case Attr::Font: return {"cn\"$", &TJGdata::w_FlgFont, nullptr, D::Decimal};
+    case Attr::PCol: return {"pn", &TJGdata::w_FlgPCol, &TJGdata::w_PtCol, D::Decimal};
+    case Attr::SCol: return {"lc10 ", &TJGdata::w_FlgSCol, &TJGdata::w_SlCol, D::Decimal};
+  }
+  return {"", &TJGdata::w_FlgLGrp, nullptr, D::Decimal};
 }
 
-bool TJGdata::Unchanged(Attr a, int32_t v) const {
-  const AttrRecord& r = Row(a);
+template <TJGdata::Attr A>
+bool TJGdata::Unchanged(int32_t v) const {
+  constexpr AttrRecord r = RecordOf(A);
   return !(this->*r.forced) && v == this->*r.last;
 }
 
-void TJGdata::Settle(Attr a, int32_t v) {
-  const AttrRecord& r = Row(a);
-  if (r.last) this->*r.last = v;
+template <TJGdata::Attr A>
+void TJGdata::Settle(int32_t v) {
+  constexpr AttrRecord r = RecordOf(A);
+  if constexpr (r.last != nullptr) this->*r.last = v;
   this->*r.forced = false;
 }
 
-bool TJGdata::PutAttr(Attr a, int32_t v) {
-  if (Unchanged(a, v)) return false;
-  const AttrRecord& r = Row(a);
+template <TJGdata::Attr A>
+bool TJGdata::PutAttr(int32_t v) {
+  if (Unchanged<A>(v)) return false;
+  constexpr AttrRecord r = RecordOf(A);
   Line(r.keyword);
-  if (r.digits == AttrRecord::Digits::Hex) {
+  if constexpr (r.digits == AttrRecord::Digits::Hex) {
     AddHex(v);
   } else {
     char buf[12];
     AddRaw(std::string_view(buf, static_cast<size_t>(PutInt(v, buf) - buf)));
   }
   StoreLine();
-  Settle(a, v);
+  Settle<A>(v);
   return true;
 }
 
 void TJGdata::S_LGrp(int32_t lgrp) try {
   // The host reads a layer relative to its group: restate it after a group.
-  if (PutAttr(Attr::LGrp, lgrp)) w_FlgLay = true;
+  if (PutAttr<Attr::LGrp>(lgrp)) w_FlgLay = true;
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Lay(int32_t lay) try {
-  PutAttr(Attr::Lay, lay);
+  PutAttr<Attr::Lay>(lay);
 } catch (...) {
   t_MemLost = true;
 }
@@ -440,13 +444,13 @@ void TJGdata::S_Lay(int32_t lay) try {
 void TJGdata::S_Col(int32_t col, int32_t mode) try {
   // The solid colour is left as it stands: "lc" does not state it, so a
   // solid colour that was never written since S_Init stays forced.
-  PutAttr(Attr::Col, mode == 1 ? GetColNo(col) : col);
+  PutAttr<Attr::Col>(mode == 1 ? GetColNo(col) : col);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Ltp(int32_t ltp, int32_t mode) try {
-  PutAttr(Attr::Ltp, mode == 1 ? GetLtpNo(ltp) : ltp);
+  PutAttr<Attr::Ltp>(mode == 1 ? GetLtpNo(ltp) : ltp);
 } catch (...) {
   t_MemLost = true;
 }
@@ -456,7 +460,7 @@ void TJGdata::S_Wid(int32_t wid) try {
   if (!WidF) return;
   if (wid == -1) wid = CurWid;
   if (wid < 0 || wid > 30000) wid = 0;
-  PutAttr(Attr::Wid, wid);
+  PutAttr<Attr::Wid>(wid);
 } catch (...) {
   t_MemLost = true;
 }
@@ -468,9 +472,9 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
   // Type 0 carries its size and colour: another one is another record.
   const bool sizeDiffers =
       mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
-  if (Unchanged(Attr::Mjs, mjs) && !sizeDiffers) return;
+  if (Unchanged<Attr::Mjs>(mjs) && !sizeDiffers) return;
   if (mjs != 0) {
-    Line(Row(Attr::Mjs).keyword);
+    Line(RecordOf(Attr::Mjs).keyword);
     char buf[12];
     AddRaw(std::string_view(buf, static_cast<size_t>(PutInt(mjs, buf) - buf)));
     StoreLine();
@@ -480,13 +484,13 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
     StoreLine();
     KeepTextSize(mw, mh, md, col);
   }
-  Settle(Attr::Mjs, mjs);
+  Settle<Attr::Mjs>(mjs);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Mbs(int32_t mbs) try {
-  PutAttr(Attr::Mbs, mbs < 0 || mbs > 8 ? 0 : mbs);
+  PutAttr<Attr::Mbs>(mbs < 0 || mbs > 8 ? 0 : mbs);
 } catch (...) {
   t_MemLost = true;
 }
@@ -498,17 +502,17 @@ void TJGdata::S_Font(std::u16string_view fnt) try {
   if (!w_FlgFont && name == w_Font) return;
   // The double quote after "cn" keeps a name with blanks in one field.
   std::u16string cached(name);
-  Line(Row(Attr::Font).keyword);
+  Line(RecordOf(Attr::Font).keyword);
   AddText(name);
   StoreLine();
   w_Font = std::move(cached);
-  Settle(Attr::Font, 0);
+  Settle<Attr::Font>(0);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_PCol(int32_t col, int32_t mode) try {
-  PutAttr(Attr::PCol, mode == 1 ? GetColNo(col) : col);
+  PutAttr<Attr::PCol>(mode == 1 ? GetColNo(col) : col);
 } catch (...) {
   t_MemLost = true;
 }
@@ -517,8 +521,8 @@ void TJGdata::S_SCol(int32_t col) try {
   if (col < 0 || col > 0xFFFFFF) col = 0;
   // "lc10 v" sets both the colour (10) and the solid colour: it is needed
   // whenever either is not already in force.
-  if (!Unchanged(Attr::Col, 10)) w_FlgSCol = true;
-  if (PutAttr(Attr::SCol, col)) Settle(Attr::Col, 10);
+  if (!Unchanged<Attr::Col>(10)) w_FlgSCol = true;
+  if (PutAttr<Attr::SCol>(col)) Settle<Attr::Col>(10);
 } catch (...) {
   t_MemLost = true;
 }

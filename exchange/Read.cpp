@@ -121,6 +121,33 @@ bool SamePrefix(sv kw, sv k) {
   return true;
 }
 
+// The kinds an entity row may append to: one, a text or a dimension for a
+// text record, one of the three point solids for "sl".
+struct RowKinds {
+  int n;
+  int32_t kind[3];
+};
+
+RowKinds KindsOfRow(RecordRow row) {
+  switch (row) {
+    case R::Circle: return {1, {ekCircle}};
+    case R::Arc: return {1, {ekArc}};
+    case R::Text: return {2, {ekText, ekDim}};
+    case R::Point: return {1, {ekPoint}};
+    case R::Mark: return {1, {ekMark}};
+    case R::Block: return {1, {ekBlock}};
+    case R::SolidSl2:
+    case R::SolidSl3:
+    case R::SolidSl4: return {3, {ekSolid2, ekSolid3, ekSolid4}};
+    case R::SolidC: return {1, {ekSolidC}};
+    case R::SolidE: return {1, {ekSolidE}};
+    case R::SolidO: return {1, {ekSolidO}};
+    case R::SolidG: return {1, {ekSolidG}};
+    case R::BareLine: return {1, {ekLine}};
+    default: return {0, {}};
+  }
+}
+
 // The row that reads a line whose field 0 is kw and which has n fields.
 RecordRow FindRow(sv kw, int n) {
   // Every keyword begins with a letter or "#"; a line whose first field
@@ -396,6 +423,12 @@ std::u16string TJGdata::FieldText(std::string_view bytes) {
   return out;
 }
 
+int32_t* TJGdata::CountOf(int32_t kind) {
+  int32_t* count = nullptr;
+  VisitKind(kind, [&](auto row) { count = &row.Count(*this); });
+  return count;
+}
+
 void TJGdata::ParseLine(std::string_view line) {
   try {
     SplitFields(line);
@@ -414,18 +447,19 @@ void TJGdata::ParseLine(std::string_view line) {
     }
     return;
   }
-  // The index count and every kind's count (the table's calls are unrolled
-  // at compile time into fixed offsets: this runs per entity).
-  int32_t saved[ekSolidG + 1];
-  saved[ekRemoved] = EntN;
-  ForEachKind([&](auto kind) { saved[kind.kind] = kind.Count(*this); });
+  // The index count and the counts of the kinds the record may append to
+  // (this runs per entity).
+  const RowKinds kinds = KindsOfRow(row);
+  const int32_t savedN = EntN;
+  int32_t saved[3] = {};
+  for (int k = 0; k < kinds.n; ++k) saved[k] = *CountOf(kinds.kind[k]);
   try {
     ReadEntityRecord(row);
   } catch (...) {
     // Out of memory while the arrays grew: drop the half-appended entity so
     // that every index entry still points at an element.
-    EntN = saved[ekRemoved];
-    ForEachKind([&](auto kind) { kind.Count(*this) = saved[kind.kind]; });
+    EntN = savedN;
+    for (int k = 0; k < kinds.n; ++k) *CountOf(kinds.kind[k]) = saved[k];
     readLost_ = true;
   }
 }
