@@ -142,7 +142,6 @@ struct Sink {
   Bytes piece;            // the answer's bytes not yet handed to the file
   size_t lines = 0;       // lines of the answer so far (those before the sink's too)
   Replacements replaced;  // characters written as "?", the first with its line
-  std::string scratch;    // a text's bytes beyond ASCII, encoded
 
   // Where the answer stands, to take back what follows.
   struct Mark {
@@ -167,17 +166,16 @@ struct Sink {
       return;
     }
     Replacements rep;
-    scratch.clear();
+    char* p = piece.Room(3 * n);  // three bytes a unit at most
     if (!breaker) {
-      AppendEncoded(s, enc, scratch, &rep, lines + 1);
+      piece.Commit(PutEncoded(s, enc, p, &rep, lines + 1));
     } else {
       std::u16string safe(s);
       for (char16_t& c : safe) {
         if (c == u'\r' || c == u'\n' || c == u'\0') c = u' ';
       }
-      AppendEncoded(safe, enc, scratch, &rep, lines + 1);
+      piece.Commit(PutEncoded(safe, enc, p, &rep, lines + 1));
     }
-    piece.Append(scratch);
     if (rep.count != 0) {
       if (replaced.count == 0) {
         replaced.first = rep.first;

@@ -505,8 +505,9 @@ class TJGdata {
   // S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0), saved as S_EntAllSave saves
   // it, without the conversion: every held line is written as the
   // two-point solid the conversion makes of it, after every other entity,
-  // and the held data stays as it is. The same bytes, the same Escape
-  // probes, the same counts (Replayed) and outcome (LastSave). For a
+  // and the held data stays as it is. For a container whose index names
+  // held entities only (as a file read gives it): the same bytes, the same
+  // Escape probes, the same counts (Replayed) and outcome (LastSave). For a
   // program that saves the answer and ends, where nothing can look at the
   // held solids (line2solid, the window's OK).
   bool SaveLinesAsSolids(const std::u16string& fn);
@@ -604,9 +605,13 @@ class TJGdata {
   // Reading (exchange/Read*.cpp). A line is read as the file's bytes; only
   // the fields that hold text are decoded, in textEnc_ (the ANSI code page
   // or UTF-8).
-  using RunReader = std::function<void(std::string_view run, TextEncoding enc)>;
-  bool OpenWith(const std::function<LoadResult(const RunReader&)>& load);
-  void ParseLine(std::string_view line);
+  bool OpenWith(const std::function<LoadResult(const RunTaker&)>& load);
+  // Reads one line of a file (offset: its first byte's in the file; ended:
+  // 1 when a line end follows it); false, with fault saying where, when its
+  // tail does not decode.
+  bool ParseLine(std::string_view line, size_t ended, size_t offset, LoadResult& fault);
+  void ReadRecord(std::string_view line);
+  bool CoversTail(std::string_view field) const;
   // The count of a kind's entities (kinds 1..15).
   int32_t* CountOf(int32_t kind);
   void SplitFields(std::string_view line);
@@ -615,6 +620,13 @@ class TJGdata {
   void DecodeField(std::string_view bytes, std::u16string& out);
   std::u16string FieldText(std::string_view bytes);
   std::u16string decoded_;  // DecodeField's scratch, reused
+  // Reading a file: its tails decode strictly (strict_). The tail of the
+  // line being read, from its first double quote on, when it holds bytes
+  // beyond ASCII that the loader left unchecked; whether a field that holds
+  // it decoded.
+  bool strict_ = false;
+  std::string_view tail_;
+  bool tailDecoded_ = false;
   void ReserveForBytes(size_t bytes);
   // The written attributes' initial values (DataInit and S_Init).
   void ResetWrittenAttrs();

@@ -1,6 +1,7 @@
 // Reading the exchange file: loading, the line grammar, the record dispatch
 // and the header, attribute, run and indicated-point records. The entity
 // records are read in ReadEntities.cpp.
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -242,19 +243,19 @@ void TJGdata::ReserveForBytes(size_t bytes) {
 }
 
 bool TJGdata::OpenTempFile(const std::u16string& fn) {
-  return OpenWith([&](const RunReader& run) {
-    return LoadBytesInPieces(fn, [this](size_t bytes) { ReserveForBytes(bytes); }, run);
+  return OpenWith([&](const RunTaker& run) {
+    return LoadBytesInPieces(fn, [this](size_t bytes) { ReserveForBytes(bytes); }, run, true);
   });
 }
 
 bool TJGdata::OpenTempBytes(std::string_view bytes) {
-  return OpenWith([&](const RunReader& run) {
+  return OpenWith([&](const RunTaker& run) {
     ReserveForBytes(bytes.size());
-    return LoadMemoryInPieces(bytes, run);
+    return LoadMemoryInPieces(bytes, run, true);
   });
 }
 
-bool TJGdata::OpenWith(const std::function<LoadResult(const RunReader&)>& load) {
+bool TJGdata::OpenWith(const std::function<LoadResult(const RunTaker&)>& load) {
   // All or nothing: what the container held before comes back whole when
   // the file cannot be read to its end (a fault far into it, the file
   // changing while it is read, memory running out).
@@ -273,13 +274,27 @@ bool TJGdata::OpenWith(const std::function<LoadResult(const RunReader&)>& load) 
   // neither its bytes nor its text are ever held beside the entities read
   // from it, and what is read is what was checked. Only the fields that
   // hold text are decoded; the runs are in the ANSI code page for a file
-  // without a mark, otherwise in UTF-8.
+  // without a mark, otherwise in UTF-8. The loader leaves the bytes of a
+  // line from its first double quote on to this reader (where the texts
+  // stand), which decodes them strictly or checks them (ParseLine): each
+  // text is walked once.
   bool handed = false;
+  LoadResult fault;
   try {
-    LastLoad = load([this, &handed](std::string_view run, TextEncoding enc) {
+    LastLoad = load([&](std::string_view run, TextEncoding enc, size_t offset) {
       handed = true;
       textEnc_ = enc;
-      ForEachLine(run, [this](std::string_view line) { ParseLine(line); });
+      strict_ = true;
+      bool ok = true;
+      const char* const runEnd = run.data() + run.size();
+      ForEachLine(run, [&](std::string_view line) {
+        if (!ok) return;
+        // The line end after the line, when there is one, goes with its
+        // tail's check, as the loader's checks take it.
+        const size_t ended = line.data() + line.size() < runEnd ? 1 : 0;
+        ok = ParseLine(line, ended, offset + static_cast<size_t>(line.data() - run.data()), fault);
+      });
+      return ok;
     });
   } catch (const std::bad_alloc&) {
     // The loader ran out of memory for a piece: told as every shortage of
@@ -289,6 +304,13 @@ bool TJGdata::OpenWith(const std::function<LoadResult(const RunReader&)>& load) 
     LastLoad.reason = "Not enough memory to read the file.";
   }
   textEnc_ = TextEncoding::Utf8;
+  strict_ = false;
+  if (fault.status == LoadResult::DecodeFailed) {
+    // A text that does not decode: the loader's result up to it, its fault.
+    fault.encoding = LastLoad.encoding;
+    fault.bytes = LastLoad.bytes;
+    LastLoad = fault;
+  }
   if (LastLoad && readLost_) {
     // A part of the selection could not be held. Answering with the rest
     // would make the host drop what is missing, so nothing read is kept.
@@ -390,9 +412,13 @@ void TJGdata::ParseTempLine(std::u16string_view line) {
     return;
   }
   const TextEncoding enc = textEnc_;
+  const bool strict = strict_;
   textEnc_ = TextEncoding::Utf8;
-  ParseLine(bytes);
+  strict_ = false;
+  LoadResult none;
+  ParseLine(bytes, 0, 0, none);
   textEnc_ = enc;
+  strict_ = strict;
 }
 
 void TJGdata::DecodeField(std::string_view bytes, std::u16string& out) {
@@ -400,14 +426,30 @@ void TJGdata::DecodeField(std::string_view bytes, std::u16string& out) {
   if (ascii == bytes.size()) {
     out.resize(ascii);
     WidenAscii(bytes.data(), ascii, out.data());
+    tailDecoded_ |= CoversTail(bytes);
     return;
   }
   // Decoded in the scratch text, which takes one unit a byte, then copied
-  // at its exact length: a held text takes no more room than its units.
+  // at its exact length: a held text takes no more room than its units. A
+  // line's tail, which the loader left unchecked, is decoded strictly: a
+  // field that does not decode is left empty, and the tail's check tells
+  // why (ParseLine).
+  bool ok = true;
   if (textEnc_ == TextEncoding::Ansi) {
-    if (!DecodeAnsiText(bytes, decoded_)) decoded_.clear();  // checked by the loader: never
+    ok = DecodeAnsiText(bytes, decoded_);
+  } else if (strict_) {
+    decoded_.resize(bytes.size());
+    size_t written = 0, bad = 0;
+    std::string why;
+    ok = DecodeUtf8(bytes.data(), bytes.size(), decoded_.data(), written, bad, why);
+    decoded_.resize(written);
   } else {
     DecodeUtf8Loose(bytes, decoded_);
+  }
+  if (!ok) {
+    decoded_.clear();
+  } else {
+    tailDecoded_ |= CoversTail(bytes);
   }
   if (out.capacity() < decoded_.size() || out.capacity() > 2 * decoded_.size() + 8) {
     std::u16string exact(decoded_);
@@ -415,6 +457,16 @@ void TJGdata::DecodeField(std::string_view bytes, std::u16string& out) {
   } else {
     out.assign(decoded_);
   }
+}
+
+// Whether a field holds the whole of the line's tail (from its first
+// double quote on): the field joined at that quote, or one that runs from
+// before the tail's start to the line's end.
+bool TJGdata::CoversTail(std::string_view field) const {
+  if (tail_.empty()) return false;
+  if (!fldJoin_.empty() && field.data() == fldJoin_.data() && field.size() == fldJoin_.size())
+    return true;
+  return field.data() <= tail_.data() && field.data() + field.size() == tail_.data() + tail_.size();
 }
 
 std::u16string TJGdata::FieldText(std::string_view bytes) {
@@ -429,7 +481,26 @@ int32_t* TJGdata::CountOf(int32_t kind) {
   return count;
 }
 
-void TJGdata::ParseLine(std::string_view line) {
+bool TJGdata::ParseLine(std::string_view line, size_t ended, size_t offset, LoadResult& fault) {
+  // The line's tail, from its first double quote on, when the loader left
+  // its bytes beyond ASCII unchecked: they must decode whether the record
+  // reads them or not.
+  tail_ = std::string_view();
+  tailDecoded_ = false;
+  if (strict_) {
+    if (const void* q = std::memchr(line.data(), '"', line.size())) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(q) - line.data()) + 1;
+      tail_ = line.substr(at);
+      if (AsciiPrefix(tail_.data(), tail_.size()) == tail_.size()) tail_ = std::string_view();
+    }
+  }
+  ReadRecord(line);
+  if (tail_.empty() || tailDecoded_) return true;
+  const std::string_view checked(tail_.data(), tail_.size() + ended);
+  return CheckText(textEnc_, checked, offset + static_cast<size_t>(tail_.data() - line.data()), fault);
+}
+
+void TJGdata::ReadRecord(std::string_view line) {
   try {
     SplitFields(line);
   } catch (...) {  // out of memory joining a quoted field

@@ -365,6 +365,7 @@ void TJGdata::ReserveOutput(int32_t n) {
 struct TJGdata::ReplayWalk {
   const Overrides& o;
   int32_t n;  // index entries to write
+  bool linesAsSolids = false;
   int32_t lines = 0;  // held lines written as solids after them
   int32_t i = 0;
   enum class Stage { Open, Entities, Done } stage = Stage::Open;
@@ -417,7 +418,7 @@ bool TJGdata::ReplayStep(ReplayWalk& w) {
             }
           } else {
             const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
-            if (!(w.lines > 0 && e.yn == ekLine)) S_EntOne(e.yn, e.no, w.o);
+            if (!(w.linesAsSolids && e.yn == ekLine)) S_EntOne(e.yn, e.no, w.o);
           }
           return true;
         }
@@ -590,7 +591,7 @@ bool TJGdata::ReplaySave(const Overrides& o, bool linesAsSolids,
   }
 
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
-  ReplayWalk walk{o, n, linesAsSolids ? HeldCount(ekLine) : 0};
+  ReplayWalk walk{o, n, linesAsSolids, linesAsSolids ? HeldCount(ekLine) : 0};
   bool done = false;
   const bool refuse = RefuseReplacement;
   bool refused = false;

@@ -246,6 +246,15 @@ void AppendEncoded(std::u16string_view s, SaveEncoding enc, std::string& out, Re
   }
 }
 
+char* PutEncoded(std::u16string_view s, SaveEncoding enc, char* out, Replacements* rep,
+                 size_t line) {
+  if (enc == SaveEncoding::Utf8Bom) {
+    if (rep) Utf8Length(s, rep, line);  // counts the lone surrogates written as "?"
+    return PutUtf8(s, out);
+  }
+  return PutAnsi(s, out, rep, line);
+}
+
 void AppendEncodedLines(const std::u16string* lines, size_t n, SaveEncoding enc, bool mark,
                         std::string& out, Replacements* rep) {
   if (enc == SaveEncoding::Utf8Bom) {
@@ -323,11 +332,11 @@ size_t FirstLineEnd(std::string_view bytes, bool crBefore) {
 // UTF-8.
 class PieceReader {
  public:
-  explicit PieceReader(std::function<void(std::string_view, TextEncoding)> run)
-      : run_(std::move(run)) {}
+  PieceReader(RunTaker run, bool uncheckedTails)
+      : run_(std::move(run)), uncheckedTails_(uncheckedTails) {}
 
   // False to stop reading: a run did not decode or held a NUL (result()
-  // says where).
+  // says where), or the taker stopped it.
   bool Take(std::string_view bytes) {
     total_ += bytes.size();
     if (!marked_) {
@@ -365,7 +374,8 @@ class PieceReader {
       if (!result_) return false;
       std::string utf8;
       AppendUtf8(text, utf8);  // no lone surrogate is left: each character converts
-      if (!utf8.empty()) run_(utf8, TextEncoding::Utf8);
+      // Decoded whole and strictly: nothing is left unchecked.
+      if (!utf8.empty()) return run_(utf8, TextEncoding::Utf8, 0);
       return true;
     }
     const bool go = carry_.empty() || Run(carry_);
@@ -420,37 +430,39 @@ class PieceReader {
   // and ends on a character's boundary; the line end goes with it, so that
   // a lead byte before it is told as the pair it makes, as the whole text's
   // decoding tells it).
+  //
+  // With uncheckedTails, the bytes of a line from its first double quote on
+  // are left to the taker, which decodes them strictly or checks them.
   bool Run(std::string_view bytes) {
     const char* p = bytes.data();
     const void* nulAt = std::memchr(p, 0, bytes.size());
     const size_t n = nulAt ? static_cast<size_t>(static_cast<const char*>(nulAt) - p) : bytes.size();
     for (size_t i = AsciiPrefix(p, n); i < n; i += AsciiPrefix(p + i, n - i)) {
       size_t e = i + FindEither(p + i, n - i, '\r', '\n');
-      if (e < n) ++e;
-      if (!Check(std::string_view(p + i, e - i), runStart_ + i)) return false;
-      i = e;
+      size_t end = e < n ? e + 1 : e;
+      if (uncheckedTails_) {
+        // The line's first quote, which may stand before the stretch.
+        size_t start = i;
+        while (start > 0 && p[start - 1] != '\n' && p[start - 1] != '\r') --start;
+        const void* q = std::memchr(p + start, '"', e - start);
+        if (q) end = std::min(end, static_cast<size_t>(static_cast<const char*>(q) - p));
+      }
+      if (i < end && !CheckText(result_.encoding, std::string_view(p + i, end - i), runStart_ + i,
+                                result_))
+        return false;
+      i = e < n ? e + 1 : e;
     }
     if (nulAt) {
       SetNul(result_, runStart_ + n);
       return false;
     }
+    const size_t at = runStart_;
     runStart_ += bytes.size();
-    run_(bytes, result_.encoding);
-    return true;
+    return run_(bytes, result_.encoding, at);
   }
 
-  // Whether a stretch, which begins with a byte beyond ASCII, decodes.
-  bool Check(std::string_view stretch, size_t at) {
-    size_t bad = 0;
-    std::string why;
-    const bool ok = result_.encoding == TextEncoding::Utf8
-                        ? CheckUtf8(stretch.data(), stretch.size(), bad, why)
-                        : CheckAnsi(stretch, bad, why);
-    if (!ok) SetUndecodable(result_, result_.encoding, at + bad, why);
-    return ok;
-  }
-
-  std::function<void(std::string_view, TextEncoding)> run_;
+  RunTaker run_;
+  const bool uncheckedTails_;
   std::string carry_;
   LoadResult result_;
   size_t total_ = 0;
@@ -518,9 +530,18 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
   return DecodeText(bytes, text);
 }
 
+bool CheckText(TextEncoding enc, std::string_view bytes, size_t offset, LoadResult& r) {
+  size_t bad = 0;
+  std::string why;
+  const bool ok = enc == TextEncoding::Utf8 ? CheckUtf8(bytes.data(), bytes.size(), bad, why)
+                                            : CheckAnsi(bytes, bad, why);
+  if (!ok) SetUndecodable(r, enc, offset + bad, why);
+  return ok;
+}
+
 LoadResult LoadBytesInPieces(const std::u16string& path, const std::function<void(size_t)>& size,
-                             const std::function<void(std::string_view, TextEncoding)>& piece) {
-  PieceReader reader(piece);
+                             const RunTaker& piece, bool uncheckedTails) {
+  PieceReader reader(piece, uncheckedTails);
   bool stopped = false;
   size_t fileSize = 0;
   LoadResult r = ReadFileOnce(
@@ -543,9 +564,8 @@ LoadResult LoadBytesInPieces(const std::u16string& path, const std::function<voi
   return out;
 }
 
-LoadResult LoadMemoryInPieces(std::string_view bytes,
-                              const std::function<void(std::string_view, TextEncoding)>& piece) {
-  PieceReader reader(piece);
+LoadResult LoadMemoryInPieces(std::string_view bytes, const RunTaker& piece, bool uncheckedTails) {
+  PieceReader reader(piece, uncheckedTails);
   const bool done = reader.Take(bytes) && reader.Finish();
   LoadResult out = reader.result();
   out.bytes = bytes.size();

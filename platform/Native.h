@@ -152,6 +152,9 @@ bool CheckAnsi(std::string_view bytes, size_t& bad, std::string& why);
 // `line`).
 void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep = nullptr,
                 size_t line = 0);
+// The same bytes written at out, which has room for two a unit; returns
+// the end.
+char* PutAnsi(std::u16string_view s, char* out, Replacements* rep = nullptr, size_t line = 0);
 
 // Size of the pieces ReadFileOnce hands over. One small buffer is reused:
 // its pages stay in the cache from piece to piece, and the buffers that take

@@ -71,24 +71,36 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text);
 // Reads and decodes a whole file. On failure text is empty.
 LoadResult LoadTextFile(const std::u16string& path, std::u16string& text);
 
+// What takes the runs of LoadBytesInPieces: run(bytes, enc, offset), the
+// offset of the run's first byte in the file; false stops the reading.
+using RunTaker = std::function<bool(std::string_view bytes, TextEncoding enc, size_t offset)>;
+
 // Reads a whole file once, a piece at a time, without ever holding the
-// whole file, and hands its bytes to piece(bytes, enc) as they are read, in
-// runs of whole lines (a CR LF pair is never cut; the last run may lack its
-// line end), enc saying their encoding: the ANSI code page for a file
-// without a byte-order mark, otherwise UTF-8 without the mark (a UTF-16
-// file's text is gathered whole and handed over as UTF-8). Every byte handed over was checked to
-// decode, and none is a NUL: the result for the same file is LoadTextFile's.
-// size(n) is called first with the file's size in bytes (room to make for
-// what it holds). Should the reading fail after runs were handed over
-// (bytes further on that do not decode, a NUL, the file changing while it
-// is read), the caller drops what it got.
+// whole file, and hands its bytes to run() as they are read, in runs of
+// whole lines (a CR LF pair is never cut; the last run may lack its line
+// end), in the encoding enc: the ANSI code page for a file without a
+// byte-order mark, otherwise UTF-8 without the mark (a UTF-16 file's text is
+// gathered whole and handed over as UTF-8, at offset 0). Every byte handed
+// over was checked to decode, and none is a NUL: the result for the same
+// file is LoadTextFile's. With uncheckedTails, the bytes of each line from
+// its first double quote on are not checked (NULs excepted): the taker
+// decodes them strictly, or checks them with CheckText, and refuses the
+// file itself when they do not decode. size(n) is called first with the
+// file's size in bytes (room to make for what it holds). Should the reading
+// fail after runs were handed over (bytes further on that do not decode, a
+// NUL, the file changing while it is read), the caller drops what it got;
+// when the taker stops it, the result says nothing of why.
 LoadResult LoadBytesInPieces(const std::u16string& path,
-                             const std::function<void(size_t bytes)>& size,
-                             const std::function<void(std::string_view piece, TextEncoding enc)>& piece);
+                             const std::function<void(size_t bytes)>& size, const RunTaker& run,
+                             bool uncheckedTails = false);
 // As LoadBytesInPieces, for a file's bytes already in memory (read from a
 // pipe, for instance): the same encodings, checks, runs and result.
-LoadResult LoadMemoryInPieces(
-    std::string_view bytes, const std::function<void(std::string_view piece, TextEncoding enc)>& piece);
+LoadResult LoadMemoryInPieces(std::string_view bytes, const RunTaker& run,
+                              bool uncheckedTails = false);
+// Checks bytes in enc (the ANSI code page or UTF-8) as the loaders do; when
+// they do not decode, false, and r says where (offset being that of
+// bytes[0] in the file) and why.
+bool CheckText(TextEncoding enc, std::string_view bytes, size_t offset, LoadResult& r);
 // Decodes bytes in the ANSI code page (checked by LoadBytesInPieces, or
 // failing as DecodeText does); false when they do not decode.
 bool DecodeAnsiText(std::string_view bytes, std::u16string& text);
@@ -144,6 +156,10 @@ std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count,
 // line `line`.
 void AppendEncoded(std::u16string_view s, SaveEncoding enc, std::string& out,
                    Replacements* rep = nullptr, size_t line = 0);
+// The same bytes written at out, which has room for three a unit; returns
+// the end.
+char* PutEncoded(std::u16string_view s, SaveEncoding enc, char* out, Replacements* rep = nullptr,
+                 size_t line = 0);
 // Appends the bytes of n lines to out as EncodeLines encodes them, the UTF-8
 // mark first when mark is true: EncodeLines(lines, n, enc) equals this over
 // lines[0, n) with the mark. For writing an answer piece by piece.

@@ -346,17 +346,21 @@ TEST_F(Hostile, Utf16TextOutsideCp932IsNotChangedByTheAnswer) {
     std::ifstream in(dir_ / "JWC_TEMP.TXT", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
-  for (const bool streamed : {false, true}) {
-    SCOPED_TRACE(streamed ? "S_EntAllSave" : "S_EntAll + SaveTempFile");
+  for (const char* how : {"S_EntAll + SaveTempFile", "S_EntAllSave", "the programs' answer"}) {
+    SCOPED_TRACE(how);
     TJGdata jg;
     ASSERT_TRUE(Load(jg, host));
     ASSERT_EQ(jg.EntText[0].st, u"\u7DDA\U0002000B");
     jg.RefuseReplacement = true;
     jg.S_Init();
-    jg.SendMem(u"hd");
-    if (streamed) {
+    const std::string_view way = how;
+    if (way == "the programs' answer") {
+      EXPECT_FALSE(SaveConvertedAnswerFromLines(jg, file));  // "hd" first, as the others
+    } else if (way == "S_EntAllSave") {
+      jg.SendMem(u"hd");
       EXPECT_FALSE(jg.S_EntAllSave(file, -1, -1, -1, -1, -1, -1, -1, 0));
     } else {
+      jg.SendMem(u"hd");
       jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
       EXPECT_FALSE(jg.SaveTempFile(file));
     }

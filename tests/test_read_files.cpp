@@ -434,6 +434,45 @@ TEST_F(ReadFiles, AFileThatFailsFarIntoItLeavesTheContainerAsItWas) {
   }
 }
 
+// The loader leaves the bytes after a line's first double quote (where the
+// texts stand) to the reader, which decodes them strictly where a record
+// reads them and checks them where none does: either way a file whose
+// bytes do not decode is refused, with the offset and reason of the whole
+// text's decoding.
+TEST_F(ReadFiles, BytesThatDoNotDecodeAfterAQuoteAreRefusedWhateverReadsThem) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"in a text", "0 0 1 1\r\nch 0 0 1 0 \"\x82\xA0\x81\x20\r\n0 0 2 2\r\n"},
+      {"in a line no record reads", "0 0 1 1 \"\x82\xA0\x81\x20\r\n0 0 2 2\r\n"},
+      {"in a name", "lgn A\"\xFF\r\n0 0 2 2\r\n"},
+      {"after a quote inside a field", "ch 0 0 1 0 a\"b\x81\r\n"},
+      {"after an equal sign and a quote", "file=C:\\x \"\x81\x7F\r\n"},
+      {"a lead byte at the end of a text", "ch 0 0 1 0 \"ab\x82"},
+      {"UTF-8 text", "\xEF\xBB\xBF" "ch 0 0 1 0 \"\xE3\x81\x82\xC3\x28\r\n"},
+      {"UTF-8 line no record reads", "\xEF\xBB\xBF" "pt 1 \"\xE3\x81\r\n0 0 1 1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write(c.bytes);
+    std::u16string text;
+    const LoadResult whole = LoadTextFile(path, text);
+    ASSERT_EQ(whole.status, LoadResult::DecodeFailed);
+    TJGdata jg;
+    EXPECT_FALSE(jg.OpenTempFile(path));
+    EXPECT_EQ(jg.LastLoad.status, LoadResult::DecodeFailed);
+    EXPECT_EQ(jg.LastLoad.errorOffset, whole.errorOffset);
+    EXPECT_EQ(jg.LastLoad.reason, whole.reason);
+    EXPECT_EQ(jg.LastLoad.encoding, whole.encoding);
+    EXPECT_EQ(jg.EntN, 0);
+    TJGdata fromMemory;
+    EXPECT_FALSE(fromMemory.OpenTempBytes(c.bytes));
+    EXPECT_EQ(fromMemory.LastLoad.errorOffset, whole.errorOffset);
+    EXPECT_EQ(fromMemory.EntN, 0);
+  }
+}
+
 TEST_F(ReadFiles, MissingFileOrFolderReadsNothing) {
   for (const std::u16string& path :
        {(dir_ / "missing.txt").u16string(), dir_.u16string(), std::u16string()}) {

@@ -72,9 +72,10 @@ Pieces LoadPieces(const std::u16string& path) {
         ++p.sizeCalls;
         p.sizeHint = n;
       },
-      [&p](std::string_view piece, TextEncoding enc) {
+      [&p](std::string_view piece, TextEncoding enc, size_t) {
         p.pieces.emplace_back(piece);
         p.encodings.push_back(enc);
+        return true;
       });
   return p;
 }

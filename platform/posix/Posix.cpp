@@ -387,10 +387,13 @@ bool CheckAnsi(std::string_view bytes, size_t& bad, std::string& why) {
 }
 
 void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
-  const size_t n = s.size();
   const size_t at = out.size();
-  out.resize(at + 2 * n);  // two bytes a unit at most
-  char* o = out.data() + at;
+  out.resize(at + 2 * s.size());  // two bytes a unit at most
+  out.resize(static_cast<size_t>(PutAnsi(s, out.data() + at, rep, line) - out.data()));
+}
+
+char* PutAnsi(std::u16string_view s, char* o, Replacements* rep, size_t line) {
+  const size_t n = s.size();
   const uint16_t* encode = nullptr;
   for (size_t i = 0; i < n; ++i) {
     const char16_t u = s[i];
@@ -413,7 +416,7 @@ void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size
       *o++ = static_cast<char>(code & 0xFF);
     }
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  return o;
 }
 
 }  // namespace m428_platform

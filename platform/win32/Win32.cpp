@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -269,6 +270,13 @@ void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size
       i = j;
     }
   }
+}
+
+char* PutAnsi(std::u16string_view s, char* out, Replacements* rep, size_t line) {
+  std::string bytes;
+  AppendAnsi(s, bytes, rep, line);
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
 }
 
 }  // namespace m428_platform
