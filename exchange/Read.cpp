@@ -287,12 +287,21 @@ bool TJGdata::OpenWith(const std::function<LoadResult(const RunTaker&)>& load) {
       strict_ = true;
       bool ok = true;
       const char* const runEnd = run.data() + run.size();
+      // The next byte beyond ASCII: the lines before it have no tail to
+      // look at. One pass over the run finds them all.
+      const char* high = run.data() + AsciiPrefix(run.data(), run.size());
       ForEachLine(run, [&](std::string_view line) {
         if (!ok) return;
+        const char* const end = line.data() + line.size();
+        if (high >= end) {
+          ReadRecord(line);
+          return;
+        }
         // The line end after the line, when there is one, goes with its
         // tail's check, as the loader's checks take it.
-        const size_t ended = line.data() + line.size() < runEnd ? 1 : 0;
+        const size_t ended = end < runEnd ? 1 : 0;
         ok = ParseLine(line, ended, offset + static_cast<size_t>(line.data() - run.data()), fault);
+        high = end + AsciiPrefix(end, static_cast<size_t>(runEnd - end));
       });
       return ok;
     });
@@ -490,14 +499,15 @@ bool TJGdata::ParseLine(std::string_view line, size_t ended, size_t offset, Load
   if (strict_) {
     if (const void* q = std::memchr(line.data(), '"', line.size())) {
       const size_t at = static_cast<size_t>(static_cast<const char*>(q) - line.data()) + 1;
-      tail_ = line.substr(at);
-      if (AsciiPrefix(tail_.data(), tail_.size()) == tail_.size()) tail_ = std::string_view();
+      if (AsciiPrefix(line.data() + at, line.size() - at) < line.size() - at) tail_ = line.substr(at);
     }
   }
   ReadRecord(line);
-  if (tail_.empty() || tailDecoded_) return true;
-  const std::string_view checked(tail_.data(), tail_.size() + ended);
-  return CheckText(textEnc_, checked, offset + static_cast<size_t>(tail_.data() - line.data()), fault);
+  const std::string_view tail = tail_;
+  tail_ = std::string_view();  // the lines read without a look at their tail have none
+  if (tail.empty() || tailDecoded_) return true;
+  const std::string_view checked(tail.data(), tail.size() + ended);
+  return CheckText(textEnc_, checked, offset + static_cast<size_t>(tail.data() - line.data()), fault);
 }
 
 void TJGdata::ReadRecord(std::string_view line) {

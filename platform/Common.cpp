@@ -441,11 +441,23 @@ class PieceReader {
       size_t e = i + FindEither(p + i, n - i, '\r', '\n');
       size_t end = e < n ? e + 1 : e;
       if (uncheckedTails_) {
-        // The line's first quote, which may stand before the stretch.
-        size_t start = i;
-        while (start > 0 && p[start - 1] != '\n' && p[start - 1] != '\r') --start;
-        const void* q = std::memchr(p + start, '"', e - start);
-        if (q) end = std::min(end, static_cast<size_t>(static_cast<const char*>(q) - p));
+        // A quote before the stretch on its line (looking back, a text's
+        // quote stands just before it) leaves it all to the taker; else
+        // the line's first quote after the stretch's start ends the check.
+        bool quoted = false;
+        for (size_t k = i; k > 0; --k) {
+          const char c = p[k - 1];
+          if (c == '"') {
+            quoted = true;
+            break;
+          }
+          if (c == '\n' || c == '\r') break;
+        }
+        if (quoted) {
+          end = i;
+        } else if (const void* q = std::memchr(p + i, '"', e - i)) {
+          end = static_cast<size_t>(static_cast<const char*>(q) - p);
+        }
       }
       if (i < end && !CheckText(result_.encoding, std::string_view(p + i, end - i), runStart_ + i,
                                 result_))
