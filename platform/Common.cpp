@@ -437,10 +437,32 @@ class PieceReader {
     const char* p = bytes.data();
     const void* nulAt = std::memchr(p, 0, bytes.size());
     const size_t n = nulAt ? static_cast<size_t>(static_cast<const char*>(nulAt) - p) : bytes.size();
+    if (!CheckStretches(bytes, n, uncheckedTails_)) {
+      // A fault: one in a tail before it, which the taker would have met
+      // first, comes first.
+      if (uncheckedTails_) CheckStretches(bytes, result_.errorOffset - runStart_, false);
+      return false;
+    }
+    if (nulAt) {
+      // The bytes before a NUL, tails included, decode first.
+      if (uncheckedTails_ && !CheckStretches(bytes, n, false)) return false;
+      SetNul(result_, runStart_ + n);
+      return false;
+    }
+    const size_t at = runStart_;
+    runStart_ += bytes.size();
+    return run_(bytes, result_.encoding, at);
+  }
+
+  // Checks the stretches beyond ASCII of bytes[0, n), leaving the lines'
+  // tails out when tails is set; false, with result_ saying where, at the
+  // first that does not decode.
+  bool CheckStretches(std::string_view bytes, size_t n, bool tails) {
+    const char* p = bytes.data();
     for (size_t i = AsciiPrefix(p, n); i < n; i += AsciiPrefix(p + i, n - i)) {
       size_t e = i + FindEither(p + i, n - i, '\r', '\n');
       size_t end = e < n ? e + 1 : e;
-      if (uncheckedTails_) {
+      if (tails) {
         // A quote before the stretch on its line (looking back, a text's
         // quote stands just before it) leaves it all to the taker; else
         // the line's first quote after the stretch's start ends the check.
@@ -464,13 +486,7 @@ class PieceReader {
         return false;
       i = e < n ? e + 1 : e;
     }
-    if (nulAt) {
-      SetNul(result_, runStart_ + n);
-      return false;
-    }
-    const size_t at = runStart_;
-    runStart_ += bytes.size();
-    return run_(bytes, result_.encoding, at);
+    return true;
   }
 
   RunTaker run_;

@@ -452,6 +452,11 @@ TEST_F(ReadFiles, BytesThatDoNotDecodeAfterAQuoteAreRefusedWhateverReadsThem) {
       {"a lead byte at the end of a text", "ch 0 0 1 0 \"ab\x82"},
       {"UTF-8 text", "\xEF\xBB\xBF" "ch 0 0 1 0 \"\xE3\x81\x82\xC3\x28\r\n"},
       {"UTF-8 line no record reads", "\xEF\xBB\xBF" "pt 1 \"\xE3\x81\r\n0 0 1 1\r\n"},
+      // The first fault comes first, wherever the loader and the reader meet
+      // theirs: one in a font's quoted name before a name the loader checks
+      // (a fuzzer's find), one in a text before a NUL.
+      {"a tail before a later fault", "\xEF\xBB\xBF" "cn\"$\x82l\r\nlgn\x8aK\r\n"},
+      {"a tail before a NUL", std::string("ch 0 0 1 0 \"\x81\x20\0\r\n", 17)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
