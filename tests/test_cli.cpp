@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -326,34 +327,74 @@ bool WaitForFile(const fs::path& p) {
   return fs::exists(p);
 }
 
+// Runs exe (its arguments as given) in folder cwd with the save hook
+// stopping it right after its first read of JWC_TEMP.TXT there; change()
+// runs while it is stopped. Gives its exit status and standard error.
+RunResult RunStoppedAtRead(const fs::path& cwd, const std::string& exe,
+                           const std::vector<std::string>& args,
+                           const std::function<void()>& change) {
+  TempDir pause, capture;
+  std::string cmd = "cd " + Quote(cwd.string()) + " && { LD_PRELOAD=" + Quote(M428_SAVEHOOK_LIB) +
+                    " M428_PAUSE_DIR=" + Quote(pause.path().string()) +
+                    " M428_PAUSE_AT=read ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                    "verify_asan_link_order=0\" " +
+                    Quote(exe);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " >" + Quote((capture / "out").string()) + " 2>" + Quote((capture / "err").string()) +
+         "; echo $? >" + Quote((capture / "status.part").string()) + " && mv " +
+         Quote((capture / "status.part").string()) + " " + Quote((capture / "status").string()) +
+         "; } >/dev/null 2>&1 &";
+  RunResult r;
+  if (std::system(cmd.c_str()) != 0) return r;
+  if (!WaitForFile(pause / "paused")) {
+    r.err = "the program never read its file";
+    return r;
+  }
+  change();
+  WriteBytes(pause / "go", "");
+  if (!WaitForFile(capture / "status")) {
+    r.err = "the program never ended";
+    return r;
+  }
+  r.status = std::stoi(ReadBytes(capture / "status"));
+  r.out = ReadBytes(capture / "out");
+  r.err = ReadBytes(capture / "err");
+  return r;
+}
+
 // The file was read twice, a check and then the entities: appending to it
 // from another process while line2solid ran was accepted, and answers held
 // «sl 10 10 20 2», a line cut half-way. The program is stopped right after
 // its first read of the file (the save hook), the file is appended to, and
-// the program goes on: the file is refused and left as it is.
+// the program goes on: the file is refused and left as it is. The window
+// and the C interface read through the same reader: the C interface's
+// example program is refused the same way, its m428_open all or nothing.
 TEST(Line2Solid, AFileChangedWhileItIsReadIsRefused) {
-  TempDir dir, pause, capture;
   std::string host;
   while (host.size() < (1u << 20)) host += "10 10 20 20\r\n";
-  WriteBytes(dir / "JWC_TEMP.TXT", host);
-  const std::string cmd =
-      "cd " + Quote(dir.path().string()) + " && { LD_PRELOAD=" + Quote(M428_SAVEHOOK_LIB) +
-      " M428_PAUSE_DIR=" + Quote(pause.path().string()) +
-      " M428_PAUSE_AT=read ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
-      Quote(kExe) + " 2>" + Quote((capture / "err").string()) + "; echo $? >" +
-      Quote((capture / "status.part").string()) + " && mv " + Quote((capture / "status.part").string()) +
-      " " + Quote((capture / "status").string()) + "; } >/dev/null 2>&1 &";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  ASSERT_TRUE(WaitForFile(pause / "paused")) << "the program never read its file";
-  std::ofstream(dir / "JWC_TEMP.TXT", std::ios::binary | std::ios::app) << "10 10 20 2";
-  WriteBytes(pause / "go", "");
-  ASSERT_TRUE(WaitForFile(capture / "status")) << "the program never ended";
-  const std::string err = ReadBytes(capture / "err");
-  EXPECT_EQ(ReadBytes(capture / "status"), "2\n") << err;
-  EXPECT_TRUE(Contains(err, "changed while it was read")) << err;
-  EXPECT_TRUE(Contains(err, "Nothing was written")) << err;
-  EXPECT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), host + "10 10 20 2");
-  EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
+  struct Case {
+    const char* name;
+    std::string exe;
+    std::vector<std::string> args;
+    const char* says;
+  };
+  std::vector<Case> cases = {{"line2solid", kExe, {}, "Nothing was written"}};
+#ifdef M428_CAPI_EXAMPLE
+  cases.push_back({"the C interface (m428_open)", M428_CAPI_EXAMPLE, {"JWC_TEMP.TXT"}, "JWC_TEMP.TXT"});
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", host);
+    const RunResult r = RunStoppedAtRead(dir.path(), c.exe, c.args, [&] {
+      std::ofstream(dir / "JWC_TEMP.TXT", std::ios::binary | std::ios::app) << "10 10 20 2";
+    });
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, "changed while it was read")) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), host + "10 10 20 2");
+    EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
+  }
 }
 
 // Running out of memory while converting exited with 2, which the exit
