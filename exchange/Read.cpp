@@ -222,9 +222,20 @@ constexpr size_t kShortest[] = {
 // an old copy beside a new one twice their size. Only the capacity changes:
 // the lengths still follow the block rule, and on a platform where memory
 // that is reserved but never touched costs nothing, the room the file does
-// not fill costs nothing either. Elsewhere the arrays grow as they need.
+// not fill costs nothing either.
 void TJGdata::ReserveForBytes(size_t bytes) {
-  if (!UntouchedMemoryIsFree()) return;
+  if (!UntouchedMemoryIsFree()) {
+    // Reserved room is paid for there: the index and the lines, which most
+    // of a selection are, get room for a line of 24 bytes on average, and
+    // grow as they need beyond it.
+    const size_t room = (bytes / 24 / 1000 + 1) * 1000;
+    try {
+      if (EntNo.capacity() < room) EntNo.reserve(room);
+      if (EntLine.capacity() < room) EntLine.reserve(room);
+    } catch (...) {
+    }
+    return;
+  }
   const auto room = [bytes](size_t kind) { return (bytes / kShortest[kind] / 1000 + 1) * 1000; };
   try {
     if (EntNo.capacity() < room(ekRemoved)) {
