@@ -494,9 +494,9 @@ class TJGdata {
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                 int32_t a7, int32_t a8);
   // S_EntAll followed by SaveTempFile(fn): the same bytes saved, the same
-  // Escape probes, the same outcome (LastSave), but the buffer's lines go to
-  // the file in batches while the entities are written, so that a very large
-  // answer is never held whole. Afterwards the output buffer is empty,
+  // Escape probes, the same outcome (LastSave), but the records go to the
+  // file as bytes while the entities are written (the buffer's lines
+  // first), so that a very large answer is never held whole. Afterwards the output buffer is empty,
   // whatever the outcome (a later SaveTempFile writes "hq"), unless a line
   // was lost for lack of memory (t_MemLost stays, and saving refuses).
   bool S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
