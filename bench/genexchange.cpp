@@ -1,16 +1,25 @@
 // genexchange: writes a large exchange file with the mix of a real drawing,
 // for measuring the reader.
 //
-//   genexchange --seed N --count N [--utf8] -o FILE
+//   genexchange --seed N --count N [--mix MIX] [--utf8] -o FILE
 //
-// The same seed and count always give the same bytes. The file opens with
-// the header records a host sends (drawing name, scales, sheet, text types,
-// area, colour table, layer tables with names, indicated points and the
-// current attributes), then holds --count entities (1,000 to 10,000,000):
-// mostly lines, some in curve runs, with circles, arcs, texts, dimensions,
-// points, marks, solids of every kind and blocks, and attribute records every
-// few dozen entities. Texts are Japanese; the file is in CP932 with CR LF,
-// or UTF-8 with its mark when --utf8 is given.
+// The same seed, count and mix always give the same bytes. The file opens
+// with the header records a host sends (drawing name, scales, sheet, text
+// types, area, colour table, layer tables with names, indicated points and
+// the current attributes), then holds --count entities (1,000 to
+// 10,000,000), with attribute records every few dozen entities. Texts are
+// Japanese; the file is in CP932 with CR LF, or UTF-8 with its mark when
+// --utf8 is given. The mixes:
+//   mix         (the default) a drawing: mostly lines, some in curve runs,
+//               with circles, arcs, texts, dimensions, points, marks, solids
+//               of every kind and blocks; only codes the host takes
+//   lines       95 % lines, the rest as in mix
+//   texts       85 % texts, about 30 % of the file's bytes beyond ASCII
+//   shorttexts  texts of a few characters, and 5 % lines (2,000,000 make
+//               about 44 MB)
+//   dims        short dimensions, and 5 % lines (1,500,000 make about 42 MB)
+//   hostile     mix with arc solids of codes the host does not take, which
+//               the writers drop
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -70,9 +79,11 @@ const char16_t* const kLayerNames[] = {u"通り芯", u"壁",   u"建具", u"寸�
                                        u"文字",   u"家具", u"設備", u"補助線"};
 const char16_t* const kFonts[] = {u"ＭＳ ゴシック", u"ＭＳ 明朝", u"ＭＳ Ｐゴシック"};
 
+enum class Mix { Drawing, Lines, Texts, ShortTexts, Dims, Hostile };
+
 class Generator {
  public:
-  Generator(uint64_t seed, bool utf8) : rng_(seed), utf8_(utf8) {
+  Generator(uint64_t seed, bool utf8, Mix mix) : rng_(seed), utf8_(utf8), mix_(mix) {
     for (const char16_t* w : kWords) words_.push_back(Encode(w));
   }
 
@@ -311,6 +322,56 @@ class Generator {
     }
   }
 
+  // A text of a text-heavy drawing: a few words, most of its bytes beyond
+  // ASCII.
+  void LongTextBody() {
+    const int n = rng_.Range(3, 6);
+    for (int k = 0; k < n; ++k) {
+      if (k) buf_ += ' ';
+      buf_ += words_[rng_.Below(static_cast<uint32_t>(kWordN))];
+    }
+  }
+
+  // A short text: one or two characters, or a number of a few digits, at a
+  // point of a small sheet.
+  void ShortText() {
+    Key("ch ");
+    Int(rng_.Range(0, 9999));
+    buf_ += ' ';
+    Int(rng_.Range(0, 9999));
+    Key(" 1 0 \"");
+    if (rng_.Chance(50)) {
+      static const char16_t* const kShort[] = {u"壁", u"窓", u"扉", u"柱", u"A", u"B", u"1F", u"2F"};
+      buf_ += Encode(kShort[rng_.Below(8)]);
+    } else {
+      Int(rng_.Range(1, 999));
+    }
+    End();
+  }
+
+  // A short dimension: "msg", its line, its text (the length, or nothing:
+  // the writer then gives the length).
+  void ShortDim() {
+    const int x = rng_.Range(0, 9), y = rng_.Range(0, 9), len = rng_.Range(1, 9);
+    Key("msg");
+    End();
+    Int(x);
+    buf_ += ' ';
+    Int(y);
+    buf_ += ' ';
+    Int(x + len);
+    buf_ += ' ';
+    Int(y);
+    End();
+    Key("cs ");
+    Int(x + len / 2);
+    buf_ += ' ';
+    Int(y + 1);
+    Key(" 1 0 \"");
+    if (rng_.Chance(50)) Int(len);
+    End();
+  }
+
   // Writes one entity (or a curve run of several lines); returns how many
   // entities were written, at most room.
   int64_t Entity(int64_t room) {
@@ -323,7 +384,32 @@ class Generator {
       Int(rng_.Range(1, 4));
       End();
     }
-    const uint32_t r = rng_.Below(1000);
+    uint32_t r = rng_.Below(1000);
+    switch (mix_) {
+      case Mix::Drawing:
+      case Mix::Hostile:
+        break;
+      case Mix::Lines:  // 95 % single lines, the rest of the drawing's other kinds
+        r = rng_.Chance(95) ? 0 : 680 + rng_.Below(320);
+        break;
+      case Mix::Texts:  // about 85 % texts, the rest as in the drawing
+        r = rng_.Chance(84) ? 780 : rng_.Below(1000);
+        break;
+      case Mix::ShortTexts:  // and 5 % lines, for the converter to convert
+        if (rng_.Chance(95)) {
+          ShortText();
+          return 1;
+        }
+        r = 0;
+        break;
+      case Mix::Dims:  // and 5 % lines
+        if (rng_.Chance(95)) {
+          ShortDim();
+          return 1;
+        }
+        r = 0;
+        break;
+    }
     if (r < 620) {  // line
       BareLine();
       return 1;
@@ -379,7 +465,11 @@ class Generator {
         Key(" 0 1");
       }
       Key(" \"");
-      TextBody();
+      if (mix_ == Mix::Texts) {
+        LongTextBody();
+      } else {
+        TextBody();
+      }
       End();
       return 1;
     }
@@ -482,7 +572,13 @@ class Generator {
       SpNum(rng_.Chance(50) ? 3.14159265358979 : 6.28318530717959);
       if (c < 2) {
         buf_ += ' ';
-        Int(rng_.Range(0, 1));
+        if (mix_ == Mix::Hostile) {
+          Int(rng_.Range(0, 1));  // 1 is no code the host takes: dropped
+        } else {
+          static const int kCodeC[] = {0, 0, 0, 5, 100, -1};  // "sc"
+          static const int kCodeE[] = {0, 0, 100};             // "se"
+          Int(c == 0 ? kCodeC[rng_.Below(6)] : kCodeE[rng_.Below(3)]);
+        }
       } else {
         SpNum(w / 2);
       }
@@ -493,6 +589,7 @@ class Generator {
 
   Rng rng_;
   bool utf8_;
+  Mix mix_;
   std::vector<std::string> words_;
   std::string buf_;
   std::ofstream* out_ = nullptr;
@@ -500,8 +597,9 @@ class Generator {
 
 int Usage(const char* msg) {
   if (msg) std::cerr << "genexchange: " << msg << "\n";
-  std::cerr << "usage: genexchange --seed N --count N [--utf8] -o FILE\n"
-               "  --count: number of entities, 1000 to 10000000\n";
+  std::cerr << "usage: genexchange --seed N --count N [--mix MIX] [--utf8] -o FILE\n"
+               "  --count: number of entities, 1000 to 10000000\n"
+               "  --mix: mix (the default), lines, texts, shorttexts, dims or hostile\n";
   return 2;
 }
 
@@ -516,6 +614,7 @@ bool ParseU64(const char* s, uint64_t& v) {
 int main(int argc, char** argv) {
   uint64_t seed = 0, count = 0;
   bool haveSeed = false, haveCount = false, utf8 = false;
+  Mix mix = Mix::Drawing;
   const char* outPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -526,6 +625,22 @@ int main(int argc, char** argv) {
     } else if (a == "--count" && hasValue) {
       if (!ParseU64(argv[++i], count)) return Usage("--count needs a whole number");
       haveCount = true;
+    } else if (a == "--mix" && hasValue) {
+      const std::string_view m = argv[++i];
+      static const struct {
+        std::string_view name;
+        Mix mix;
+      } kMixes[] = {{"mix", Mix::Drawing},       {"lines", Mix::Lines},
+                    {"texts", Mix::Texts},       {"shorttexts", Mix::ShortTexts},
+                    {"dims", Mix::Dims},         {"hostile", Mix::Hostile}};
+      bool known = false;
+      for (const auto& k : kMixes) {
+        if (k.name == m) {
+          mix = k.mix;
+          known = true;
+        }
+      }
+      if (!known) return Usage(("unknown mix: " + std::string(m)).c_str());
     } else if (a == "--utf8") {
       utf8 = true;
     } else if (a == "-o" && hasValue) {
@@ -545,7 +660,7 @@ int main(int argc, char** argv) {
     std::cerr << "genexchange: cannot create " << outPath << "\n";
     return 1;
   }
-  Generator gen(seed, utf8);
+  Generator gen(seed, utf8, mix);
   if (!gen.Run(static_cast<int64_t>(count), out)) {
     std::cerr << "genexchange: writing " << outPath << " failed\n";
     return 1;

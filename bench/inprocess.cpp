@@ -7,7 +7,10 @@
 //   Read    OpenTempFile alone (loading, decoding, reading every record);
 //   Replay  S_EntAll alone, after "hd" and the line conversion, as the tool
 //           does when the user confirms;
-//   Save    AnswerBytes alone: the answer's lines turned into bytes.
+//   Save    AnswerBytes alone: the answer's lines turned into bytes;
+//   Answer  the programs' answer (line2solid, the window's OK): "hd" and
+//           every held entity, the lines written as their solids without
+//           being converted, made straight as bytes (SaveLinesAsSolidsToBytes).
 // On held data of 200,000 entities, most of them lines in 20,000 curve runs:
 //   EntAllp           the library's S_EntAllp;
 //   EntAllpReference  the plain algorithm: for every curve number a scan of
@@ -167,6 +170,31 @@ void BM_Save(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
 
+void BM_Answer(benchmark::State& state) {
+  auto jg = std::make_unique<TJGdata>();
+  if (!jg->OpenTempFile(g_file)) {
+    state.SkipWithError("cannot read the file");
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    jg->StopJwwGaibu();
+    jg->S_Init();
+    jg->SendMem(u"hd");
+    std::string out;
+    state.ResumeTiming();
+    jg->SaveLinesAsSolidsToBytes(out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+    state.PauseTiming();
+    out = std::string();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(jg->EntN) * state.iterations());
+}
+
 // ---------------------------------------------------------------------------
 // The curve replays.
 
@@ -242,6 +270,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Read", BM_Read)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Replay", BM_Replay)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Save", BM_Save)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Answer", BM_Answer)->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("EntAllp", BM_Curves<false>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("EntAllpReference", BM_Curves<true>)

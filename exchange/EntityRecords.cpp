@@ -10,7 +10,8 @@
 // Each writer says why it drops (Dropped), for the replay's counts.
 //
 // These writers are the hot path of a large answer: each line is built in
-// one reused string (line_) and stored as a copy of exactly its length.
+// place (Line, the Add methods, StoreLine), in the output buffer's reused
+// line or straight in the bytes of an answer that is being saved.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,27 +36,24 @@ bool Finite(std::initializer_list<double> values) {
   return true;
 }
 
-// One field: a blank, then the number.
-void Field(std::u16string& s, double v) { AppendFltField(s, v); }
-
-void Field(std::u16string& s, int32_t v) {
-  s += u' ';
-  AppendInt(s, v);
+// True when the text holds nothing but blanks and control characters:
+// StripSpaces(m) would be empty, without making it.
+bool BlankText(std::u16string_view m) {
+  for (const char16_t c : m)
+    if (c != u'\u3000' && c != u' ' && c >= 0x20) return false;
+  return true;
 }
-
-// The bare line record: four numbers, the first one starting the line.
-void BareLine(std::u16string& s, double x1, double y1, double x2, double y2) {
-  s.clear();
-  AppendFlt(s, x1);
-  Field(s, y1);
-  Field(s, x2);
-  Field(s, y2);
-}
-
-// True when the text holds nothing but blanks and control characters.
-bool BlankText(std::u16string_view m) { return StripSpaces(m).empty(); }
 
 }  // namespace
+
+// The bare line record: four numbers, the first one starting the line.
+void TJGdata::BareLine(double x1, double y1, double x2, double y2) {
+  Line("");
+  AddFirstNum(x1);
+  AddNum(y1);
+  AddNum(x2);
+  AddNum(y2);
+}
 
 bool TJGdata::Dropped(bool notFinite, bool degenerate, Drop other) {
   lastDrop_ = notFinite ? Drop::NotFinite : degenerate ? Drop::Degenerate : other;
@@ -64,15 +62,25 @@ bool TJGdata::Dropped(bool notFinite, bool degenerate, Drop other) {
 
 void TJGdata::S_Line(double x1, double y1, double x2, double y2) try {
   if (Dropped(!Finite({x1, y1, x2, y2}), Coincide(x1, y1, x2, y2))) return;
-  BareLine(line_, x1, y1, x2, y2);
+  BareLine(x1, y1, x2, y2);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
 
-void TJGdata::S_PLineStart() { SendMem(u"pl"); }
+void TJGdata::S_PLineStart() try {
+  Line("pl");
+  StoreLine();
+} catch (...) {
+  t_MemLost = true;
+}
 
-void TJGdata::S_PLineEnd() { SendMem(u"#"); }
+void TJGdata::S_PLineEnd() try {
+  Line("#");
+  StoreLine();
+} catch (...) {
+  t_MemLost = true;
+}
 
 void TJGdata::S_PLine() {
   const size_t n =
@@ -108,9 +116,9 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) try {
 
 void TJGdata::S_Ten(double x, double y) try {
   if (Dropped(!Finite({x, y}), false)) return;
-  std::u16string& s = Line(u"pt");
-  Field(s, x);
-  Field(s, y);
+  Line("pt");
+  AddNum(x);
+  AddNum(y);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -120,12 +128,9 @@ void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) tr
   if (Dropped(!Finite({x, y, bai, ang}), false)) return;
   if (cod < -7 || cod > 11) cod = -3;
   if (NearZero(bai)) bai = 1.0;
-  std::u16string& s = Line(u"pt");
-  Field(s, x);
-  Field(s, y);
-  Field(s, bai);
-  Field(s, ang);
-  Field(s, cod);
+  Line("pt");
+  for (double v : {x, y, bai, ang}) AddNum(v);
+  AddInt(cod);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -133,10 +138,8 @@ void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) tr
 
 void TJGdata::S_Circle(double x, double y, double r) try {
   if (Dropped(!Finite({x, y, r}), NotPositive(r))) return;
-  std::u16string& s = Line(u"ci");
-  Field(s, x);
-  Field(s, y);
-  Field(s, r);
+  Line("ci");
+  for (double v : {x, y, r}) AddNum(v);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -145,8 +148,8 @@ void TJGdata::S_Circle(double x, double y, double r) try {
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h,
                     double ka) try {
   if (Dropped(!Finite({x, y, r, sa, ea, h, ka}), NotPositive(r) || NearZero(h))) return;
-  std::u16string& s = Line(u"ci");
-  for (double v : {x, y, r, sa, ea, h, ka}) Field(s, v);
+  Line("ci");
+  for (double v : {x, y, r, sa, ea, h, ka}) AddNum(v);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -159,12 +162,12 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
               BlankText(m) ? Drop::BlankText : Drop::None)) {
     return;
   }
-  std::u16string& s = Line(TextKeyword(no));
-  for (double v : {x1, y1, x2, y2}) Field(s, v);
+  Line(TextKeyword(no));
+  for (double v : {x1, y1, x2, y2}) AddNum(v);
   // The text follows one double quote and runs to the end of the line, its
   // blanks included; there is no closing quote.
-  s += u" \"";
-  s.append(m);
+  AddRaw(" \"");
+  AddText(m);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -177,33 +180,46 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     return;
   }
 
-  std::u16string& t = Line(u"cs");
-  for (double v : {tx1, ty1, tx2, ty2}) Field(t, v);
-  t += u" \"";
-  if (!BlankText(m)) {
-    t.append(m);
-  } else {
-    // No text given: the length of the dimension line, to the nearest
-    // multiple of the tolerance.
-    AppendFlt(t, RoundedLength(lx1, ly1, lx2, ly2));
+  // The three lines go together: "msg", the line, the text. In the output
+  // buffer all three are made before any is stored, so that the reader
+  // never meets a dimension cut short.
+  const auto text = [&] {
+    Line("cs");
+    for (double v : {tx1, ty1, tx2, ty2}) AddNum(v);
+    AddRaw(" \"");
+    if (!BlankText(m)) {
+      AddText(m);
+    } else {
+      // No text given: the length of the dimension line, to the nearest
+      // multiple of the tolerance.
+      AddFirstNum(RoundedLength(lx1, ly1, lx2, ly2));
+    }
+  };
+  if (sink_) {
+    Line("msg");
+    StoreLine();
+    BareLine(lx1, ly1, lx2, ly2);
+    StoreLine();
+    text();
+    StoreLine();
+    return;
   }
-  std::u16string text(line_);
-  BareLine(line_, lx1, ly1, lx2, ly2);
+  text();
+  std::u16string textLine(line_);
+  BareLine(lx1, ly1, lx2, ly2);
   std::u16string line(line_);
   std::u16string msg(u"msg");
-  // All three lines are built before any is stored, so that the reader never
-  // meets a dimension cut short.
   GrowAppend(t_Mem, t_MemN) = std::move(msg);
   GrowAppend(t_Mem, t_MemN) = std::move(line);
-  GrowAppend(t_Mem, t_MemN) = std::move(text);
+  GrowAppend(t_Mem, t_MemN) = std::move(textLine);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) try {
   if (Dropped(!Finite({x1, y1, x2, y2}), Coincide(x1, y1, x2, y2))) return;
-  std::u16string& s = Line(u"sl");
-  for (double v : {x1, y1, x2, y2}) Field(s, v);
+  Line("sl");
+  for (double v : {x1, y1, x2, y2}) AddNum(v);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -214,8 +230,8 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
               Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1))) {
     return;
   }
-  std::u16string& s = Line(u"sl");
-  for (double v : {x1, y1, x2, y2, x3, y3}) Field(s, v);
+  Line("sl");
+  for (double v : {x1, y1, x2, y2, x3, y3}) AddNum(v);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -232,23 +248,20 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
     case 4: return S_Solid3(x1, y1, x2, y2, x3, y3);
     default: break;
   }
-  std::u16string& s = Line(u"sl");
-  for (double v : {x1, y1, x2, y2, x3, y3, x4, y4}) Field(s, v);
+  Line("sl");
+  for (double v : {x1, y1, x2, y2, x3, y3, x4, y4}) AddNum(v);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
 
-namespace {
-// An arc solid: centre, radius, flatness ratio, axis angle, two angles, and
-// a last field (a code or the inner radius).
-template <class Last>
-void ArcSolid(std::u16string& s, double x, double y, double r, double h, double ka, double sa,
-              double da, Last last) {
-  for (double v : {x, y, r, h, ka, sa, da}) Field(s, v);
-  Field(s, last);
+// An arc solid: centre, radius, flatness ratio, axis angle, two angles; the
+// caller adds the last field (a code or the inner radius).
+void TJGdata::ArcSolid(std::string_view keyword, double x, double y, double r, double h,
+                       double ka, double sa, double da) {
+  Line(keyword);
+  for (double v : {x, y, r, h, ka, sa, da}) AddNum(v);
 }
-}  // namespace
 
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa,
                        double da, int32_t cod) try {
@@ -256,7 +269,8 @@ void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double
               SolidCCodeOk(cod) ? Drop::None : Drop::BadCode)) {
     return;
   }
-  ArcSolid(Line(u"sc"), x, y, r, h, ka, sa, da, cod);
+  ArcSolid("sc", x, y, r, h, ka, sa, da);
+  AddInt(cod);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -268,7 +282,8 @@ void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double
               SolidECodeOk(cod) ? Drop::None : Drop::BadCode)) {
     return;
   }
-  ArcSolid(Line(u"se"), x, y, r, h, ka, sa, da, cod);
+  ArcSolid("se", x, y, r, h, ka, sa, da);
+  AddInt(cod);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -277,7 +292,8 @@ void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double
 void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double sa,
                        double da, double ri) try {
   if (Dropped(!Finite({x, y, r, h, ka, sa, da, ri}), RingDegenerate(r, h, ri))) return;
-  ArcSolid(Line(u"so"), x, y, r, h, ka, sa, da, ri);
+  ArcSolid("so", x, y, r, h, ka, sa, da);
+  AddNum(ri);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
@@ -286,7 +302,8 @@ void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double
 void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double sa,
                        double da, double ri) try {
   if (Dropped(!Finite({x, y, r, h, ka, sa, da, ri}), RingDegenerate(r, h, ri))) return;
-  ArcSolid(Line(u"sg"), x, y, r, h, ka, sa, da, ri);
+  ArcSolid("sg", x, y, r, h, ka, sa, da);
+  AddNum(ri);
   StoreLine();
 } catch (...) {
   t_MemLost = true;

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -202,7 +203,8 @@ struct TJwwReplayCounts {
                            // a radius of at most 1e-10, a zero flatness ratio or
                            // text direction, a ring whose inner radius is not
                            // inside its outer one
-  int32_t notFinite = 0;   // a coordinate, size or angle that is not a finite number
+  int32_t notFinite = 0;   // a coordinate, size or angle (a text's width, height
+                           // or D value included) that is not a finite number
   int32_t badCode = 0;     // arc solids whose code the host does not take
                            // ("sc": 0, 5, 100, -1; "se": 0, 100)
   int32_t blankText = 0;   // texts of nothing but blanks and control characters
@@ -230,6 +232,10 @@ struct TJwwKind;
 // ---------------------------------------------------------------------------
 // A row of the reader's dispatch table, named in exchange/RecordRow.h.
 enum class RecordRow : uint8_t;
+// Where a streamed save's records go (exchange/Answer.h).
+namespace jww_answer {
+struct Sink;
+}
 
 class TJGdata {
  private:
@@ -368,6 +374,8 @@ class TJGdata {
   virtual ~TJGdata();   // Destroy: DataFree
   TJGdata(const TJGdata&) = default;
   TJGdata& operator=(const TJGdata&) = default;
+  TJGdata(TJGdata&&) = default;
+  TJGdata& operator=(TJGdata&&) = default;
 
   void DataInit();
   void DataFree();
@@ -399,9 +407,10 @@ class TJGdata {
   TJwwEdit ReplaceHeld(int32_t first, int32_t count, Fill&& fill);
 
   // --- Reading --------------------------------------------------------------
-  // Loads the exchange file and reads every line. True when the file was
-  // read; LastLoad says what was found. All or nothing: a file that cannot be
-  // read or decoded leaves the container as it was.
+  // Loads the exchange file and reads every line, reading the file once. True
+  // when the file was read; LastLoad says what was found. All or nothing: a
+  // file that cannot be read or decoded, holds a NUL or changes while it is
+  // read leaves the container as it was.
   bool OpenTempFile(const std::u16string& fn);
   // As OpenTempFile, for an exchange file's bytes already in memory (read
   // from a pipe, for instance): the same encodings, the same strict
@@ -422,6 +431,14 @@ class TJGdata {
   // RefuseReplacement says); when replaced is given, the characters written
   // as "?" are counted there.
   std::string AnswerBytes(Replacements* replaced = nullptr) const;
+  // As SaveTempFile, with the bytes put into out instead of a file (an
+  // answer for standard output): the same refusals (an incomplete answer, a
+  // character its encoding cannot hold when RefuseReplacement is set) and
+  // the same LastSave. On failure out is empty.
+  bool SaveTempBytes(std::string& out);
+  // The name of the answer's encoding: "UTF-8" when MojiCode, otherwise the
+  // ANSI code page's ("CP932").
+  const char* AnswerEncodingName() const;
 
   // --- Attribute records ---------------------------------------------------
   static int32_t GetColorDisp(int32_t col);
@@ -477,13 +494,26 @@ class TJGdata {
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                 int32_t a7, int32_t a8);
   // S_EntAll followed by SaveTempFile(fn): the same bytes saved, the same
-  // Escape probes, the same outcome (LastSave), but the buffer's lines go to
-  // the file in batches while the entities are written, so that a very large
-  // answer is never held whole. Afterwards the output buffer is empty,
+  // Escape probes, the same outcome (LastSave), but the records go to the
+  // file as bytes while the entities are written (the buffer's lines
+  // first), so that a very large answer is never held whole. Afterwards the output buffer is empty,
   // whatever the outcome (a later SaveTempFile writes "hq"), unless a line
   // was lost for lack of memory (t_MemLost stays, and saving refuses).
   bool S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3, int32_t a4,
                     int32_t a5, int32_t a6, int32_t a7, int32_t a8);
+  // The answer of the line-to-solid conversion (ConvertLinesToSolids) and
+  // S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0), saved as S_EntAllSave saves
+  // it, without the conversion: every held line is written as the
+  // two-point solid the conversion makes of it, after every other entity,
+  // and the held data stays as it is. For a container whose index names
+  // held entities only (as a file read gives it): the same bytes, the same
+  // Escape probes, the same counts (Replayed) and outcome (LastSave). For a
+  // program that saves the answer and ends, where nothing can look at the
+  // held solids (line2solid, the window's OK).
+  bool SaveLinesAsSolids(const std::u16string& fn);
+  // The same answer's bytes into out instead of a file (standard output):
+  // the same refusals and LastSave; on failure out is empty.
+  bool SaveLinesAsSolidsToBytes(std::string& out);
   // As S_EntAll, but lines of curve runs are written last, each run in its
   // own "pl" ... "#" block.
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
@@ -572,13 +602,32 @@ class TJGdata {
   template <int32_t K>
   typename TJwwKind<K>::Record& AppendEntity();
 
-  // Reading (exchange/Read*.cpp).
-  void SplitFields(std::u16string_view line);
-  void JoinRest(std::u16string_view line, size_t p, size_t start, size_t i);
-  void ReserveForLines(size_t lines);
-  // The common end of OpenTempFile and OpenTempBytes once every line was
-  // read: the answer's encoding, or nothing kept when an entity was lost.
-  bool FinishOpen();
+  // Reading (exchange/Read*.cpp). A line is read as the file's bytes; only
+  // the fields that hold text are decoded, in textEnc_ (the ANSI code page
+  // or UTF-8).
+  bool OpenWith(const std::function<LoadResult(const RunTaker&)>& load);
+  // Reads one line of a file (offset: its first byte's in the file; ended:
+  // 1 when a line end follows it); false, with fault saying where, when its
+  // tail does not decode.
+  bool ParseLine(std::string_view line, size_t ended, size_t offset, LoadResult& fault);
+  void ReadRecord(std::string_view line);
+  bool CoversTail(std::string_view field) const;
+  // The count of a kind's entities (kinds 1..15).
+  int32_t* CountOf(int32_t kind);
+  void SplitFields(std::string_view line);
+  void JoinRest(std::string_view line, size_t p, size_t start, size_t i);
+  // A field's text: its bytes decoded.
+  void DecodeField(std::string_view bytes, std::u16string& out);
+  std::u16string FieldText(std::string_view bytes);
+  std::u16string decoded_;  // DecodeField's scratch, reused
+  // Reading a file: its tails decode strictly (strict_). The tail of the
+  // line being read, from its first double quote on, when it holds bytes
+  // beyond ASCII that the loader left unchecked; whether a field that holds
+  // it decoded.
+  bool strict_ = false;
+  std::string_view tail_;
+  bool tailDecoded_ = false;
+  void ReserveForBytes(size_t bytes);
   // The written attributes' initial values (DataInit and S_Init).
   void ResetWrittenAttrs();
   // A new text's cc digit, text type, sizes and colour from the values in
@@ -627,6 +676,7 @@ class TJGdata {
   void S_EntMark(int32_t no, const Overrides& o);
   void S_EntDim(int32_t no, const Overrides& o);
   void S_EntSld2(int32_t no, const Overrides& o);
+  void S_EntSld2(const TJwwEntSld2& e, const Overrides& o);
   void S_EntSld3(int32_t no, const Overrides& o);
   void S_EntSld4(int32_t no, const Overrides& o);
   void S_EntSldC(int32_t no, const Overrides& o);
@@ -642,32 +692,82 @@ class TJGdata {
   // writes its next part into the output buffer (Replay.cpp).
   struct ReplayWalk;
   bool ReplayStep(ReplayWalk& w);
+  // The walk of S_EntAllSave and SaveLinesAsSolids, its records going
+  // straight into the answer's bytes, handed to save() a piece at a time;
+  // fn, when not empty, is where an answer abandoned or refused midway is
+  // saved instead (its closing records, or the refusal).
+  bool ReplaySave(const Overrides& o, bool linesAsSolids,
+                  const std::function<SaveResult(const std::function<SavePiece()>&)>& save,
+                  const std::u16string& fn);
+  // Refuses the save of an answer that lost a line for lack of memory.
+  void RefuseIncomplete();
 
   int32_t GetColNo(int32_t col) const;
   int32_t GetLtpNo(int32_t ltp) const;
 
-  // The record line a writer is building, reused from line to line: Line()
-  // starts it with a keyword, StoreLine() appends a copy of exactly its
-  // length to the output buffer (an answer may hold millions of lines).
+  // The ten attribute records with their repeat suppression, one table row
+  // each (Output.cpp), in the order of the force flags.
+  enum class Attr : uint8_t { LGrp, Lay, Col, Ltp, Wid, Mjs, Mbs, Font, PCol, SCol };
+  struct AttrRecord;
+  static constexpr AttrRecord RecordOf(Attr a);
+  // The record's flag is down and v is the value last written: nothing to write.
+  template <Attr A>
+  bool Unchanged(int32_t v) const;
+  // The record was written with v: its flag goes down and v is kept.
+  template <Attr A>
+  void Settle(int32_t v);
+  // Writes the record with its one integer v unless Unchanged; true when
+  // written.
+  template <Attr A>
+  bool PutAttr(int32_t v);
+
+  // The record line a writer is building: Line() starts it with a keyword,
+  // the Add methods add its fields, StoreLine() ends it. It goes to the
+  // output buffer, built in line_ (reused from line to line) and stored as a
+  // copy of exactly its length (an answer may hold millions of lines); or,
+  // while a streamed save writes the answer (sink_), straight into the
+  // answer's bytes.
   std::u16string line_;
-  std::u16string& Line(std::u16string_view keyword);
+  jww_answer::Sink* sink_ = nullptr;
+  void Line(std::string_view keyword);
+  void AddRaw(std::string_view ascii);     // more of the keyword
+  void AddNum(double v);                   // a blank and the number (FltToStr)
+  void AddFirstNum(double v);              // the number, first on the line
+  void AddInt(int32_t v);                  // a blank and the integer
+  void AddHex(int32_t v);                  // the integer's hexadecimal digits
+  void AddText(std::u16string_view text);  // text as it is
   void StoreLine();
+  void BareLine(double x1, double y1, double x2, double y2);
+  void ArcSolid(std::string_view keyword, double x, double y, double r, double h, double ka,
+                double sa, double da);
+  // Appends one whole line to where the records go.
+  void PutLine(std::u16string_view s);
+  // Where the answer stands: lines written so far, to take back what
+  // follows (BitsThenRecord).
+  struct OutMark {
+    int32_t memN;
+    size_t bytes, lines;
+  };
+  OutMark Here() const;
+  void Back(const OutMark& m);
+  size_t LinesOut() const;
   // Makes room in the output buffer for the lines a replay of n index
   // entries is about to write (capacity only; lengths follow the block rule).
   void ReserveOutput(int32_t n);
 
 
   // Field store of the line being read: up to 400 fields, each a view into
-  // the line; the one field that a double quote cuts in two is joined in
-  // fldJoin_ (its storage reused from line to line). Valid only while the
-  // line is read.
+  // the line's bytes; the one field that a double quote cuts in two is
+  // joined in fldJoin_ (its storage reused from line to line). Valid only
+  // while the line is read.
   static constexpr int kMaxFields = 400;
-  std::array<std::u16string_view, kMaxFields> fld_{};
-  std::u16string fldJoin_;
+  std::array<std::string_view, kMaxFields> fld_{};
+  std::string fldJoin_;
   int fldN_ = 0;
+  TextEncoding textEnc_ = TextEncoding::Utf8;
   // Field k of the line being read; empty when the line has fewer.
-  std::u16string_view Fld(int k) const {
-    return k >= 0 && k < fldN_ ? fld_[static_cast<size_t>(k)] : std::u16string_view();
+  std::string_view Fld(int k) const {
+    return k >= 0 && k < fldN_ ? fld_[static_cast<size_t>(k)] : std::string_view();
   }
   // A line could not be read whole for lack of memory (an entity of it is
   // not held); OpenTempFile then keeps nothing of the file.
@@ -831,3 +931,17 @@ enum class ConvertStep : uint8_t {
 // called before each step.
 bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn,
                          const std::function<void(ConvertStep)>& step = nullptr);
+
+// SaveConvertedAnswer's answer, saved the same way with the same outcome,
+// for a program that ends once it is saved: the held lines are written as
+// their solids without being converted first (TJGdata::SaveLinesAsSolids),
+// so that the container keeps its lines and no solid is ever held.
+bool SaveConvertedAnswerFromLines(TJGdata& jg, const std::u16string& fn,
+                                  const std::function<void(ConvertStep)>& step = nullptr);
+
+// For a program that ends once its answer is saved (line2solid, the
+// window): keeps jg until the process ends instead of freeing it now, since
+// freeing every array and text of a large drawing takes time that nothing
+// needs; the container kept before, if any, is freed. What is kept stays
+// reachable, so that a leak check finds nothing lost.
+void KeepUntilExit(std::unique_ptr<TJGdata> jg);

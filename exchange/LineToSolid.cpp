@@ -4,6 +4,7 @@
 // exactly this, and so does the C interface.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "exchange/JwwGaibu.h"
@@ -79,4 +80,22 @@ bool SaveConvertedAnswer(TJGdata& jg, const std::u16string& fn,
   // from here on the file is being made.
   if (step) step(ConvertStep::Writing);
   return jg.S_EntAllSave(fn, -1, -1, -1, -1, -1, -1, -1, 0);
+}
+
+bool SaveConvertedAnswerFromLines(TJGdata& jg, const std::u16string& fn,
+                                  const std::function<void(ConvertStep)>& step) {
+  if (step) step(ConvertStep::Started);
+  jg.SendMem(u"hd");  // the host drops the entities it handed over
+
+  // The lines become solids as the answer is written: nothing to do first.
+  if (step) step(ConvertStep::Converting);
+  if (step) step(ConvertStep::Writing);
+  return jg.SaveLinesAsSolids(fn);
+}
+
+void KeepUntilExit(std::unique_ptr<TJGdata> jg) {
+  // Never destroyed: the pointer's holder outlives every static destructor.
+  static auto* const kept = new std::unique_ptr<TJGdata>();
+  kept->reset();
+  *kept = std::move(jg);
 }

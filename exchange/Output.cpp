@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,17 +24,26 @@
 namespace {
 
 // Upper-case hexadecimal of the value's 32-bit pattern, no leading zeros (at
-// least one digit): 10 gives "A", 16 gives "10", -1 gives "FFFFFFFF".
-void AppendHex(std::u16string& out, int32_t v) {
+// least one digit), at out; returns the end: 10 gives "A", 16 gives "10",
+// -1 gives "FFFFFFFF".
+char* PutHex(int32_t v, char* out) {
   uint32_t u = static_cast<uint32_t>(v);
-  char16_t digits[8];
+  char digits[8];
   int n = 0;
   do {
     const uint32_t d = u & 0xFu;
-    digits[n++] = static_cast<char16_t>(d < 10 ? u'0' + d : u'A' + (d - 10));
+    digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + (d - 10));
     u >>= 4;
   } while (u != 0);
-  while (n > 0) out += digits[--n];
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// Appends ASCII bytes to a UTF-16 line.
+void Widen(std::u16string& line, const char* p, size_t n) {
+  const size_t at = line.size();
+  line.resize(at + n);
+  WidenAscii(p, n, line.data() + at);
 }
 
 // Turns the buffer into the answer's bytes, a piece at a time: "hq" alone
@@ -103,6 +111,11 @@ constexpr std::array<Rgb, 16> kDispExtended{{
     {128, 128, 128},  // 116
 }};
 
+// The reason a save gives for an answer that lost a line for lack of memory.
+constexpr const char* kIncomplete =
+    "the answer is incomplete: a line could not be stored for lack of memory; the exchange "
+    "file was left as it was";
+
 constexpr int32_t Packed(const Rgb& c) { return c.r + c.g * 256 + c.b * 65536; }
 
 // v + d in 32-bit two's complement: a code near the top of the range wraps
@@ -115,15 +128,71 @@ int32_t WrapAdd(int32_t v, int32_t d) {
 
 // --- Output buffer and saving ------------------------------------------------
 
-std::u16string& TJGdata::Line(std::u16string_view keyword) {
-  line_.assign(keyword);
-  return line_;
+void TJGdata::Line(std::string_view keyword) {
+  if (sink_) {
+    sink_->piece.Append(keyword);
+  } else {
+    line_.clear();
+    Widen(line_, keyword.data(), keyword.size());
+  }
+}
+
+void TJGdata::AddRaw(std::string_view ascii) {
+  if (sink_) {
+    sink_->piece.Append(ascii);
+  } else {
+    Widen(line_, ascii.data(), ascii.size());
+  }
+}
+
+void TJGdata::AddNum(double v) {
+  if (sink_) {
+    char* p = sink_->piece.Room(kMaxFltChars + 1);
+    *p = ' ';
+    sink_->piece.Commit(PutFlt(v, p + 1));
+    return;
+  }
+  char buf[kMaxFltChars + 1];
+  buf[0] = ' ';
+  AddRaw(std::string_view(buf, static_cast<size_t>(PutFlt(v, buf + 1) - buf)));
+}
+
+void TJGdata::AddFirstNum(double v) {
+  if (sink_) {
+    char* p = sink_->piece.Room(kMaxFltChars);
+    sink_->piece.Commit(PutFlt(v, p));
+    return;
+  }
+  char buf[kMaxFltChars];
+  AddRaw(std::string_view(buf, static_cast<size_t>(PutFlt(v, buf) - buf)));
+}
+
+void TJGdata::AddInt(int32_t v) {
+  char buf[16];
+  buf[0] = ' ';
+  AddRaw(std::string_view(buf, static_cast<size_t>(PutInt(v, buf + 1) - buf)));
+}
+
+void TJGdata::AddHex(int32_t v) {
+  char buf[8];
+  AddRaw(std::string_view(buf, static_cast<size_t>(PutHex(v, buf) - buf)));
+}
+
+void TJGdata::AddText(std::u16string_view text) {
+  if (sink_) {
+    sink_->Text(text);
+  } else {
+    line_.append(text);
+  }
 }
 
 void TJGdata::StoreLine() {
+  if (sink_) {
+    sink_->EndLine();
+    return;
+  }
   std::u16string& slot = GrowAppend(t_Mem, t_MemN);
-  // A slot that a saved batch left with room enough takes the line in place:
-  // the streamed save refills the same thousand slots for a whole answer.
+  // A slot that a saved batch left with room enough takes the line in place.
   // Otherwise a string of exactly the line's length: the buffer may hold
   // millions of lines, and growing a slot by doubling would waste room.
   if (slot.capacity() >= line_.size()) {
@@ -134,9 +203,36 @@ void TJGdata::StoreLine() {
   }
 }
 
-void TJGdata::SendMem(std::u16string_view s) try {
+void TJGdata::PutLine(std::u16string_view s) {
+  if (sink_) {
+    sink_->Text(s);
+    sink_->EndLine();
+    return;
+  }
   std::u16string line(s);
   GrowAppend(t_Mem, t_MemN) = std::move(line);
+}
+
+TJGdata::OutMark TJGdata::Here() const {
+  return sink_ ? OutMark{t_MemN, sink_->piece.Size(), sink_->lines}
+               : OutMark{t_MemN, 0, static_cast<size_t>(t_MemN)};
+}
+
+void TJGdata::Back(const OutMark& m) {
+  if (sink_) {
+    sink_->Back(jww_answer::Sink::Mark{m.bytes, m.lines});
+    return;
+  }
+  for (int32_t i = m.memN; i < t_MemN; ++i) t_Mem[static_cast<size_t>(i)].clear();
+  t_MemN = m.memN;
+}
+
+size_t TJGdata::LinesOut() const {
+  return sink_ ? sink_->lines : static_cast<size_t>(t_MemN);
+}
+
+void TJGdata::SendMem(std::u16string_view s) try {
+  PutLine(s);
 } catch (...) {
   t_MemLost = true;
 }
@@ -170,10 +266,7 @@ std::string TJGdata::AnswerBytes(Replacements* replaced) const {
 bool TJGdata::SaveTempFile(const std::u16string& fn) {
   try {
     if (t_MemLost) {
-      LastSave = SaveResult{false,
-                            "the answer is incomplete: a line could not be stored for lack "
-                            "of memory; the exchange file was left as it was"};
-      LastSave.cause = SaveResult::Cause::NoMemory;
+      RefuseIncomplete();
       return false;
     }
     // The answer goes to the disk a piece at a time, so that its bytes are
@@ -189,11 +282,8 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
       return SavePiece(piece);
     });
     pieces.encoder().Report(LastSave);
-    if (refuse && LastSave.replaced != 0) {
-      LastSave.ok = false;
-      LastSave.refused = true;
-      LastSave.reason = jww_answer::ReplacedReason(pieces.encoder().replaced(), MojiCode);
-    }
+    if (refuse && LastSave.replaced != 0)
+      jww_answer::Refuse(LastSave, pieces.encoder().replaced(), AnswerEncodingName());
   } catch (...) {
     LastSave.ok = false;
     LastSave.reason = "out of memory";  // short enough to need no allocation
@@ -202,15 +292,52 @@ bool TJGdata::SaveTempFile(const std::u16string& fn) {
   return LastSave.ok;
 }
 
+bool TJGdata::SaveTempBytes(std::string& out) {
+  out.clear();
+  LastSave = SaveResult{};
+  if (t_MemLost) {
+    RefuseIncomplete();
+    return false;
+  }
+  Replacements replaced;
+  out = AnswerBytes(&replaced);
+  if (out.empty()) {  // an answer holds "hq" at least: memory ran out
+    LastSave.reason = "out of memory";
+    LastSave.cause = SaveResult::Cause::NoMemory;
+    return false;
+  }
+  LastSave.replaced = replaced.count;
+  LastSave.firstReplaced = replaced.first;
+  LastSave.firstReplacedLine = replaced.line;
+  if (RefuseReplacement && replaced.count != 0) {
+    out.clear();
+    jww_answer::Refuse(LastSave, replaced, AnswerEncodingName());
+    return false;
+  }
+  LastSave.ok = true;
+  return true;
+}
+
+void TJGdata::RefuseIncomplete() {
+  LastSave = SaveResult{false, kIncomplete};
+  LastSave.cause = SaveResult::Cause::NoMemory;
+}
+
+const char* TJGdata::AnswerEncodingName() const {
+  return MojiCode ? EncodingName(TextEncoding::Utf8) : EncodingName(TextEncoding::Ansi);
+}
+
 namespace jww_answer {
 
-std::string ReplacedReason(const Replacements& r, bool utf8) {
-  char code[16];
-  const int k = std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.first));
-  return "the character " + std::string(code, k > 0 ? static_cast<size_t>(k) : 0) +
-         " on line " + std::to_string(r.line) + " of the answer cannot be written in " +
-         (utf8 ? "UTF-8" : EncodingName(TextEncoding::Ansi)) +
-         " and would become \"?\"; the answer was not saved and the file keeps its bytes";
+void Refuse(SaveResult& r, const Replacements& rep, const char* encoding) {
+  r.ok = false;
+  r.refused = true;
+  r.replaced = rep.count;
+  r.firstReplaced = rep.first;
+  r.firstReplacedLine = rep.line;
+  r.reason = "the character " + CodePointName(rep.first) + " of a text (line " +
+             std::to_string(rep.line) + " of the answer) has no code in " + encoding +
+             " and would become \"?\": the answer was not saved";
 }
 
 }  // namespace jww_answer
@@ -227,69 +354,103 @@ void TJGdata::S_Init() try {
 }
 
 void TJGdata::S_Comment(std::u16string_view s) try {
-  std::u16string& line = Line(u"h#");
-  line.append(s);
+  Line("h#");
+  AddText(s);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Area() try {
-  std::u16string& line = Line(u"hn");
-  for (double v : {AreaX1, AreaY1, AreaX2, AreaY2}) {
-    AppendFltField(line, v);
-  }
+  Line("hn");
+  for (double v : {AreaX1, AreaY1, AreaX2, AreaY2}) AddNum(v);
   StoreLine();
 } catch (...) {
   t_MemLost = true;
 }
 
-void TJGdata::S_LGrp(int32_t lgrp) try {
-  if (!w_FlgLGrp && lgrp == w_LGrp) return;
-  std::u16string& line = Line(u"lg");
-  AppendHex(line, lgrp);
+// The attribute records: one row each (RecordOf), its keyword, its force
+// flag and the last value written (none for the font, whose value is a
+// text). Every
+// record follows the same rule: written while its flag is raised or its
+// value differs from the last one written; writing it lowers the flag and
+// keeps the value.
+struct TJGdata::AttrRecord {
+  std::string_view keyword;
+  bool TJGdata::*forced;
+  int32_t TJGdata::*last;
+  enum class Digits : uint8_t { Decimal, Hex } digits;
+};
+
+constexpr TJGdata::AttrRecord TJGdata::RecordOf(Attr a) {
+  using D = AttrRecord::Digits;
+  switch (a) {
+    case Attr::LGrp: return {"lg", &TJGdata::w_FlgLGrp, &TJGdata::w_LGrp, D::Hex};
+    case Attr::Lay: return {"ly", &TJGdata::w_FlgLay, &TJGdata::w_Lay, D::Hex};
+    case Attr::Col: return {"lc", &TJGdata::w_FlgCol, &TJGdata::w_Col, D::Decimal};
+    case Attr::Ltp: return {"lt", &TJGdata::w_FlgLtp, &TJGdata::w_Ltp, D::Decimal};
+    case Attr::Wid: return {"lw", &TJGdata::w_FlgWid, &TJGdata::w_Wid, D::Decimal};
+    case Attr::Mjs: return {"cn", &TJGdata::w_FlgMjs, &TJGdata::w_Mjs, D::Decimal};
+    case Attr::Mbs: return {"cc", &TJGdata::w_FlgMbs, &TJGdata::w_Mbs, D::Decimal};
+    case Attr::Font: return {"cn\"$", &TJGdata::w_FlgFont, nullptr, D::Decimal};
+    case Attr::PCol: return {"pn", &TJGdata::w_FlgPCol, &TJGdata::w_PtCol, D::Decimal};
+    case Attr::SCol: return {"lc10 ", &TJGdata::w_FlgSCol, &TJGdata::w_SlCol, D::Decimal};
+  }
+  return {"", &TJGdata::w_FlgLGrp, nullptr, D::Decimal};
+}
+
+template <TJGdata::Attr A>
+bool TJGdata::Unchanged(int32_t v) const {
+  constexpr AttrRecord r = RecordOf(A);
+  return !(this->*r.forced) && v == this->*r.last;
+}
+
+template <TJGdata::Attr A>
+void TJGdata::Settle(int32_t v) {
+  constexpr AttrRecord r = RecordOf(A);
+  if constexpr (r.last != nullptr) this->*r.last = v;
+  this->*r.forced = false;
+}
+
+template <TJGdata::Attr A>
+bool TJGdata::PutAttr(int32_t v) {
+  if (Unchanged<A>(v)) return false;
+  constexpr AttrRecord r = RecordOf(A);
+  Line(r.keyword);
+  if constexpr (r.digits == AttrRecord::Digits::Hex) {
+    AddHex(v);
+  } else {
+    char buf[12];
+    AddRaw(std::string_view(buf, static_cast<size_t>(PutInt(v, buf) - buf)));
+  }
   StoreLine();
-  w_LGrp = lgrp;
-  w_FlgLGrp = false;
+  Settle<A>(v);
+  return true;
+}
+
+void TJGdata::S_LGrp(int32_t lgrp) try {
   // The host reads a layer relative to its group: restate it after a group.
-  w_FlgLay = true;
+  if (PutAttr<Attr::LGrp>(lgrp)) w_FlgLay = true;
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Lay(int32_t lay) try {
-  if (!w_FlgLay && lay == w_Lay) return;
-  std::u16string& line = Line(u"ly");
-  AppendHex(line, lay);
-  StoreLine();
-  w_Lay = lay;
-  w_FlgLay = false;
+  PutAttr<Attr::Lay>(lay);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Col(int32_t col, int32_t mode) try {
-  if (mode == 1) col = GetColNo(col);
-  if (!w_FlgCol && col == w_Col) return;
-  std::u16string& line = Line(u"lc");
-  AppendInt(line, col);
-  StoreLine();
-  w_Col = col;
-  w_FlgCol = false;
   // The solid colour is left as it stands: "lc" does not state it, so a
   // solid colour that was never written since S_Init stays forced.
+  PutAttr<Attr::Col>(mode == 1 ? GetColNo(col) : col);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Ltp(int32_t ltp, int32_t mode) try {
-  if (mode == 1) ltp = GetLtpNo(ltp);
-  if (!w_FlgLtp && ltp == w_Ltp) return;
-  std::u16string& line = Line(u"lt");
-  AppendInt(line, ltp);
-  StoreLine();
-  w_Ltp = ltp;
-  w_FlgLtp = false;
+  PutAttr<Attr::Ltp>(mode == 1 ? GetLtpNo(ltp) : ltp);
 } catch (...) {
   t_MemLost = true;
 }
@@ -299,12 +460,7 @@ void TJGdata::S_Wid(int32_t wid) try {
   if (!WidF) return;
   if (wid == -1) wid = CurWid;
   if (wid < 0 || wid > 30000) wid = 0;
-  if (!w_FlgWid && wid == w_Wid) return;
-  std::u16string& line = Line(u"lw");
-  AppendInt(line, wid);
-  StoreLine();
-  w_Wid = wid;
-  w_FlgWid = false;
+  PutAttr<Attr::Wid>(wid);
 } catch (...) {
   t_MemLost = true;
 }
@@ -313,35 +469,28 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col,
                     int32_t mode) try {
   if (mode == 1) col = GetColNo(col);
   TextTypeFallback(mjs, mw, mh, md, col);
+  // Type 0 carries its size and colour: another one is another record.
   const bool sizeDiffers =
       mjs == 0 && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
-  if (!w_FlgMjs && mjs == w_Mjs && !sizeDiffers) return;
+  if (Unchanged<Attr::Mjs>(mjs) && !sizeDiffers) return;
   if (mjs != 0) {
-    std::u16string& line = Line(u"cn");
-    AppendInt(line, mjs);
+    Line(RecordOf(Attr::Mjs).keyword);
+    char buf[12];
+    AddRaw(std::string_view(buf, static_cast<size_t>(PutInt(mjs, buf) - buf)));
     StoreLine();
   } else {
-    std::u16string& line = Line(u"cn0");
-    for (double v : {mw, mh, md, static_cast<double>(col)}) {
-      AppendFltField(line, v);
-    }
+    Line("cn0");
+    for (double v : {mw, mh, md, static_cast<double>(col)}) AddNum(v);
     StoreLine();
     KeepTextSize(mw, mh, md, col);
   }
-  w_Mjs = mjs;
-  w_FlgMjs = false;
+  Settle<Attr::Mjs>(mjs);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_Mbs(int32_t mbs) try {
-  if (mbs < 0 || mbs > 8) mbs = 0;
-  if (!w_FlgMbs && mbs == w_Mbs) return;
-  std::u16string& line = Line(u"cc");
-  AppendInt(line, mbs);
-  StoreLine();
-  w_Mbs = mbs;
-  w_FlgMbs = false;
+  PutAttr<Attr::Mbs>(mbs < 0 || mbs > 8 ? 0 : mbs);
 } catch (...) {
   t_MemLost = true;
 }
@@ -352,24 +501,18 @@ void TJGdata::S_Font(std::u16string_view fnt) try {
       (fnt.empty() || fnt == u"<>") ? std::u16string_view(CurFont) : fnt;
   if (!w_FlgFont && name == w_Font) return;
   // The double quote after "cn" keeps a name with blanks in one field.
-  std::u16string& line = Line(u"cn\"$");
-  line.append(name);
   std::u16string cached(name);
+  Line(RecordOf(Attr::Font).keyword);
+  AddText(name);
   StoreLine();
   w_Font = std::move(cached);
-  w_FlgFont = false;
+  Settle<Attr::Font>(0);
 } catch (...) {
   t_MemLost = true;
 }
 
 void TJGdata::S_PCol(int32_t col, int32_t mode) try {
-  if (mode == 1) col = GetColNo(col);
-  if (!w_FlgPCol && col == w_PtCol) return;
-  std::u16string& line = Line(u"pn");
-  AppendInt(line, col);
-  StoreLine();
-  w_PtCol = col;
-  w_FlgPCol = false;
+  PutAttr<Attr::PCol>(mode == 1 ? GetColNo(col) : col);
 } catch (...) {
   t_MemLost = true;
 }
@@ -378,14 +521,8 @@ void TJGdata::S_SCol(int32_t col) try {
   if (col < 0 || col > 0xFFFFFF) col = 0;
   // "lc10 v" sets both the colour (10) and the solid colour: it is needed
   // whenever either is not already in force.
-  if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
-  std::u16string& line = Line(u"lc10 ");
-  AppendInt(line, col);
-  StoreLine();
-  w_SlCol = col;
-  w_FlgSCol = false;
-  w_Col = 10;
-  w_FlgCol = false;
+  if (!Unchanged<Attr::Col>(10)) w_FlgSCol = true;
+  if (PutAttr<Attr::SCol>(col)) Settle<Attr::Col>(10);
 } catch (...) {
   t_MemLost = true;
 }
@@ -397,6 +534,7 @@ void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
 }
 
 void TJGdata::S_Attr(int32_t att) {
+  if ((att & 31) == 0) return;  // most entities carry no bits
   S_Attr((att & 1) != 0, (att & 2) != 0, (att & 4) != 0, (att & 8) != 0, (att & 16) != 0);
 }
 

@@ -1,6 +1,8 @@
 // Reading the exchange file: loading, the line grammar, the record dispatch
 // and the header, attribute, run and indicated-point records. The entity
 // records are read in ReadEntities.cpp.
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -10,7 +12,8 @@
 
 namespace {
 
-using sv = std::u16string_view;
+// A line and its fields as the file's bytes.
+using sv = std::string_view;
 using R = RecordRow;
 
 // How a dispatch row tests field 0.
@@ -34,60 +37,60 @@ struct DispatchRow {
 
 // The rows are named in exchange/RecordRow.h, shared with ReadEntities.cpp.
 constexpr DispatchRow kRows[] = {
-    {R::File, Test::StartsWith, u"file=", 1, kAnyN},
-    {R::Jikukaku, Test::Is, u"hk", 2, kAnyN},
-    {R::LGrpScales, Test::Is, u"hs", 17, kAnyN},
-    {R::DrawingSize, Test::Is, u"hzs", 3, kAnyN},
-    {R::TextWidths, Test::Is, u"hcw", 11, kAnyN},
-    {R::TextHeights, Test::Is, u"hch", 11, kAnyN},
-    {R::TextSpacings, Test::Is, u"hcd", 11, kAnyN},
-    {R::TextColours, Test::Is, u"hcc", 11, kAnyN},
-    {R::Zusun, Test::Is, u"bz", 1, kAnyN},
-    {R::Area, Test::Is, u"hn", 5, kAnyN},
-    {R::RgbTable, Test::Is, u"hrgb", 9, kAnyN},
-    {R::LGrpName, Test::StartsWith, u"lgn", 1, kAnyN},
-    {R::LayName, Test::StartsWith, u"lyn", 1, kAnyN},
-    {R::LGrp, Test::StartsWith, u"lg", 1, kAnyN},
-    {R::Lay, Test::StartsWith, u"ly", 1, kAnyN},
-    {R::Colour, Test::StartsWith, u"lc", 1, kAnyN},
-    {R::LineType, Test::StartsWith, u"lt", 1, kAnyN},
-    {R::Width, Test::StartsWith, u"lw", 1, kAnyN},
-    {R::Font, Test::StartsWith, u"cn$", 1, kAnyN},
-    {R::TextType, Test::StartsWith, u"cn", 1, kAnyN},
-    {R::TextCc, Test::StartsWith, u"cc", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z1", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z2", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z3", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z4", 1, kAnyN},
-    {R::AttrBit, Test::Is, u"z5", 1, kAnyN},
-    {R::PointColour, Test::StartsWith, u"pn", 1, kAnyN},
-    {R::RunBegin, Test::Is, u"pl", 1, kAnyN},
-    {R::DimBegin, Test::Is, u"msg", 1, kAnyN},
-    {R::RunEnd, Test::Is, u"#", 1, kAnyN},
-    {R::IndPoint, Test::StartsWith, u"hp", 3, kAnyN},
-    {R::NextIndPoint, Test::StartsWith, u"hhp", 1, kAnyN},
-    {R::Circle, Test::Is, u"ci", 4, 4},
-    {R::Arc, Test::Is, u"ci", 8, kAnyN},
-    {R::Text, Test::Is, u"ch", 6, kAnyN},
-    {R::Text, Test::Is, u"cv", 6, kAnyN},
-    {R::Text, Test::Is, u"cs", 6, kAnyN},
-    {R::Text, Test::Is, u"cr", 6, kAnyN},
-    {R::Text, Test::Is, u"co", 6, kAnyN},
-    {R::Text, Test::Is, u"cp", 6, kAnyN},
-    {R::Text, Test::Is, u"ct", 6, kAnyN},
-    {R::Text, Test::Is, u"ck", 6, kAnyN},
-    {R::Text, Test::Is, u"cz", 6, kAnyN},
-    {R::Text, Test::Is, u"c2", 6, kAnyN},
-    {R::Point, Test::Is, u"pt", 3, 3},
-    {R::Mark, Test::Is, u"pt", 6, kAnyN},
-    {R::Block, Test::Is, u"BL", 4, kAnyN},
-    {R::SolidSl2, Test::Is, u"sl", 5, 5},
-    {R::SolidSl3, Test::Is, u"sl", 7, 7},
-    {R::SolidSl4, Test::Is, u"sl", 9, kAnyN},
-    {R::SolidC, Test::Is, u"sc", 9, kAnyN},
-    {R::SolidE, Test::Is, u"se", 9, kAnyN},
-    {R::SolidO, Test::Is, u"so", 9, kAnyN},
-    {R::SolidG, Test::Is, u"sg", 9, kAnyN},
+    {R::File, Test::StartsWith, "file=", 1, kAnyN},
+    {R::Jikukaku, Test::Is, "hk", 2, kAnyN},
+    {R::LGrpScales, Test::Is, "hs", 17, kAnyN},
+    {R::DrawingSize, Test::Is, "hzs", 3, kAnyN},
+    {R::TextWidths, Test::Is, "hcw", 11, kAnyN},
+    {R::TextHeights, Test::Is, "hch", 11, kAnyN},
+    {R::TextSpacings, Test::Is, "hcd", 11, kAnyN},
+    {R::TextColours, Test::Is, "hcc", 11, kAnyN},
+    {R::Zusun, Test::Is, "bz", 1, kAnyN},
+    {R::Area, Test::Is, "hn", 5, kAnyN},
+    {R::RgbTable, Test::Is, "hrgb", 9, kAnyN},
+    {R::LGrpName, Test::StartsWith, "lgn", 1, kAnyN},
+    {R::LayName, Test::StartsWith, "lyn", 1, kAnyN},
+    {R::LGrp, Test::StartsWith, "lg", 1, kAnyN},
+    {R::Lay, Test::StartsWith, "ly", 1, kAnyN},
+    {R::Colour, Test::StartsWith, "lc", 1, kAnyN},
+    {R::LineType, Test::StartsWith, "lt", 1, kAnyN},
+    {R::Width, Test::StartsWith, "lw", 1, kAnyN},
+    {R::Font, Test::StartsWith, "cn$", 1, kAnyN},
+    {R::TextType, Test::StartsWith, "cn", 1, kAnyN},
+    {R::TextCc, Test::StartsWith, "cc", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z1", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z2", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z3", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z4", 1, kAnyN},
+    {R::AttrBit, Test::Is, "z5", 1, kAnyN},
+    {R::PointColour, Test::StartsWith, "pn", 1, kAnyN},
+    {R::RunBegin, Test::Is, "pl", 1, kAnyN},
+    {R::DimBegin, Test::Is, "msg", 1, kAnyN},
+    {R::RunEnd, Test::Is, "#", 1, kAnyN},
+    {R::IndPoint, Test::StartsWith, "hp", 3, kAnyN},
+    {R::NextIndPoint, Test::StartsWith, "hhp", 1, kAnyN},
+    {R::Circle, Test::Is, "ci", 4, 4},
+    {R::Arc, Test::Is, "ci", 8, kAnyN},
+    {R::Text, Test::Is, "ch", 6, kAnyN},
+    {R::Text, Test::Is, "cv", 6, kAnyN},
+    {R::Text, Test::Is, "cs", 6, kAnyN},
+    {R::Text, Test::Is, "cr", 6, kAnyN},
+    {R::Text, Test::Is, "co", 6, kAnyN},
+    {R::Text, Test::Is, "cp", 6, kAnyN},
+    {R::Text, Test::Is, "ct", 6, kAnyN},
+    {R::Text, Test::Is, "ck", 6, kAnyN},
+    {R::Text, Test::Is, "cz", 6, kAnyN},
+    {R::Text, Test::Is, "c2", 6, kAnyN},
+    {R::Point, Test::Is, "pt", 3, 3},
+    {R::Mark, Test::Is, "pt", 6, kAnyN},
+    {R::Block, Test::Is, "BL", 4, kAnyN},
+    {R::SolidSl2, Test::Is, "sl", 5, 5},
+    {R::SolidSl3, Test::Is, "sl", 7, 7},
+    {R::SolidSl4, Test::Is, "sl", 9, kAnyN},
+    {R::SolidC, Test::Is, "sc", 9, kAnyN},
+    {R::SolidE, Test::Is, "se", 9, kAnyN},
+    {R::SolidO, Test::Is, "so", 9, kAnyN},
+    {R::SolidG, Test::Is, "sg", 9, kAnyN},
 };
 
 constexpr size_t kRowN = sizeof kRows / sizeof kRows[0];
@@ -111,16 +114,52 @@ constexpr RowsByFirstUnit MakeRowsByFirstUnit() {
 
 constexpr RowsByFirstUnit kRowsByFirstUnit = MakeRowsByFirstUnit();
 
+// Whether kw begins with the keyword k (kw is at least as long): the
+// keywords are a few bytes, compared in place.
+bool SamePrefix(sv kw, sv k) {
+  for (size_t i = 0; i < k.size(); ++i)
+    if (kw[i] != k[i]) return false;
+  return true;
+}
+
+// The kinds an entity row may append to: one, a text or a dimension for a
+// text record, one of the three point solids for "sl".
+struct RowKinds {
+  int n;
+  int32_t kind[3];
+};
+
+RowKinds KindsOfRow(RecordRow row) {
+  switch (row) {
+    case R::Circle: return {1, {ekCircle}};
+    case R::Arc: return {1, {ekArc}};
+    case R::Text: return {2, {ekText, ekDim}};
+    case R::Point: return {1, {ekPoint}};
+    case R::Mark: return {1, {ekMark}};
+    case R::Block: return {1, {ekBlock}};
+    case R::SolidSl2:
+    case R::SolidSl3:
+    case R::SolidSl4: return {3, {ekSolid2, ekSolid3, ekSolid4}};
+    case R::SolidC: return {1, {ekSolidC}};
+    case R::SolidE: return {1, {ekSolidE}};
+    case R::SolidO: return {1, {ekSolidO}};
+    case R::SolidG: return {1, {ekSolidG}};
+    case R::BareLine: return {1, {ekLine}};
+    default: return {0, {}};
+  }
+}
+
 // The row that reads a line whose field 0 is kw and which has n fields.
 RecordRow FindRow(sv kw, int n) {
   // Every keyword begins with a letter or "#"; a line whose first field
   // begins otherwise (a number) can only be a bare line record.
-  const char16_t c0 = kw.empty() ? u'\0' : kw[0];
+  const unsigned char c0 = kw.empty() ? 0 : static_cast<unsigned char>(kw[0]);
   if (c0 < 128) {
     const size_t c = c0;
     for (uint8_t i = 0; i < kRowsByFirstUnit.count[c]; ++i) {
       const DispatchRow& r = kRows[kRowsByFirstUnit.rows[c][i]];
-      const bool hit = r.test == Test::Is ? kw == r.kw : kw.starts_with(r.kw);
+      const bool hit = r.test == Test::Is ? kw.size() == r.kw.size() && SamePrefix(kw, r.kw)
+                                          : kw.size() >= r.kw.size() && SamePrefix(kw, r.kw);
       if (hit && n >= r.minN && n <= r.maxN) return r.row;
     }
   }
@@ -130,7 +169,7 @@ RecordRow FindRow(sv kw, int n) {
 // A layer group or layer digit: the third character of field 0 read as one
 // hexadecimal digit; anything else, or a value outside 0..15, gives 0.
 int32_t LayerDigit(sv f0) {
-  char16_t buf[2] = {u'$', u'\0'};
+  char buf[2] = {'$', '\0'};
   size_t len = 1;
   if (f0.size() > 2) buf[len++] = f0[2];
   const int32_t d = StrToIntZero(sv(buf, len));
@@ -145,40 +184,138 @@ sv After(sv f0, size_t n) { return f0.size() > n ? f0.substr(n) : sv(); }
 bool InLayerRange(int32_t v) { return v >= 0 && v <= 15; }
 
 // Position of sub in s, or -1.
-int32_t Find(sv s, sv sub) {
+int32_t Find(std::u16string_view s, std::u16string_view sub) {
   const size_t r = s.find(sub);
-  return r == sv::npos ? -1 : static_cast<int32_t>(r);
+  return r == std::u16string_view::npos ? -1 : static_cast<int32_t>(r);
 }
 
 }  // namespace
 
-// Every line holds at most one entity and most of a selection are lines:
-// room for as many index entries and lines as the text has lines spares the
-// arrays from moving while they grow. Only the capacity changes; the lengths
-// still follow the block rule, and untouched capacity costs no memory pages.
-void TJGdata::ReserveForLines(size_t lines) {
-  const size_t want = (lines / 1000 + 1) * 1000;
+namespace {
+
+// The fewest bytes a record of each kind takes in a file, its line end (LF)
+// included: «0 0 1 1», «ci 0 0 1», «ch 0 0 1 0 "», «msg» and «cs ...», ...
+// A file of n bytes holds at most n / kShortest[kind] entities of the kind.
+constexpr size_t kShortest[] = {
+    7,   // the index: «pt 0 0», the shortest entity record
+    8,   // line
+    9,   // circle
+    17,  // arc
+    13,  // text
+    7,   // point
+    13,  // mark
+    17,  // dimension: «msg» and «cs 0 0 1 0 "»
+    9,   // block
+    11,  // solid of 2 points
+    15,  // solid of 3 points
+    19,  // solid of 4 points
+    19,  // solid C
+    19,  // solid E
+    19,  // solid O
+    19,  // solid G
+};
+
+}  // namespace
+
+// Room for as many entities of every kind, and index entries, as the file
+// can hold spares the arrays from moving while they grow, and from holding
+// an old copy beside a new one twice their size. Only the capacity changes:
+// the lengths still follow the block rule, and on a platform where memory
+// that is reserved but never touched costs nothing, the room the file does
+// not fill costs nothing either.
+void TJGdata::ReserveForBytes(size_t bytes) {
+  if (!UntouchedMemoryIsFree()) {
+    // Reserved room is paid for there: the index and the lines, which most
+    // of a selection are, get room for a line of 24 bytes on average, and
+    // grow as they need beyond it.
+    const size_t room = (bytes / 24 / 1000 + 1) * 1000;
+    try {
+      if (EntNo.capacity() < room) EntNo.reserve(room);
+      if (EntLine.capacity() < room) EntLine.reserve(room);
+    } catch (...) {
+    }
+    return;
+  }
+  const auto room = [bytes](size_t kind) { return (bytes / kShortest[kind] / 1000 + 1) * 1000; };
   try {
-    if (EntNo.capacity() < want) EntNo.reserve(want);
-    if (EntLine.capacity() < want) EntLine.reserve(want);
+    if (EntNo.capacity() < room(ekRemoved)) {
+      EntNo.reserve(room(ekRemoved));
+      AdviseLargePages(EntNo.data(), EntNo.capacity() * sizeof(TJwwEntNo));
+    }
+    ForEachKind([&](auto row) {
+      auto& arr = row.Array(*this);
+      if (arr.capacity() >= room(static_cast<size_t>(row.kind))) return;
+      arr.reserve(room(static_cast<size_t>(row.kind)));
+      AdviseLargePages(arr.data(), arr.capacity() * sizeof(arr[0]));
+    });
   } catch (...) {
     // Without the room the arrays grow block by block as usual.
   }
 }
 
 bool TJGdata::OpenTempFile(const std::u16string& fn) {
+  return OpenWith([&](const RunTaker& run) {
+    return LoadBytesInPieces(fn, [this](size_t bytes) { ReserveForBytes(bytes); }, run, true);
+  });
+}
+
+bool TJGdata::OpenTempBytes(std::string_view bytes) {
+  return OpenWith([&](const RunTaker& run) {
+    ReserveForBytes(bytes.size());
+    return LoadMemoryInPieces(bytes, run, true);
+  });
+}
+
+bool TJGdata::OpenWith(const std::function<LoadResult(const RunTaker&)>& load) {
+  // All or nothing: what the container held before comes back whole when
+  // the file cannot be read to its end (a fault far into it, the file
+  // changing while it is read, memory running out).
+  std::unique_ptr<TJGdata> before;
+  try {
+    before = std::make_unique<TJGdata>(*this);
+  } catch (...) {
+    LastLoad = LoadResult{};
+    LastLoad.status = LoadResult::NoMemory;
+    LastLoad.reason = "Not enough memory to read the file.";
+    return false;
+  }
   MojiCode = false;
   readLost_ = false;
-  // The file is read in pieces of whole lines, so that neither its bytes
-  // nor its whole text are ever held beside the entities read from it.
+  // The file is read once, in runs of whole lines of its bytes, so that
+  // neither its bytes nor its text are ever held beside the entities read
+  // from it, and what is read is what was checked. Only the fields that
+  // hold text are decoded; the runs are in the ANSI code page for a file
+  // without a mark, otherwise in UTF-8. The loader leaves the bytes of a
+  // line from its first double quote on to this reader (where the texts
+  // stand), which decodes them strictly or checks them (ParseLine): each
+  // text is walked once.
   bool handed = false;
+  LoadResult fault;
   try {
-    LastLoad = LoadTextFileInPieces(
-        fn, [this](size_t lines) { ReserveForLines(lines); },
-        [this, &handed](std::u16string_view piece) {
-          handed = true;
-          ForEachLine(piece, [this](std::u16string_view line) { ParseTempLine(line); });
-        });
+    LastLoad = load([&](std::string_view run, TextEncoding enc, size_t offset) {
+      handed = true;
+      textEnc_ = enc;
+      strict_ = true;
+      bool ok = true;
+      const char* const runEnd = run.data() + run.size();
+      // The next byte beyond ASCII: the lines before it have no tail to
+      // look at. One pass over the run finds them all.
+      const char* high = run.data() + AsciiPrefix(run.data(), run.size());
+      ForEachLine(run, [&](std::string_view line) {
+        if (!ok) return;
+        const char* const end = line.data() + line.size();
+        if (high >= end) {
+          ReadRecord(line);
+          return;
+        }
+        // The line end after the line, when there is one, goes with its
+        // tail's check, as the loader's checks take it.
+        const size_t ended = end < runEnd ? 1 : 0;
+        ok = ParseLine(line, ended, offset + static_cast<size_t>(line.data() - run.data()), fault);
+        high = end + AsciiPrefix(end, static_cast<size_t>(runEnd - end));
+      });
+      return ok;
+    });
   } catch (const std::bad_alloc&) {
     // The loader ran out of memory for a piece: told as every shortage of
     // memory while reading is.
@@ -186,41 +323,31 @@ bool TJGdata::OpenTempFile(const std::u16string& fn) {
     LastLoad.status = LoadResult::NoMemory;
     LastLoad.reason = "Not enough memory to read the file.";
   }
+  textEnc_ = TextEncoding::Utf8;
+  strict_ = false;
+  if (fault.status == LoadResult::DecodeFailed) {
+    // A text that does not decode: the loader's result up to it, its fault.
+    fault.encoding = LastLoad.encoding;
+    fault.bytes = LastLoad.bytes;
+    LastLoad = fault;
+  }
+  if (LastLoad && readLost_) {
+    // A part of the selection could not be held. Answering with the rest
+    // would make the host drop what is missing, so nothing read is kept.
+    LastLoad.status = LoadResult::NoMemory;
+    LastLoad.reason = "Not enough memory to hold the entities of the file.";
+  }
   if (!LastLoad) {
     if (handed) {
-      // The file changed, or memory ran out, while it was read: what was
-      // read of it goes.
       const LoadResult why = LastLoad;
-      DataInit();
+      *this = std::move(*before);
       LastLoad = why;
     }
+    MojiCode = false;
     return false;
   }
-  return FinishOpen();
-}
-
-bool TJGdata::OpenTempBytes(std::string_view bytes) {
-  MojiCode = false;
-  readLost_ = false;
-  std::u16string text;
-  LastLoad = DecodeText(bytes, text);
-  if (!LastLoad) return false;
-  size_t lines = 1;
-  for (const char16_t c : text) lines += c == u'\n';
-  ReserveForLines(lines);
-  ForEachLine(text, [this](std::u16string_view line) { ParseTempLine(line); });
-  return FinishOpen();
-}
-
-bool TJGdata::FinishOpen() {
   MojiCode = LastLoad.encoding == TextEncoding::Utf8;
-  if (!readLost_) return true;
-  // A part of the selection could not be held. Answering with the rest would
-  // make the host drop what is missing, so nothing read is kept.
-  DataInit();
-  LastLoad.status = LoadResult::NoMemory;
-  LastLoad.reason = "Not enough memory to hold the entities of the file.";
-  return false;
+  return true;
 }
 
 // Cuts a line into fields. Outside quoted text a blank or tab ends a
@@ -228,17 +355,20 @@ bool TJGdata::FinishOpen() {
 // line joins the current field; an equal sign stays in its field and the
 // rest of the line joins it too. At most kMaxFields fields are kept: what
 // follows the last one is ignored, and no field text is ever copied, except
-// the one field that a double quote cuts in two.
-void TJGdata::SplitFields(std::u16string_view line) {
+// the one field that a double quote cuts in two. The four bytes that split
+// never belong to a longer character in the encodings read (the trail bytes
+// of a double-byte code page lie above them), so the bytes split as the
+// line's characters would.
+void TJGdata::SplitFields(std::string_view line) {
   const size_t n = line.size();
   size_t i = 0;      // current field
   size_t start = 0;  // where the current field's text began
-  // The unit at p ends the current field (a blank or tab) or joins the rest
+  // The byte at p ends the current field (a blank or tab) or joins the rest
   // of the line to it (a double quote or equal sign); true once the line is
   // split.
   const auto at = [&](size_t p) {
-    const char16_t c = line[p];
-    if (c == u' ' || c == u'\t') {
+    const char c = line[p];
+    if (c == ' ' || c == '\t') {
       if (p > start) {
         fld_[i] = line.substr(start, p - start);
         if (i + 1 == static_cast<size_t>(kMaxFields)) {
@@ -253,31 +383,31 @@ void TJGdata::SplitFields(std::u16string_view line) {
     JoinRest(line, p, start, i);
     return true;
   };
-  // Those units are found eight at a time, then taken in order.
+  // Those bytes are found sixteen at a time, then taken in order.
   size_t p = 0;
 #if defined(__SSE2__)
-  for (; p + 8 <= n; p += 8) {
-    for (unsigned mask = Match8(line.data() + p, u' ', u'\t', u'"', u'=') & 0x5555u; mask != 0;
+  for (; p + 16 <= n; p += 16) {
+    for (unsigned mask = Match16(line.data() + p, ' ', '\t', '"', '='); mask != 0;
          mask &= mask - 1) {
-      if (at(p + static_cast<size_t>(__builtin_ctz(mask)) / 2)) return;
+      if (at(p + static_cast<size_t>(__builtin_ctz(mask)))) return;
     }
   }
 #endif
   for (; p < n; ++p) {
-    const char16_t c = line[p];
-    if ((c == u' ' || c == u'\t' || c == u'"' || c == u'=') && at(p)) return;
+    const char c = line[p];
+    if ((c == ' ' || c == '\t' || c == '"' || c == '=') && at(p)) return;
   }
-  fld_[i] = start < n ? line.substr(start) : std::u16string_view();
+  fld_[i] = start < n ? line.substr(start) : std::string_view();
   fldN_ = static_cast<int>(i) + 1;
 }
 
-// The last field of a line, field i begun at start, when the unit at p is a
+// The last field of a line, field i begun at start, when the byte at p is a
 // double quote (dropped, the rest of the line joining the field) or an equal
 // sign (kept, with the rest).
-void TJGdata::JoinRest(std::u16string_view line, size_t p, size_t start, size_t i) {
-  if (line[p] == u'"') {
-    const std::u16string_view head = line.substr(start, p - start);
-    const std::u16string_view rest = line.substr(p + 1);
+void TJGdata::JoinRest(std::string_view line, size_t p, size_t start, size_t i) {
+  if (line[p] == '"') {
+    const std::string_view head = line.substr(start, p - start);
+    const std::string_view rest = line.substr(p + 1);
     if (head.empty()) {
       fld_[i] = rest;
     } else {
@@ -292,6 +422,106 @@ void TJGdata::JoinRest(std::u16string_view line, size_t p, size_t start, size_t 
 }
 
 void TJGdata::ParseTempLine(std::u16string_view line) {
+  // The line's every unit, lone surrogates too, as the generalized UTF-8
+  // that the field decoder gives back exactly.
+  std::string bytes;
+  try {
+    AppendUtf8Loose(line, bytes);
+  } catch (...) {
+    readLost_ = true;
+    return;
+  }
+  const TextEncoding enc = textEnc_;
+  const bool strict = strict_;
+  textEnc_ = TextEncoding::Utf8;
+  strict_ = false;
+  LoadResult none;
+  ParseLine(bytes, 0, 0, none);
+  textEnc_ = enc;
+  strict_ = strict;
+}
+
+void TJGdata::DecodeField(std::string_view bytes, std::u16string& out) {
+  const size_t ascii = AsciiPrefix(bytes.data(), bytes.size());
+  if (ascii == bytes.size()) {
+    out.resize(ascii);
+    WidenAscii(bytes.data(), ascii, out.data());
+    tailDecoded_ |= CoversTail(bytes);
+    return;
+  }
+  // Decoded in the scratch text, which takes one unit a byte, then copied
+  // at its exact length: a held text takes no more room than its units. A
+  // line's tail, which the loader left unchecked, is decoded strictly: a
+  // field that does not decode is left empty, and the tail's check tells
+  // why (ParseLine).
+  bool ok = true;
+  if (textEnc_ == TextEncoding::Ansi) {
+    ok = DecodeAnsiText(bytes, decoded_);
+  } else if (strict_) {
+    decoded_.resize(bytes.size());
+    size_t written = 0, bad = 0;
+    std::string why;
+    ok = DecodeUtf8(bytes.data(), bytes.size(), decoded_.data(), written, bad, why);
+    decoded_.resize(written);
+  } else {
+    DecodeUtf8Loose(bytes, decoded_);
+  }
+  if (!ok) {
+    decoded_.clear();
+  } else {
+    tailDecoded_ |= CoversTail(bytes);
+  }
+  if (out.capacity() < decoded_.size() || out.capacity() > 2 * decoded_.size() + 8) {
+    std::u16string exact(decoded_);
+    out.swap(exact);
+  } else {
+    out.assign(decoded_);
+  }
+}
+
+// Whether a field holds the whole of the line's tail (from its first
+// double quote on): the field joined at that quote, or one that runs from
+// before the tail's start to the line's end.
+bool TJGdata::CoversTail(std::string_view field) const {
+  if (tail_.empty()) return false;
+  if (!fldJoin_.empty() && field.data() == fldJoin_.data() && field.size() == fldJoin_.size())
+    return true;
+  return field.data() <= tail_.data() && field.data() + field.size() == tail_.data() + tail_.size();
+}
+
+std::u16string TJGdata::FieldText(std::string_view bytes) {
+  std::u16string out;
+  DecodeField(bytes, out);
+  return out;
+}
+
+int32_t* TJGdata::CountOf(int32_t kind) {
+  int32_t* count = nullptr;
+  VisitKind(kind, [&](auto row) { count = &row.Count(*this); });
+  return count;
+}
+
+bool TJGdata::ParseLine(std::string_view line, size_t ended, size_t offset, LoadResult& fault) {
+  // The line's tail, from its first double quote on, when the loader left
+  // its bytes beyond ASCII unchecked: they must decode whether the record
+  // reads them or not.
+  tail_ = std::string_view();
+  tailDecoded_ = false;
+  if (strict_) {
+    if (const void* q = std::memchr(line.data(), '"', line.size())) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(q) - line.data()) + 1;
+      if (AsciiPrefix(line.data() + at, line.size() - at) < line.size() - at) tail_ = line.substr(at);
+    }
+  }
+  ReadRecord(line);
+  const std::string_view tail = tail_;
+  tail_ = std::string_view();  // the lines read without a look at their tail have none
+  if (tail.empty() || tailDecoded_) return true;
+  const std::string_view checked(tail.data(), tail.size() + ended);
+  return CheckText(textEnc_, checked, offset + static_cast<size_t>(tail.data() - line.data()), fault);
+}
+
+void TJGdata::ReadRecord(std::string_view line) {
   try {
     SplitFields(line);
   } catch (...) {  // out of memory joining a quoted field
@@ -309,18 +539,19 @@ void TJGdata::ParseTempLine(std::u16string_view line) {
     }
     return;
   }
-  // The index count and every kind's count (the table's calls are unrolled
-  // at compile time into fixed offsets: this runs per entity).
-  int32_t saved[ekSolidG + 1];
-  saved[ekRemoved] = EntN;
-  ForEachKind([&](auto kind) { saved[kind.kind] = kind.Count(*this); });
+  // The index count and the counts of the kinds the record may append to
+  // (this runs per entity).
+  const RowKinds kinds = KindsOfRow(row);
+  const int32_t savedN = EntN;
+  int32_t saved[3] = {};
+  for (int k = 0; k < kinds.n; ++k) saved[k] = *CountOf(kinds.kind[k]);
   try {
     ReadEntityRecord(row);
   } catch (...) {
     // Out of memory while the arrays grew: drop the half-appended entity so
     // that every index entry still points at an element.
-    EntN = saved[ekRemoved];
-    ForEachKind([&](auto kind) { kind.Count(*this) = saved[kind.kind]; });
+    EntN = savedN;
+    for (int k = 0; k < kinds.n; ++k) *CountOf(kinds.kind[k]) = saved[k];
     readLost_ = true;
   }
 }
@@ -341,14 +572,14 @@ void TJGdata::ReadSettingRecord(RecordRow row) {
 
 // Header records: drawing-wide values.
 void TJGdata::ReadHeaderRecord(RecordRow row) {
-  const std::u16string_view f0 = Fld(0);
+  const std::string_view f0 = Fld(0);
   const int n = fldN_;
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
   auto integer = [this](int k) { return StrToIntZero(Fld(k)); };
 
   switch (row) {
     case R::File:  // file=path
-      ZumenFile.assign(After(f0, 5));
+      DecodeField(After(f0, 5), ZumenFile);
       break;
     case R::Jikukaku:  // hk a
       Jikukaku = real(1);
@@ -394,7 +625,7 @@ void TJGdata::ReadHeaderRecord(RecordRow row) {
 // Attribute records: the layer, colour, line, text and point values that
 // the following entities take, and the layer names and states.
 void TJGdata::ReadAttributeRecord(RecordRow row) {
-  const std::u16string_view f0 = Fld(0);
+  const std::string_view f0 = Fld(0);
   const int n = fldN_;
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
   auto integer = [this](int k) { return StrToIntZero(Fld(k)); };
@@ -402,11 +633,14 @@ void TJGdata::ReadAttributeRecord(RecordRow row) {
   switch (row) {
     case R::LGrpName:    // lgn name ...
     case R::LayName: {  // lyn name ...
-      std::u16string name(After(f0, 3));
+      // The name's bytes, joined by blanks (a blank is a blank in every
+      // encoding read), then decoded once.
+      std::string bytes(After(f0, 3));
       for (int k = 1; k < n; ++k) {
-        name += u' ';
-        name.append(Fld(k));
+        bytes += ' ';
+        bytes.append(Fld(k));
       }
+      std::u16string name = FieldText(bytes);
       if (!InLayerRange(w_LGrp)) break;
       if (row == R::LGrpName) {
         LGrpName[static_cast<size_t>(w_LGrp)] = std::move(name);
@@ -472,9 +706,8 @@ void TJGdata::ReadAttributeRecord(RecordRow row) {
       break;
     }
     case R::Font: {  // cn$font (a name with blanks comes as cn"$name)
-      const std::u16string_view f = After(f0, 3);
-      if (CurFont.empty()) CurFont.assign(f);
-      w_Font.assign(f);
+      DecodeField(After(f0, 3), w_Font);
+      if (CurFont.empty()) CurFont = w_Font;
       w_CrvFl = false;
       break;
     }
@@ -502,13 +735,13 @@ void TJGdata::ReadAttributeRecord(RecordRow row) {
       break;
     }
     case R::TextCc: {  // cc<digit>
-      const int32_t d = StrToIntZero(f0.size() > 2 ? f0.substr(2, 1) : std::u16string_view());
+      const int32_t d = StrToIntZero(f0.size() > 2 ? f0.substr(2, 1) : std::string_view());
       w_Mbs = d < 0 || d > 8 ? 0 : d;
       w_CrvFl = false;
       break;
     }
     case R::AttrBit:  // z1 .. z5: attribute bits 1, 2, 4, 8, 16
-      w_Attr |= 1 << (f0[1] - u'1');
+      w_Attr |= 1 << (f0[1] - '1');
       break;
     case R::PointColour:  // pn<n>
       w_PtCol = StrToIntZero(After(f0, 2));
@@ -542,12 +775,15 @@ void TJGdata::ReadRunRecord(RecordRow row) {
 
 // Indicated-point records.
 void TJGdata::ReadIndPointRecord(RecordRow row) {
-  const std::u16string_view f0 = Fld(0);
+  // The suffixes are found among field 0's characters, not its bytes: its
+  // text, which the header records keep short.
+  const std::u16string text = FieldText(Fld(0));
+  const std::u16string_view f0 = text;
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
 
   switch (row) {
     case R::IndPoint: {  // hp<n>[suffix] x y
-      std::u16string_view num = After(f0, 2);
+      std::u16string_view num = f0.size() > 2 ? f0.substr(2) : std::u16string_view();
       int32_t sta = 0;
       static constexpr std::u16string_view kSuffix[] = {u"-", u"ln", u"ci", u"ch"};
       for (int32_t s = 0; s < 4; ++s) {

@@ -36,7 +36,7 @@ void TJGdata::ReadText(TJwwEntText& t, int32_t no) {
   t.x2 = StrToFloatZero(Fld(3));
   t.y2 = StrToFloatZero(Fld(4));
   t.fo = w_Font;
-  t.st.assign(Fld(5));
+  DecodeField(Fld(5), t.st);
 }
 
 // "sl" with 2, 3 or 4 points: coinciding points reduce the solid to fewer
@@ -188,7 +188,7 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
       TJwwEntBlk& e = AppendEntity<ekBlock>();
       e.px = real(1);
       e.py = real(2);
-      e.nam.assign(Fld(3));
+      DecodeField(Fld(3), e.nam);
       break;
     }
     case RecordRow::SolidSl2:

@@ -3,6 +3,7 @@
 // layer, colour, line type, width and text settings, with optional overrides
 // for the whole replay.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ constexpr int32_t kKeep = -1;
 bool InLayerRange(int32_t v) { return v >= 0 && v <= 15; }
 
 int32_t Pick(int32_t over, int32_t own) { return over == kKeep ? own : over; }
+
+// A text's size (width, height, D value) is a finite number: "cn0" would
+// otherwise carry "NAN" or "INF", which the host cannot read back.
+bool FiniteSize(const TJwwEntText& t) {
+  return std::isfinite(t.mw) && std::isfinite(t.mh) && std::isfinite(t.md);
+}
 
 // Sorts (curve number, index position) pairs by curve number, stably, in
 // linear time: a radix sort over the bytes of the (positive) curve number,
@@ -71,17 +78,16 @@ const T* TJGdata::HeldEntity(const std::vector<T>& arr, int32_t count, int32_t n
 // state, so taking them back undoes them completely.
 template <class F>
 void TJGdata::BitsThenRecord(int32_t attr, F&& rec) {
-  const int32_t before = t_MemN;
+  const OutMark before = Here();
   S_Attr(attr);
-  const int32_t bits = t_MemN;
+  const size_t bits = LinesOut();
   lastDrop_ = Drop::None;
   rec();
-  if (t_MemN != bits) {
+  if (LinesOut() != bits) {
     ++Replayed.written;
     return;
   }
-  for (int32_t i = before; i < bits; ++i) t_Mem[static_cast<size_t>(i)].clear();
-  t_MemN = before;
+  Back(before);
   switch (lastDrop_) {
     case Drop::NotFinite: ++Replayed.notFinite; break;
     case Drop::Degenerate: ++Replayed.degenerate; break;
@@ -188,6 +194,10 @@ void TJGdata::S_EntArc(int32_t no, const Overrides& o) {
 void TJGdata::S_EntText(int32_t no, const Overrides& o) {
   const TJwwEntText* e = HeldEntity(EntText, EntTextN, no);
   if (!e) return;
+  if (!FiniteSize(*e)) {
+    ++Replayed.notFinite;
+    return;
+  }
   S_EntHead(e->att, o);
   S_EntTextSettings(*e, o);
   S_Font(e->fo);
@@ -215,6 +225,10 @@ void TJGdata::S_EntMark(int32_t no, const Overrides& o) {
 void TJGdata::S_EntDim(int32_t no, const Overrides& o) {
   const TJwwEntDim* e = HeldEntity(EntDim, EntDimN, no);
   if (!e) return;
+  if (!FiniteSize(e->txt)) {
+    ++Replayed.notFinite;
+    return;
+  }
   // Layer group and layer from the dimension itself, colour, line type and
   // width from its line, text settings from its text.
   S_EntHead(e->att, o);
@@ -235,11 +249,14 @@ void TJGdata::S_EntDim(int32_t no, const Overrides& o) {
 
 void TJGdata::S_EntSld2(int32_t no, const Overrides& o) {
   const TJwwEntSld2* e = HeldEntity(EntSld2, EntSld2N, no);
-  if (!e) return;
-  S_EntHead(e->att, o);
-  S_EntSolidColour(e->att, e->Color, o);
-  S_Wid(Pick(o.wid, e->att.Wid));
-  BitsThenRecord(e->att.Attr, [&] { S_Solid2(e->x1, e->y1, e->x2, e->y2); });
+  if (e) S_EntSld2(*e, o);
+}
+
+void TJGdata::S_EntSld2(const TJwwEntSld2& e, const Overrides& o) {
+  S_EntHead(e.att, o);
+  S_EntSolidColour(e.att, e.Color, o);
+  S_Wid(Pick(o.wid, e.att.Wid));
+  BitsThenRecord(e.att.Attr, [&] { S_Solid2(e.x1, e.y1, e.x2, e.y2); });
 }
 
 void TJGdata::S_EntSld3(int32_t no, const Overrides& o) {
@@ -340,20 +357,46 @@ void TJGdata::ReserveOutput(int32_t n) {
   }
 }
 
-// The state of one walk over the index (S_EntAll, S_EntAllSave).
+// The state of one walk over the index (S_EntAll, S_EntAllSave). With
+// linesAsSolids, the walk goes over the index as the line-to-solid
+// conversion would leave it, without the conversion: the lines' entries are
+// removed ones, and after the index's n entries come lines more, one for
+// each held line, written as the two-point solid the conversion makes of it.
 struct TJGdata::ReplayWalk {
   const Overrides& o;
   int32_t n;  // index entries to write
+  bool linesAsSolids = false;
+  int32_t lines = 0;  // held lines written as solids after them
   int32_t i = 0;
   enum class Stage { Open, Entities, Done } stage = Stage::Open;
   bool stopped = false;  // the user pressed Escape
 };
 
-// Writes the next part of a replay into the output buffer: the "bz" record
-// when the file had one, one index entry, or, after the last entry or an
-// Escape, the closing records that return the host to its current layer
-// group and layer. An Escape first empties the buffer: nothing collected so
-// far is kept. False once the closing records are written.
+namespace {
+
+// The two-point solid the line-to-solid conversion makes of a line: same
+// end points, layer group, layer, colour and width; line type 1, attribute
+// bits 0, Color 0.
+TJwwEntSld2 SolidOfLine(const TJwwEntLine& line) {
+  TJwwEntSld2 solid;
+  solid.att = line.att;
+  solid.att.Ltp = 1;
+  solid.att.Attr = 0;
+  solid.x1 = line.x1;
+  solid.y1 = line.y1;
+  solid.x2 = line.x2;
+  solid.y2 = line.y2;
+  return solid;
+}
+
+}  // namespace
+
+// Writes the next part of a replay: the "bz" record when the file had one,
+// one index entry, or, after the last entry or an Escape, the closing
+// records that return the host to its current layer group and layer. An
+// Escape first empties the buffer (and leaves a streamed save's bytes):
+// nothing collected so far is kept. False once the closing records are
+// written.
 bool TJGdata::ReplayStep(ReplayWalk& w) {
   switch (w.stage) {
     case ReplayWalk::Stage::Open:
@@ -361,13 +404,22 @@ bool TJGdata::ReplayStep(ReplayWalk& w) {
       if (Zusun) SendMem(u"bz");
       return true;
     case ReplayWalk::Stage::Entities:
-      if (w.i < w.n) {
+      if (w.i < w.n + w.lines) {
         if (w.i % kEscStride == 0 && EscPressed()) {
           w.stopped = true;
+          sink_ = nullptr;
           StopJwwGaibu();
         } else {
-          const TJwwEntNo e = EntNo[static_cast<size_t>(w.i++)];
-          S_EntOne(e.yn, e.no, w.o);
+          const int32_t i = w.i++;
+          if (i >= w.n) {
+            const int32_t k = i - w.n;
+            if (k < EntLineN && static_cast<size_t>(k) < EntLine.size()) {
+              S_EntSld2(SolidOfLine(EntLine[static_cast<size_t>(k)]), w.o);
+            }
+          } else {
+            const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
+            if (!(w.linesAsSolids && e.yn == ekLine)) S_EntOne(e.yn, e.no, w.o);
+          }
           return true;
         }
       }
@@ -466,69 +518,146 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
 bool TJGdata::S_EntAllSave(const std::u16string& fn, int32_t a1, int32_t a2, int32_t a3,
                            int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
   const Overrides o{a1, a2, a3, a4, a5, a6, a7, a8};
-  // Lines held before they go to the file: a batch is encoded between two
-  // entities once it is this long, and the buffer starts again from empty.
-  constexpr int32_t kBatch = 1000;
+  return ReplaySave(o, false, [&fn](const std::function<SavePiece()>& next) {
+    return SaveFileAtomicInPieces(fn, next);
+  }, fn);
+}
 
+bool TJGdata::SaveLinesAsSolids(const std::u16string& fn) {
+  const Overrides o{-1, -1, -1, -1, -1, -1, -1, 0};
+  return ReplaySave(o, true, [&fn](const std::function<SavePiece()>& next) {
+    return SaveFileAtomicInPieces(fn, next);
+  }, fn);
+}
+
+bool TJGdata::SaveLinesAsSolidsToBytes(std::string& out) {
+  const Overrides o{-1, -1, -1, -1, -1, -1, -1, 0};
+  out.clear();
+  const bool saved = ReplaySave(
+      o, true,
+      [&out](const std::function<SavePiece()>& next) {
+        SaveResult r;
+        try {
+          for (;;) {
+            const SavePiece p = next();
+            if (p.stop) {
+              out.clear();
+              r.reason = "the content was stopped before its end";
+              return r;
+            }
+            if (p.bytes.empty()) break;
+            out.append(p.bytes);
+          }
+        } catch (...) {
+          out.clear();
+          r.reason = "out of memory";
+          r.cause = SaveResult::Cause::NoMemory;
+          return r;
+        }
+        r.ok = true;
+        return r;
+      },
+      std::u16string());
+  if (!saved) out.clear();
+  return saved;
+}
+
+bool TJGdata::ReplaySave(const Overrides& o, bool linesAsSolids,
+                         const std::function<SaveResult(const std::function<SavePiece()>&)>& save,
+                         const std::u16string& fn) {
   ReplayStopped = false;
   if (t_MemLost) {
     // The answer is incomplete already: it is refused, as SaveTempFile does.
-    return SaveTempFile(fn);
+    if (!fn.empty()) return SaveTempFile(fn);
+    RefuseIncomplete();
+    return false;
   }
 
-  jww_answer::Encoder encoder(MojiCode);
-  std::string piece;
-  piece.reserve(jww_answer::kPiece + 4096);
-  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
-  ReplayWalk walk{o, n};
-  bool done = false;
+  // The lines the buffer holds first ("hd"), then the records of the
+  // replay, which go straight into the answer's bytes (sink): the answer is
+  // never held whole, in the buffer or in bytes.
+  jww_answer::Sink sink(MojiCode);
+  {
+    std::string head;
+    jww_answer::Encoder encoder(MojiCode);
+    const size_t count = t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
+    for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], head);
+    // An answer whose first line is the replay's: the mark comes first.
+    if (MojiCode && encoder.lines() == 0) head = "\xEF\xBB\xBF";
+    sink.piece.Append(head);
+    sink.lines = encoder.lines();
+    sink.replaced = encoder.replaced();
+    t_MemN = 0;
+  }
 
+  const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
+  ReplayWalk walk{o, n, linesAsSolids, linesAsSolids ? HeldCount(ekLine) : 0};
+  bool done = false;
   const bool refuse = RefuseReplacement;
   bool refused = false;
-  // Encodes the buffer's lines onto the piece; false when a character the
-  // encoding cannot hold refuses the answer.
-  auto encode = [&] {
-    const size_t count =
-        t_MemN > 0 ? std::min(static_cast<size_t>(t_MemN), t_Mem.size()) : 0;
-    for (size_t k = 0; k < count; ++k) encoder.Put(t_Mem[k], piece);
-    refused = refuse && encoder.replaced().count != 0;
-    return !refused;
-  };
   // The saver's next piece: the replay walks on until a piece is full. A
   // stop leaves the file as it was: after an Escape, a refusal, or a line
-  // lost for lack of memory.
+  // lost for lack of memory. A piece handed over stays valid until the
+  // next call, which starts the next piece in its place.
+  bool handed = false;
   auto next = [&]() -> SavePiece {
-    piece.clear();
-    while (piece.size() < jww_answer::kPiece && !done) {
+    if (handed) sink.piece.Clear();
+    handed = false;
+    sink_ = &sink;
+    while (sink.piece.Size() < jww_answer::kPiece && !done) {
       if (!ReplayStep(walk)) {
         done = true;
+        sink_ = nullptr;
         if (walk.stopped || t_MemLost) return SavePiece::Stop();
-        if (!encode()) return SavePiece::Stop();
-        if (encoder.lines() == 0) encoder.PutQuit(piece);
+        if (sink.lines == 0) {  // nothing at all: "hq"
+          std::string quit;
+          jww_answer::Encoder(MojiCode).PutQuit(quit);
+          sink.piece.Clear();
+          sink.piece.Append(quit);
+        }
         break;
       }
-      if (t_MemLost) return SavePiece::Stop();
-      if (t_MemN >= kBatch) {
-        if (!encode()) return SavePiece::Stop();
-        t_MemN = 0;
+      if (t_MemLost) {
+        sink_ = nullptr;
+        return SavePiece::Stop();
       }
     }
-    return SavePiece(piece);
+    sink_ = nullptr;
+    refused = refuse && sink.replaced.count != 0;
+    if (refused) return SavePiece::Stop();
+    handed = true;
+    return SavePiece(sink.piece.View());
   };
 
-  LastSave = SaveFileAtomicInPieces(fn, next);
+  try {
+    LastSave = save(next);
+  } catch (...) {
+    sink_ = nullptr;
+    throw;
+  }
+  sink_ = nullptr;
   ReplayStopped = walk.stopped;
-  encoder.Report(LastSave);
+  LastSave.replaced = sink.replaced.count;
+  LastSave.firstReplaced = sink.replaced.first;
+  LastSave.firstReplacedLine = sink.replaced.line;
   bool saved = LastSave.ok;
   if (refused) {
-    LastSave.ok = false;
-    LastSave.refused = true;
-    LastSave.reason = jww_answer::ReplacedReason(encoder.replaced(), MojiCode);
+    jww_answer::Refuse(LastSave, sink.replaced, AnswerEncodingName());
     saved = false;
   } else if (walk.stopped || t_MemLost) {
     // The file was left as it was; what the buffer now holds is the answer
     // (after an abort: the closing records), or it is refused as incomplete.
-    saved = SaveTempFile(fn);
+    if (!fn.empty()) {
+      saved = SaveTempFile(fn);
+    } else {
+      if (t_MemLost) {
+        RefuseIncomplete();
+      } else {
+        LastSave = SaveResult{};
+        LastSave.reason = "the answer was abandoned with Escape";
+      }
+      saved = false;
+    }
   }
   // What the buffer still holds is the tail of an answer whose head went to
   // the file (or was refused with it): saved again on its own it would lack

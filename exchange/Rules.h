@@ -85,17 +85,18 @@ inline bool SolidCCodeOk(int32_t cod) { return cod == 0 || cod == 5 || cod == 10
 inline bool SolidECodeOk(int32_t cod) { return cod == 0 || cod == 100; }
 
 // Text keywords in the order of their code (TJwwEntText::no).
-constexpr std::u16string_view kTextKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
-                                                 u"cp", u"ct", u"ck", u"cz", u"c2"};
+constexpr std::string_view kTextKeywords[] = {"ch", "cv", "cs", "cr", "co",
+                                              "cp", "ct", "ck", "cz", "c2"};
 
 // Keyword of a text record by the text's code; anything outside 1..9 is a
 // plain text ("ch").
-inline std::u16string_view TextKeyword(int32_t no) {
+inline std::string_view TextKeyword(int32_t no) {
   return (no >= 1 && no <= 9) ? kTextKeywords[no] : kTextKeywords[0];
 }
 
-// Code of a text keyword; 0 (a plain text) for anything else.
-inline int32_t TextCode(std::u16string_view kw) {
+// Code of a text keyword, as the file's bytes; 0 (a plain text) for
+// anything else.
+inline int32_t TextCode(std::string_view kw) {
   for (int32_t i = 0; i < 10; ++i)
     if (kTextKeywords[i] == kw) return i;
   return 0;

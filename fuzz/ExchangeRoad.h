@@ -3,9 +3,12 @@
 // target (which aborts on a problem) and the regression tests (which replay
 // the seeds and what the fuzzer found).
 //
-//   bytes -> DecodeText -> every line to ParseTempLine (as OpenTempFile does)
+//   bytes -> OpenTempBytes (the reader of bytes, as OpenTempFile reads a
+//            file), which must hold what DecodeText and every line through
+//            ParseTempLine hold, and refuse what DecodeText refuses
 //         -> S_Init -> "hd", line conversion, S_EntAll (the tool's answer)
-//         -> AnswerBytes -> decoded and read again
+//         -> AnswerBytes -> decoded and read again; the programs' answer
+//            (the lines written as solids, unconverted) the same bytes
 //   and, on copies of what was read, S_EntAll without the conversion and
 //   S_EntAllp (with every override at its keep value, or every override set,
 //   chosen by the input's length so that the corpus keeps both).
@@ -31,18 +34,48 @@ inline std::string Replayed(const TJGdata& jg, Replay how, const char* where) {
 inline std::string RoadProblems(std::string_view bytes) {
   std::u16string text;
   const LoadResult loaded = DecodeText(bytes, text);
+  TJGdata jg;
+  const bool read = jg.OpenTempBytes(bytes);
   if (!loaded) {
     // All or nothing: a file that does not decode gives no text at all.
     if (!text.empty()) return "decode: a failed decode left text behind";
     if (loaded.reason.empty()) return "decode: a failed decode gave no reason";
+    if (read) return "read: the reader of bytes took a file that does not decode";
+    if (jg.LastLoad.status != loaded.status || jg.LastLoad.errorOffset != loaded.errorOffset)
+      return "read: the reader of bytes refused it otherwise";
+    if (jg.EntN != 0) return "read: a refused file left entities behind";
     return {};
   }
-
-  TJGdata jg;
-  jg.MojiCode = loaded.encoding == TextEncoding::Utf8;
-  ForEachLine(std::u16string_view(text), [&](std::u16string_view line) { jg.ParseTempLine(line); });
+  if (!read) {
+    // Only memory may run short; the bytes decode.
+    if (jg.LastLoad.status == LoadResult::NoMemory) return {};
+    return "read: the reader of bytes refused a file that decodes: " + jg.LastLoad.reason;
+  }
   if (std::string p = IndexProblems(jg); !p.empty()) return "after reading: " + p;
+
+  // The reader of text lines holds the same: both answer alike.
+  TJGdata lined;
+  lined.MojiCode = loaded.encoding == TextEncoding::Utf8;
+  ForEachLine(std::u16string_view(text), [&](std::u16string_view line) { lined.ParseTempLine(line); });
+  {
+    TJGdata a = jg, b = lined;
+    a.S_Init();
+    b.S_Init();
+    a.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+    b.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+    if (!a.t_MemLost && !b.t_MemLost && a.AnswerBytes() != b.AnswerBytes())
+      return "read: the readers of bytes and of text lines hold different entities";
+  }
   jg.S_Init();
+
+  // The programs' answer, the lines written as their solids unconverted.
+  std::string programs;
+  bool programsMade = false;
+  {
+    TJGdata p = jg;
+    p.SendMem(u"hd");
+    programsMade = p.SaveLinesAsSolidsToBytes(programs);
+  }
 
   TJGdata plain = jg;
   TJGdata runs = jg;
@@ -56,6 +89,8 @@ inline std::string RoadProblems(std::string_view bytes) {
   if (!jg.t_MemLost && (jg.t_MemN == 0 || jg.t_Mem[0] != u"hd"))
     return "tool answer: it does not begin with hd";
   if (std::string p = Replayed(jg, Replay::InOrder, "tool answer"); !p.empty()) return p;
+  if (programsMade && !jg.t_MemLost && programs != jg.AnswerBytes())
+    return "the programs' answer: not the tool answer's bytes";
 
   // The library's replay without the conversion: lines stay lines.
   plain.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);

@@ -3,6 +3,7 @@
 // the Escape probe. The code page itself and the disk live in the OS parts.
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -18,13 +19,6 @@
 namespace m428_platform {
 
 namespace {
-
-std::string UnitHex(char16_t u) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string s = "U+";
-  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(u >> shift) & 15];
-  return s;
-}
 
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -56,25 +50,38 @@ bool DecodeUtf16(std::string_view bytes, bool bigEndian, size_t base, std::u16st
     }
     r.errorOffset = base + 2 * i;
     r.reason = std::string("Invalid ") + name + " at byte offset " + std::to_string(r.errorOffset) +
-               ": unpaired surrogate " + UnitHex(u) + ".";
+               ": unpaired surrogate " + CodePointName(u) + ".";
     return false;
   }
   return true;
 }
 
-// Cuts text at its first NUL.
-void CutAtNul(std::u16string& text) {
-  const char16_t* p = text.data();
-  const size_t n = text.size();
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    // Has a zero 16-bit lane.
-    if (((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
+// The encoding a text's first bytes name by their byte-order mark, and the
+// mark's length (0 for none: the ANSI code page).
+size_t MarkOf(std::string_view bytes, TextEncoding& enc) {
+  const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (starts("\xEF\xBB\xBF")) {
+    enc = TextEncoding::Utf8;
+    return 3;
   }
-  while (i < n && p[i] != 0) ++i;
-  if (i < n) text.resize(i);
+  if (starts("\xFF\xFE")) {
+    enc = TextEncoding::Utf16LE;
+    return 2;
+  }
+  if (starts("\xFE\xFF")) {
+    enc = TextEncoding::Utf16BE;
+    return 2;
+  }
+  enc = TextEncoding::Ansi;
+  return 0;
+}
+
+// The byte offset of the first NUL unit (two zero bytes at an even offset)
+// of UTF-16 bytes, or npos.
+size_t FindNulUnit(std::string_view units) {
+  for (size_t i = 0; i + 1 < units.size(); i += 2)
+    if (units[i] == 0 && units[i + 1] == 0) return i;
+  return std::string_view::npos;
 }
 
 std::atomic<EscProbe> g_escProbe{nullptr};
@@ -94,6 +101,51 @@ void m428_platform::SetTooLarge(LoadResult& r, unsigned long long size) {
   r.bytes = static_cast<size_t>(size);
   r.reason = "The file is too large to load (" + std::to_string(size) + " bytes; at most " +
              std::to_string(MaxLoadBytes) + ").";
+}
+
+void m428_platform::SetNul(LoadResult& r, size_t offset) {
+  r.status = LoadResult::DecodeFailed;
+  r.cause = LoadResult::Cause::Nul;
+  r.errorOffset = offset;
+  r.reason = "The file holds a NUL at byte offset " + std::to_string(offset) +
+             ", which the host never writes: the file is damaged.";
+}
+
+void m428_platform::SetUndecodable(LoadResult& r, TextEncoding enc, size_t offset,
+                                   const std::string& why) {
+  r.status = LoadResult::DecodeFailed;
+  r.errorOffset = offset;
+  r.reason = std::string("Invalid ") + EncodingName(enc) + " at byte offset " +
+             std::to_string(offset) + ": " + why + ".";
+}
+
+std::string m428_platform::Quoted(const std::u16string& path) {
+  std::string utf8;
+  AppendUtf8(path, utf8);
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) about
+  // the inlined copy in "\"" + text + "\"".
+  std::string q = "\"";
+  for (const char c : utf8) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      q += c;
+      continue;
+    }
+    switch (c) {
+      case '\0': q += "\\0"; break;
+      case '\t': q += "\\t"; break;
+      case '\n': q += "\\n"; break;
+      case '\r': q += "\\r"; break;
+      default: {
+        static const char hex[] = "0123456789ABCDEF";
+        q += "\\x";
+        q += hex[u >> 4];
+        q += hex[u & 15];
+      }
+    }
+  }
+  q += '"';
+  return q;
 }
 
 std::string m428_platform::TempTail(unsigned long long pid, unsigned long long seed) {
@@ -122,19 +174,12 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
   LoadResult r;
   r.bytes = bytes.size();
   text.clear();
-  const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  size_t markLen = 0;
-  if (starts("\xEF\xBB\xBF")) {
-    r.encoding = TextEncoding::Utf8;
-    markLen = 3;
-  } else if (starts("\xFF\xFE")) {
-    r.encoding = TextEncoding::Utf16LE;
-    markLen = 2;
-  } else if (starts("\xFE\xFF")) {
-    r.encoding = TextEncoding::Utf16BE;
-    markLen = 2;
-  }
-  const std::string_view body = bytes.substr(markLen);
+  const size_t markLen = MarkOf(bytes, r.encoding);
+  std::string_view body = bytes.substr(markLen);
+  const bool utf16 = r.encoding == TextEncoding::Utf16LE || r.encoding == TextEncoding::Utf16BE;
+  // The text before the first NUL is decoded: a fault in it comes first.
+  const size_t nul = utf16 ? FindNulUnit(body) : body.find('\0');
+  if (nul != std::string_view::npos) body = body.substr(0, nul);
 
   bool ok = false;
   try {
@@ -147,8 +192,7 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
         if (ok) {
           text.resize(written);
         } else {
-          r.errorOffset = markLen + bad;
-          r.reason = "Invalid UTF-8 at byte offset " + std::to_string(r.errorOffset) + ": " + why + ".";
+          SetUndecodable(r, r.encoding, markLen + bad, why);
         }
         break;
       }
@@ -160,11 +204,7 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
         size_t bad = 0;
         std::string why;
         ok = DecodeAnsi(body, text, bad, why);
-        if (!ok) {
-          r.errorOffset = bad;
-          r.reason = std::string("Invalid ") + AnsiName() + " at byte offset " + std::to_string(bad) +
-                     ": " + why + ".";
-        }
+        if (!ok) SetUndecodable(r, r.encoding, bad, why);
         break;
       }
     }
@@ -176,13 +216,16 @@ LoadResult DecodeText(std::string_view bytes, std::u16string& text) {
     text.shrink_to_fit();
     return r;
   }
+  if (ok && nul != std::string_view::npos) {
+    ok = false;
+    SetNul(r, markLen + nul);
+  }
   if (!ok) {
     r.status = LoadResult::DecodeFailed;
     text.clear();
     text.shrink_to_fit();
     return r;
   }
-  CutAtNul(text);
   r.status = LoadResult::Ok;
   return r;
 }
@@ -192,6 +235,24 @@ std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count, 
   std::string out;
   AppendEncodedLines(lines.data(), count, enc, true, out);
   return out;
+}
+
+void AppendEncoded(std::u16string_view s, SaveEncoding enc, std::string& out, Replacements* rep,
+                   size_t line) {
+  if (enc == SaveEncoding::Utf8Bom) {
+    AppendUtf8(s, out, rep, line);
+  } else {
+    AppendAnsi(s, out, rep, line);
+  }
+}
+
+char* PutEncoded(std::u16string_view s, SaveEncoding enc, char* out, Replacements* rep,
+                 size_t line) {
+  if (enc == SaveEncoding::Utf8Bom) {
+    if (rep) Utf8Length(s, rep, line);  // counts the lone surrogates written as "?"
+    return PutUtf8(s, out);
+  }
+  return PutAnsi(s, out, rep, line);
 }
 
 void AppendEncodedLines(const std::u16string* lines, size_t n, SaveEncoding enc, bool mark,
@@ -249,61 +310,6 @@ size_t WholeLinesEnd(std::string_view bytes) {
   return 0;
 }
 
-// Line ends in bytes: every LF, and every CR not followed by an LF.
-size_t CountLineEnds(std::string_view bytes) {
-  size_t lf = 0, cr = 0, crlf = 0;
-  const char* p = bytes.data();
-  const size_t n = bytes.size();
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Per-byte counters (a match subtracts -1), summed every 255 blocks before
-  // they could overflow.
-  const __m128i vlf = _mm_set1_epi8('\n'), vcr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
-  const auto sum = [zero](__m128i c) {
-    const __m128i s = _mm_sad_epu8(c, zero);
-    return static_cast<size_t>(_mm_cvtsi128_si32(s)) +
-           static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
-  };
-  while (i + 17 <= n) {
-    __m128i clf = zero, ccr = zero, cpair = zero;
-    for (int b = 0; b < 255 && i + 17 <= n; ++b, i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      const __m128i isCr = _mm_cmpeq_epi8(v, vcr);
-      clf = _mm_sub_epi8(clf, _mm_cmpeq_epi8(v, vlf));
-      ccr = _mm_sub_epi8(ccr, isCr);
-      cpair = _mm_sub_epi8(cpair, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, vlf)));
-    }
-    lf += sum(clf);
-    cr += sum(ccr);
-    crlf += sum(cpair);
-  }
-#endif
-  for (; i < n; ++i) {
-    lf += p[i] == '\n';
-    if (p[i] == '\r') {
-      ++cr;
-      crlf += i + 1 < n && p[i + 1] == '\n';
-    }
-  }
-  return lf + cr - crlf;
-}
-
-// Decodes one run of whole lines of a file's body in its encoding (not
-// UTF-16), strictly.
-bool DecodeBody(TextEncoding enc, std::string_view bytes, std::u16string& text) {
-  size_t bad = 0;
-  std::string why;
-  if (enc == TextEncoding::Utf8) {
-    text.resize(bytes.size());
-    size_t written = 0;
-    if (!DecodeUtf8(bytes.data(), bytes.size(), text.data(), written, bad, why)) return false;
-    text.resize(written);
-    return true;
-  }
-  return DecodeAnsi(bytes, text, bad, why);
-}
-
 // Where the first line of bytes ends: just after its LF, or after its CR
 // when the next byte is known (after the LF of a CR LF pair). crBefore says
 // that the byte before bytes was a CR, whose line ends here then. npos when
@@ -317,66 +323,79 @@ size_t FirstLineEnd(std::string_view bytes, bool crBefore) {
   return bytes[i + 1] == '\n' ? i + 2 : i + 1;
 }
 
-// One reading of a file for LoadTextFileInPieces: takes the file's bytes as
-// they come, finds the encoding by the byte-order mark, and hands over the
-// body decoded in runs of whole lines. The runs are taken from the pieces
-// where they lie; only a line cut by a piece's end is copied, to be
-// completed by the next piece.
+// The one reading of a file for LoadBytesInPieces: takes the file's bytes
+// as they come, finds the encoding by the byte-order mark, checks that
+// every byte decodes and none is a NUL, and hands over the body in runs of
+// whole lines. The runs are taken from the pieces where they lie; only a
+// line cut by a piece's end is copied, to be completed by the next piece. A
+// UTF-16 file is gathered whole, decoded at the end and handed over as
+// UTF-8.
 class PieceReader {
  public:
-  // run(text, bytes) gets each decoded run and its bytes; it returns false
-  // to stop. A reader that only checks (check) finds whether every byte
-  // decodes and hands run() its bytes with an empty text.
-  enum class Mode { Decode, Check };
-  PieceReader(Mode mode, std::function<bool(std::u16string_view, std::string_view)> run)
-      : check_(mode == Mode::Check), run_(std::move(run)) {}
+  PieceReader(RunTaker run, bool uncheckedTails)
+      : run_(std::move(run)), uncheckedTails_(uncheckedTails) {}
 
-  // False to stop reading: a run did not decode, the file is UTF-16 (read
-  // whole instead), or run() asked to stop.
+  // False to stop reading: a run did not decode or held a NUL (result()
+  // says where), or the taker stopped it.
   bool Take(std::string_view bytes) {
     total_ += bytes.size();
     if (!marked_) {
-      carry_.append(bytes);
+      // The mark is in the first three bytes: only those are copied.
+      const size_t take = std::min(bytes.size(), 3 - carry_.size());
+      carry_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
       if (carry_.size() < 3) return true;
       FindMark();
-      if (utf16_) return false;
-      const std::string first = std::move(carry_);
-      carry_.clear();
-      return Lines(first);
+      if (!utf16_) {
+        const std::string first = std::move(carry_);
+        carry_.clear();
+        if (!Lines(first)) return false;
+      }
+    }
+    if (utf16_) {
+      carry_.append(bytes);
+      return true;
     }
     return Lines(bytes);
   }
 
-  // After the last piece: the rest, a last line without its end.
+  // After the last piece: the rest, a last line without its end, or the
+  // whole of a UTF-16 file.
   bool Finish() {
-    if (!marked_) {
-      FindMark();
-      if (utf16_) return false;
+    if (!marked_) FindMark();
+    if (!result_) return false;
+    if (utf16_) {
+      std::u16string text;
+      const TextEncoding enc = result_.encoding;
+      result_ = DecodeText(carry_, text);
+      result_.encoding = enc;
+      carry_.clear();
+      carry_.shrink_to_fit();
+      if (!result_) return false;
+      std::string utf8;
+      AppendUtf8(text, utf8);  // no lone surrogate is left: each character converts
+      // Decoded whole and strictly: nothing is left unchecked.
+      if (!utf8.empty()) return run_(utf8, TextEncoding::Utf8, 0);
+      return true;
     }
-    if (!ok_) return false;
     const bool go = carry_.empty() || Run(carry_);
     carry_.clear();
     return go;
   }
 
-  bool ok() const { return ok_; }
-  bool utf16() const { return utf16_; }
-  TextEncoding encoding() const { return enc_; }
+  // Ok, with the encoding, until a run fails.
+  const LoadResult& result() const { return result_; }
   size_t total() const { return total_; }
 
  private:
   void FindMark() {
     marked_ = true;
-    const std::string_view b(carry_);
-    size_t markLen = 0;
-    if (b.substr(0, 3) == "\xEF\xBB\xBF") {
-      enc_ = TextEncoding::Utf8;
-      markLen = 3;
-    } else if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") {
-      utf16_ = true;
-      return;
-    }
+    result_.status = LoadResult::Ok;
+    const size_t markLen = MarkOf(carry_, result_.encoding);
+    utf16_ = result_.encoding == TextEncoding::Utf16LE || result_.encoding == TextEncoding::Utf16BE;
+    if (utf16_) return;
     carry_.erase(0, markLen);
+    runStart_ = markLen;
   }
 
   // The next bytes of the body: the carried line, once these bytes end it,
@@ -403,96 +422,189 @@ class PieceReader {
     return true;
   }
 
+  // Checks one run of whole lines and hands it over: a NUL refuses it,
+  // and so do bytes that do not decode before it. ASCII bytes are
+  // characters of their own in every encoding read here, so only the
+  // stretches from a byte beyond ASCII to the end of its line are checked (a
+  // line end is never part of a longer character, so each stretch begins
+  // and ends on a character's boundary; the line end goes with it, so that
+  // a lead byte before it is told as the pair it makes, as the whole text's
+  // decoding tells it).
+  //
+  // With uncheckedTails, the bytes of a line from its first double quote on
+  // are left to the taker, which decodes them strictly or checks them.
   bool Run(std::string_view bytes) {
-    if (!(check_ ? CheckBody(bytes) : DecodeBody(enc_, bytes, text_))) {
-      ok_ = false;
+    const char* p = bytes.data();
+    const void* nulAt = std::memchr(p, 0, bytes.size());
+    const size_t n = nulAt ? static_cast<size_t>(static_cast<const char*>(nulAt) - p) : bytes.size();
+    if (!CheckStretches(bytes, n, uncheckedTails_)) {
+      // A fault: one in a tail before it, which the taker would have met
+      // first, comes first.
+      if (uncheckedTails_) CheckStretches(bytes, result_.errorOffset - runStart_, false);
       return false;
     }
-    return run_(check_ ? std::u16string_view() : std::u16string_view(text_), bytes);
+    if (nulAt) {
+      // The bytes before a NUL, tails included, decode first.
+      if (uncheckedTails_ && !CheckStretches(bytes, n, false)) return false;
+      SetNul(result_, runStart_ + n);
+      return false;
+    }
+    const size_t at = runStart_;
+    runStart_ += bytes.size();
+    return run_(bytes, result_.encoding, at);
   }
 
-  // Whether every byte of a run decodes, without keeping its text: ASCII
-  // bytes are characters of their own in every encoding read here, so only
-  // the stretches from a byte above them to the end of its line are decoded.
-  // A line end is never part of a longer character, so each stretch begins
-  // and ends on a character's boundary.
-  bool CheckBody(std::string_view bytes) {
+  // Checks the stretches beyond ASCII of bytes[0, n), leaving the lines'
+  // tails out when tails is set; false, with result_ saying where, at the
+  // first that does not decode.
+  bool CheckStretches(std::string_view bytes, size_t n, bool tails) {
     const char* p = bytes.data();
-    const size_t n = bytes.size();
     for (size_t i = AsciiPrefix(p, n); i < n; i += AsciiPrefix(p + i, n - i)) {
-      size_t e = i;
-      while (e < n && p[e] != '\n' && p[e] != '\r') ++e;
-      if (!DecodeBody(enc_, bytes.substr(i, e - i), text_)) return false;
-      i = e;
+      size_t e = i + FindEither(p + i, n - i, '\r', '\n');
+      size_t end = e < n ? e + 1 : e;
+      if (tails) {
+        // A quote before the stretch on its line (looking back, a text's
+        // quote stands just before it) leaves it all to the taker; else
+        // the line's first quote after the stretch's start ends the check.
+        bool quoted = false;
+        for (size_t k = i; k > 0; --k) {
+          const char c = p[k - 1];
+          if (c == '"') {
+            quoted = true;
+            break;
+          }
+          if (c == '\n' || c == '\r') break;
+        }
+        if (quoted) {
+          end = i;
+        } else if (const void* q = std::memchr(p + i, '"', e - i)) {
+          end = static_cast<size_t>(static_cast<const char*>(q) - p);
+        }
+      }
+      if (i < end && !CheckText(result_.encoding, std::string_view(p + i, end - i), runStart_ + i,
+                                result_))
+        return false;
+      i = e < n ? e + 1 : e;
     }
     return true;
   }
 
-  const bool check_;
-  std::function<bool(std::u16string_view, std::string_view)> run_;
+  RunTaker run_;
+  const bool uncheckedTails_;
   std::string carry_;
-  std::u16string text_;
-  TextEncoding enc_ = TextEncoding::Ansi;
+  LoadResult result_;
   size_t total_ = 0;
+  size_t runStart_ = 0;  // offset in the file of the next run's first byte
   bool marked_ = false;
   bool utf16_ = false;
-  bool ok_ = true;
 };
+
+std::function<void(const std::u16string&, size_t)>& ReadHook() {
+  static std::function<void(const std::u16string&, size_t)> hook;
+  return hook;
+}
 
 }  // namespace
 
-LoadResult LoadTextFileInPieces(const std::u16string& path,
-                                const std::function<void(size_t)>& lines,
-                                const std::function<void(std::u16string_view)>& piece) {
-  // The first reading: does every byte decode?
-  size_t count = 0;
-  PieceReader check(PieceReader::Mode::Check, [&count](std::u16string_view, std::string_view bytes) {
-    count += CountLineEnds(bytes);
-    return true;
-  });
-  const bool read = ReadFilePieces(path, [&check](std::string_view b) { return check.Take(b); });
-  if (!read || !check.Finish()) {
-    // A file that cannot be read or decoded, or UTF-16: the whole-file
-    // loader says why, or reads it (should the file have changed since).
-    std::u16string text;
-    LoadResult r = LoadTextFile(path, text);
-    if (r) {
-      size_t n = 1;
-      for (char16_t c : text) n += c == u'\n';
-      lines(n);
-      if (!text.empty()) piece(text);
-    }
-    return r;
-  }
-  lines(count + 1);
+void SetReadHook(std::function<void(const std::u16string& path, size_t piece)> hook) {
+  ReadHook() = std::move(hook);
+}
 
-  // The second reading hands the text over, up to its first NUL.
-  bool ended = false;
-  PieceReader give(PieceReader::Mode::Decode, [&](std::u16string_view text, std::string_view) {
-    const size_t nul = FindAny16(text.data(), text.size(), u'\0', u'\0', u'\0', u'\0');
-    if (nul < text.size()) {
-      if (nul > 0) piece(text.substr(0, nul));
-      ended = true;
-      return false;
-    }
-    if (!text.empty()) piece(text);
-    return true;
-  });
-  const bool again = ReadFilePieces(path, [&give](std::string_view b) { return give.Take(b); });
-  if (!ended && (!again || !give.Finish() || give.utf16())) {
-    LoadResult r;
-    r.status = LoadResult::ReadFailed;
-    r.cause = LoadResult::Cause::Changed;
-    r.encoding = check.encoding();
-    r.bytes = give.total();
-    r.reason = "The file changed while it was read.";
+void m428_platform::CallReadHook(const std::u16string& path, size_t piece) {
+  if (ReadHook()) ReadHook()(path, piece);
+}
+
+bool m428_platform::ChangedWhileRead(const FileStamp& start, const FileStamp& end,
+                                     unsigned long long got, LoadResult& r) {
+  if (start == end && got == start.size) return false;
+  r.status = LoadResult::ReadFailed;
+  r.cause = LoadResult::Cause::Changed;
+  r.bytes = static_cast<size_t>(end.size);
+  r.reason = end.size != start.size || got != start.size
+                 ? "The file changed while it was read: it held " + std::to_string(start.size) +
+                       " bytes when the reading began and " + std::to_string(end.size) +
+                       " when it ended."
+                 : "The file changed while it was read: it was written to during the reading.";
+  return true;
+}
+
+LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
+  text.clear();
+  std::string bytes;
+  bool tooLarge = false;
+  LoadResult r;
+  try {
+    r = ReadFileOnce(
+        path, [&bytes](unsigned long long size) { bytes.reserve(static_cast<size_t>(size)); },
+        [&](std::string_view piece) {
+          if (bytes.size() + piece.size() > MaxLoadBytes) {
+            tooLarge = true;
+            return false;
+          }
+          bytes.append(piece);
+          return true;
+        });
+  } catch (const std::bad_alloc&) {
+    r = LoadResult{};
+    r.status = LoadResult::NoMemory;
+    r.reason = "Not enough memory to load the file.";
     return r;
   }
-  LoadResult r;
-  r.status = LoadResult::Ok;
-  r.encoding = check.encoding();
-  r.bytes = check.total();
-  return r;
+  if (tooLarge) {
+    SetTooLarge(r, bytes.size() + 1);
+    return r;
+  }
+  if (!r) return r;
+  return DecodeText(bytes, text);
+}
+
+bool CheckText(TextEncoding enc, std::string_view bytes, size_t offset, LoadResult& r) {
+  size_t bad = 0;
+  std::string why;
+  const bool ok = enc == TextEncoding::Utf8 ? CheckUtf8(bytes.data(), bytes.size(), bad, why)
+                                            : CheckAnsi(bytes, bad, why);
+  if (!ok) SetUndecodable(r, enc, offset + bad, why);
+  return ok;
+}
+
+LoadResult LoadBytesInPieces(const std::u16string& path, const std::function<void(size_t)>& size,
+                             const RunTaker& piece, bool uncheckedTails) {
+  PieceReader reader(piece, uncheckedTails);
+  bool stopped = false;
+  size_t fileSize = 0;
+  LoadResult r = ReadFileOnce(
+      path,
+      [&](unsigned long long bytes) {
+        fileSize = static_cast<size_t>(bytes);
+        size(fileSize);
+      },
+      [&](std::string_view bytes) {
+        stopped = !reader.Take(bytes);
+        return !stopped;
+      });
+  if (!r) {
+    r.encoding = reader.result().encoding;
+    return r;
+  }
+  const bool done = !stopped && reader.Finish();
+  LoadResult out = reader.result();
+  out.bytes = done ? reader.total() : fileSize;
+  return out;
+}
+
+LoadResult LoadMemoryInPieces(std::string_view bytes, const RunTaker& piece, bool uncheckedTails) {
+  PieceReader reader(piece, uncheckedTails);
+  const bool done = reader.Take(bytes) && reader.Finish();
+  LoadResult out = reader.result();
+  out.bytes = bytes.size();
+  (void)done;
+  return out;
+}
+
+bool DecodeAnsiText(std::string_view bytes, std::u16string& text) {
+  size_t bad = 0;
+  std::string why;
+  return DecodeAnsi(bytes, text, bad, why);
 }
 
 std::string PathToUtf8(const std::u16string& path) {

@@ -97,57 +97,45 @@ PieceWrite WritePieces(const std::function<SavePiece()>& next, WriteSome&& write
 
 // Marks r as a file of `size` bytes, more than the loader accepts.
 void SetTooLarge(LoadResult& r, unsigned long long size);
+// Marks r as refused for the NUL at byte offset `offset` of the file.
+void SetNul(LoadResult& r, size_t offset);
+// Marks r as refused for bytes that do not decode in enc at `offset`.
+void SetUndecodable(LoadResult& r, TextEncoding enc, size_t offset, const std::string& why);
+// A path in double quotes for a message: UTF-8, with its control characters
+// (a NUL included) written as \0, \t, \n, \r or \xHH, so that the whole
+// message reaches the user.
+std::string Quoted(const std::u16string& path);
 
-// Reads an open file to its end into bytes through readSome(p, n, k, why),
-// which reads at most n bytes (n <= 1 GiB), sets k to how many it read (0 at
-// the end) and on failure returns false with the system's words in why.
-// `size` is what the system said the file holds; it may change while we
-// read, so the reading goes on to the end, whatever it is. On failure r says
-// why (too large, out of memory, the read failing). One loop for both OS
-// parts' LoadTextFile.
-template <class ReadSome>
-bool ReadToEnd(unsigned long long size, std::string& bytes, LoadResult& r, ReadSome&& readSome) {
-  constexpr size_t kMaxRead = size_t(1) << 30;
-  if (size > MaxLoadBytes) {
-    SetTooLarge(r, size);
-    return false;
-  }
-  try {
-    bytes.resize(static_cast<size_t>(size) + 1);
-    size_t got = 0;
-    for (;;) {
-      if (got == bytes.size()) {
-        if (got > MaxLoadBytes) {
-          SetTooLarge(r, got);
-          return false;
-        }
-        bytes.resize(got + 65536);
-      }
-      const size_t want = bytes.size() - got;
-      size_t k = 0;
-      std::string why;
-      if (!readSome(bytes.data() + got, want < kMaxRead ? want : kMaxRead, k, why)) {
-        r.status = LoadResult::ReadFailed;
-        r.reason = "Reading the file failed: " + why + ".";
-        return false;
-      }
-      if (k == 0) break;
-      got += k;
-    }
-    if (got > MaxLoadBytes) {
-      SetTooLarge(r, got);
-      return false;
-    }
-    bytes.resize(got);
-  } catch (const std::bad_alloc&) {
-    r.status = LoadResult::NoMemory;
-    r.reason = "Not enough memory to load the file.";
-    return false;
-  }
-  return true;
-}
+// What the system says of a file at the start and at the end of its reading.
+struct FileStamp {
+  unsigned long long size = 0;
+  long long mtimeSec = 0;
+  long long mtimeNsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// Whether a file read from `start` to `end`, `got` bytes in all, changed
+// while it was read (its size or modification time differ, or its bytes
+// were not its size); r then says so.
+bool ChangedWhileRead(const FileStamp& start, const FileStamp& end, unsigned long long got,
+                      LoadResult& r);
+
+// The test hook of the readers (SetReadHook in Platform.h), called after
+// each piece of a file has been handed over.
+void CallReadHook(const std::u16string& path, size_t piece);
 
 // --- provided by the OS part ---------------------------------------------------
+
+// Reads the regular file at path once, from its start to its end, handing
+// its bytes to fn a piece at a time (each piece valid during the call only);
+// fn returns false to stop early. start(size), when given, is called once the
+// file is open, before the first piece. Ok when the reading reached the end
+// (or fn stopped it) and the file stayed as it was; otherwise the result
+// says why: nothing, or something other than a regular file, at the path
+// (its reason says what), the file cannot be opened or read, is larger than
+// MaxLoadBytes, or changed while it was read (ReadFailed, Cause::Changed).
+LoadResult ReadFileOnce(const std::u16string& path,
+                        const std::function<void(unsigned long long size)>& start,
+                        const std::function<bool(std::string_view piece)>& fn);
 
 // Name of the ANSI code page, for messages ("CP932").
 const char* AnsiName();
@@ -156,22 +144,22 @@ const char* AnsiName();
 // not decode and why = one readable sentence.
 bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad,
                 std::string& why);
+// Whether bytes decode strictly in the ANSI code page, as DecodeAnsi tells
+// it, without making their text.
+bool CheckAnsi(std::string_view bytes, size_t& bad, std::string& why);
 // Appends s in the ANSI code page; every code unit that the code page cannot
 // represent becomes "?" (counted in rep, when given, as standing on line
 // `line`).
 void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep = nullptr,
                 size_t line = 0);
+// The same bytes written at out, which has room for two a unit; returns
+// the end.
+char* PutAnsi(std::u16string_view s, char* out, Replacements* rep = nullptr, size_t line = 0);
 
-// Reads the regular file at path from its start to its end, handing its
-// bytes to fn a piece at a time (each piece valid during the call only);
-// fn returns false to stop early. False when the file cannot be opened or
-// read, or is larger than MaxLoadBytes (LoadTextFile then says why).
-bool ReadFilePieces(const std::u16string& path,
-                    const std::function<bool(std::string_view piece)>& fn);
-// Size of those pieces. One small buffer is reused: its pages stay in the
-// cache from piece to piece, and the buffers that take a piece's text stay
-// small enough to be reused from the heap instead of being mapped and
-// cleared afresh for every piece.
+// Size of the pieces ReadFileOnce hands over. One small buffer is reused:
+// its pages stay in the cache from piece to piece, and the buffers that take
+// a piece's text stay small enough to be reused from the heap instead of
+// being mapped and cleared afresh for every piece.
 inline constexpr size_t kReadPiece = size_t(1) << 15;
 
 }  // namespace m428_platform

@@ -42,16 +42,18 @@ struct LoadResult {
     NoMemory,      // not enough memory to read it (the file itself may be fine)
   };
   Status status = NotFound;
-  // ReadFailed: why the reading stopped, for callers that tell the user what
-  // to do (the reason's wording is for reading, not for testing).
+  // Why the load failed where the status alone does not say, for callers
+  // that tell the user what to do (the reason's wording is for reading, not
+  // for testing).
   enum class Cause : unsigned char {
-    Io,       // the system reported an error
-    Changed,  // the file changed while it was read
+    Io,       // ReadFailed: the system reported an error
+    Changed,  // ReadFailed: the file changed while it was read
+    Nul,      // DecodeFailed: a NUL, which the host never writes (a damaged file)
   };
   Cause cause = Cause::Io;
   TextEncoding encoding = TextEncoding::Ansi;
   size_t bytes = 0;        // size of the file
-  size_t errorOffset = 0;  // DecodeFailed: byte offset of the first bad byte
+  size_t errorOffset = 0;  // DecodeFailed: byte offset of the first bad byte (or NUL)
   std::string reason;      // one readable sentence for a user (English)
   explicit operator bool() const { return status == Ok; }
 };
@@ -60,27 +62,54 @@ struct LoadResult {
 inline constexpr size_t MaxLoadBytes = size_t(1) << 31;
 
 // Decodes a whole file's bytes: chooses the encoding by the byte-order mark
-// (which is not part of the text), decodes strictly and cuts the text at the
-// first NUL. Pure: the tests call it directly.
+// (which is not part of the text) and decodes strictly. A NUL fails the
+// decoding as bytes that do not decode do (DecodeFailed, Cause::Nul, its
+// offset): the host never writes one, and a text cut at it would drop every
+// record after it. Pure: the tests call it directly.
 LoadResult DecodeText(std::string_view bytes, std::u16string& text);
 
 // Reads and decodes a whole file. On failure text is empty.
 LoadResult LoadTextFile(const std::u16string& path, std::u16string& text);
 
-// Reads and decodes a whole file as LoadTextFile does, without ever holding
-// the whole file or its whole text: the file is read a piece at a time,
-// twice. The first reading checks that every byte decodes; only then is
-// lines(n) called, n being about the number of lines of the text (room to
-// make for them), and the second reading hands the text to piece() in
-// pieces of whole lines (a CR LF pair is never cut; the last piece may lack
-// its line end). The text ends at its first NUL. The result, and the text
-// the pieces add up to, are those LoadTextFile gives for the same file; on
-// failure nothing is handed over. Should the file change between the two
-// readings so that it no longer decodes, the result is ReadFailed after
-// pieces were handed over, and the caller drops what it got.
-LoadResult LoadTextFileInPieces(const std::u16string& path,
-                                const std::function<void(size_t lines)>& lines,
-                                const std::function<void(std::u16string_view piece)>& piece);
+// What takes the runs of LoadBytesInPieces: run(bytes, enc, offset), the
+// offset of the run's first byte in the file; false stops the reading.
+using RunTaker = std::function<bool(std::string_view bytes, TextEncoding enc, size_t offset)>;
+
+// Reads a whole file once, a piece at a time, without ever holding the
+// whole file, and hands its bytes to run() as they are read, in runs of
+// whole lines (a CR LF pair is never cut; the last run may lack its line
+// end), in the encoding enc: the ANSI code page for a file without a
+// byte-order mark, otherwise UTF-8 without the mark (a UTF-16 file's text is
+// gathered whole and handed over as UTF-8, at offset 0). Every byte handed
+// over was checked to decode, and none is a NUL: the result for the same
+// file is LoadTextFile's. With uncheckedTails, the bytes of each line from
+// its first double quote on are not checked (NULs excepted): the taker
+// decodes them strictly, or checks them with CheckText, and refuses the
+// file itself when they do not decode. size(n) is called first with the
+// file's size in bytes (room to make for what it holds). Should the reading
+// fail after runs were handed over (bytes further on that do not decode, a
+// NUL, the file changing while it is read), the caller drops what it got;
+// when the taker stops it, the result says nothing of why.
+LoadResult LoadBytesInPieces(const std::u16string& path,
+                             const std::function<void(size_t bytes)>& size, const RunTaker& run,
+                             bool uncheckedTails = false);
+// As LoadBytesInPieces, for a file's bytes already in memory (read from a
+// pipe, for instance): the same encodings, checks, runs and result.
+LoadResult LoadMemoryInPieces(std::string_view bytes, const RunTaker& run,
+                              bool uncheckedTails = false);
+// Checks bytes in enc (the ANSI code page or UTF-8) as the loaders do; when
+// they do not decode, false, and r says where (offset being that of
+// bytes[0] in the file) and why.
+bool CheckText(TextEncoding enc, std::string_view bytes, size_t offset, LoadResult& r);
+// Decodes bytes in the ANSI code page (checked by LoadBytesInPieces, or
+// failing as DecodeText does); false when they do not decode.
+bool DecodeAnsiText(std::string_view bytes, std::u16string& text);
+
+// For tests: hook(piece) is called after each piece of a file that the
+// loaders read (piece 1, 2, ...) has been handed over, before the next is
+// read, so that a test can change the file between two pieces of one
+// reading. An empty hook removes it. Not for use while files are read.
+void SetReadHook(std::function<void(const std::u16string& path, size_t piece)> hook);
 
 // Calls fn(line) for every line of text: lines end at CR LF, a lone LF or a
 // lone CR; a last line without an end is still a line; an empty text has no
@@ -99,11 +128,38 @@ void ForEachLine(std::u16string_view text, Fn&& fn) {
   if (start < n) fn(text.substr(start));
 }
 
+// The same for the bytes of a text in UTF-8 or a code page whose line-end
+// bytes never belong to a longer character (every encoding the loaders
+// hand over bytes in).
+template <class Fn>
+void ForEachLine(std::string_view text, Fn&& fn) {
+  size_t start = 0;
+  const size_t n = text.size();
+  for (;;) {
+    size_t i = start + FindEither(text.data() + start, n - start, '\r', '\n');
+    if (i >= n) break;
+    fn(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) fn(text.substr(start));
+}
+
 // Encodes lines, each followed by CR LF: UTF-8 with its mark, or the ANSI code
 // page without one (unrepresentable characters become "?"). Pure.
 enum class SaveEncoding { Ansi, Utf8Bom };
 std::string EncodeLines(const std::vector<std::u16string>& lines, size_t count,
                         SaveEncoding enc);
+// Appends the bytes of s, a part of a line, as EncodeLines encodes it (in
+// UTF-8 or the ANSI code page, without a mark or a line end). When rep is
+// given, the characters written as "?" are counted there, as standing on
+// line `line`.
+void AppendEncoded(std::u16string_view s, SaveEncoding enc, std::string& out,
+                   Replacements* rep = nullptr, size_t line = 0);
+// The same bytes written at out, which has room for three a unit; returns
+// the end.
+char* PutEncoded(std::u16string_view s, SaveEncoding enc, char* out, Replacements* rep = nullptr,
+                 size_t line = 0);
 // Appends the bytes of n lines to out as EncodeLines encodes them, the UTF-8
 // mark first when mark is true: EncodeLines(lines, n, enc) equals this over
 // lines[0, n) with the mark. For writing an answer piece by piece.
@@ -183,6 +239,16 @@ bool FileRemove(const std::u16string& name);
 // anything). Lets an array that another is replacing give its memory back
 // while the other grows, so that the two are never whole at the same time.
 void DiscardPages(void* begin, void* end);
+
+// Whether memory that a process reserves but never touches costs it
+// nothing: true where large allocations are mapped page by page as they are
+// first written (64-bit POSIX). Then an array may be given room for the
+// most it could ever hold.
+bool UntouchedMemoryIsFree();
+// Says that the memory [p, p + bytes), a large array that will be written
+// from its start, may be backed by large pages where the system offers
+// them: far fewer page faults while it fills. Advice only.
+void AdviseLargePages(void* p, size_t bytes);
 
 // Full path of the running executable.
 std::u16string ExePath();

@@ -4,23 +4,28 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tool/Unit1.h"
+#include "cli/Line2Solid.h"
+#include "tool/Texts.h"
 #include "util/MyFunc.h"
 #include "tests/support/Files.h"
 
@@ -45,9 +50,18 @@ struct TempDir : m428_test::TempDir {
 // does not change.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string rel = fs::relative(e.path(), dir).string();
-    files[rel] = e.is_regular_file() ? ReadBytes(e.path()) : std::string("<dir>");
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const fs::directory_entry& e = *it;
+    const std::string rel = e.path().lexically_relative(dir).string();
+    if (e.is_symlink(ec)) {
+      // A link is its target's name: it may lead nowhere, or round in a loop.
+      it.disable_recursion_pending();
+      files[rel] = "<link to " + fs::read_symlink(e.path(), ec).string() + ">";
+    } else {
+      files[rel] = e.is_regular_file(ec) ? ReadBytes(e.path()) : std::string("<dir>");
+    }
   }
   return files;
 }
@@ -177,6 +191,11 @@ TEST(Line2Solid, RefusalsWriteNothingAndSayWhy) {
       {"missing default file", nullptr, 0, {}, 2, {"JWC_TEMP.TXT", "no file"}},
       {"undecodable", BYTES("0 0 1 1\r\n\x81\x20\r\n"), {"-o", "out.txt", "in.txt"}, 2,
        {"in.txt"}},
+      // A NUL was read as the end of the text: exit 0 and an answer without
+      // the line, circle and text after it, which the host then deleted.
+      {"a NUL in the middle drops nothing: the file is refused",
+       BYTES("0 0 1 1\r\nci 0 0 5\r\n\0\r\n0 0 2 2\r\nci 9 9 9\r\nch 0 0 1 0 \"after\r\n"), {"-v", "in.txt"},
+       2, {"in.txt", "NUL at byte offset 19"}},
       {"folder", nullptr, 0, {"sub"}, 2, {"sub"}},
       {"unknown option", BYTES("0 0 1 1\r\n"), {"-x", "in.txt"}, 2, {"unknown option '-x'"}},
       {"two files", BYTES("0 0 1 1\r\n"), {"in.txt", "in.txt"}, 2, {"more than one FILE"}},
@@ -200,6 +219,30 @@ TEST(Line2Solid, RefusalsWriteNothingAndSayWhy) {
     const char first = r.err.size() > 12 ? r.err[12] : ' ';
     EXPECT_FALSE(first >= 'A' && first <= 'Z') << "a lower-case word first: " << r.err;
     for (const auto& s : c.errHas) EXPECT_TRUE(Contains(r.err, s)) << r.err;
+  }
+}
+
+// A pipe, a device and a link loop were all "There is no file at this path".
+TEST(Line2Solid, ReadReasonsSayWhatThePathReallyIs) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(dir / "loop1", dir / "loop2");
+  fs::create_symlink(dir / "loop2", dir / "loop1");
+  const struct {
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {"pipe", "a named pipe (FIFO), not a file"},
+      {"/dev/zero", "a device, not a file"},
+      {"loop1", "symbolic link that leads round in a loop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto before = Snapshot(dir.path());
+    const RunResult r = RunCli(dir.path(), {c.file});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    EXPECT_EQ(Snapshot(dir.path()), before);
   }
 }
 
@@ -237,6 +280,149 @@ TEST(Line2Solid, FileSizeLimitKeepsTheExchangeFilesBytes) {
   EXPECT_TRUE(Contains(r.err, "keeps its previous bytes")) << r.err;
   EXPECT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), host);
   EXPECT_EQ(Snapshot(dir.path()).size(), 1u) << "no temporary file stays behind";
+}
+
+// As root a read-only exchange file was replaced (exit 0, new bytes): the
+// check asked whether this user may write, which the system grants root.
+// The file's mode decides now, whoever runs the program.
+TEST(Line2Solid, AReadOnlyExchangeFileIsNotReplacedWhoeverRunsIt) {
+  TempDir dir;
+  WriteBytes(dir / "JWC_TEMP.TXT", kWorked);
+  fs::permissions(dir / "JWC_TEMP.TXT", fs::perms::owner_read | fs::perms::group_read |
+                                            fs::perms::others_read);
+  const RunResult r = RunCli(dir.path(), {});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(Contains(r.err, "read-only")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "keeps its previous bytes")) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), kWorked);
+  EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
+}
+
+// A valid link is followed: the file it points to takes the answer. A link
+// to nothing was replaced by a file; it is refused and kept.
+TEST(Line2Solid, ALinkIsFollowedAndADanglingOneRefusedAndKept) {
+  TempDir dir;
+  WriteBytes(dir / "real.txt", kWorked);
+  fs::create_symlink("real.txt", dir / "JWC_TEMP.TXT");
+  const RunResult followed = RunCli(dir.path(), {});
+  EXPECT_EQ(followed.status, 0) << followed.err;
+  EXPECT_EQ(ReadBytes(dir / "real.txt"), kWorkedAnswer);
+  EXPECT_TRUE(fs::is_symlink(dir / "JWC_TEMP.TXT"));
+
+  TempDir other;
+  WriteBytes(other / "in.txt", kWorked);
+  fs::create_symlink("gone.txt", other / "out.txt");
+  const RunResult dangling = RunCli(other.path(), {"-o", "out.txt", "in.txt"});
+  EXPECT_EQ(dangling.status, 3) << dangling.err;
+  EXPECT_TRUE(Contains(dangling.err, "gone.txt\", which does not exist")) << dangling.err;
+  EXPECT_TRUE(fs::is_symlink(other / "out.txt"));
+  EXPECT_FALSE(fs::exists(other / "gone.txt"));
+}
+
+// Waits until the file p exists: an observable state. The limit is only a
+// safety net, minutes beyond any run.
+bool WaitForFile(const fs::path& p) {
+  for (int i = 0; i < 600000 && !fs::exists(p); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return fs::exists(p);
+}
+
+// Runs exe (its arguments as given) in folder cwd with the save hook
+// stopping it right after its first read of JWC_TEMP.TXT there; change()
+// runs while it is stopped. Gives its exit status and standard error.
+RunResult RunStoppedAtRead(const fs::path& cwd, const std::string& exe,
+                           const std::vector<std::string>& args,
+                           const std::function<void()>& change) {
+  TempDir pause, capture;
+  std::string cmd = "cd " + Quote(cwd.string()) + " && { LD_PRELOAD=" + Quote(M428_SAVEHOOK_LIB) +
+                    " M428_PAUSE_DIR=" + Quote(pause.path().string()) +
+                    " M428_PAUSE_AT=read ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                    "verify_asan_link_order=0\" " +
+                    Quote(exe);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " >" + Quote((capture / "out").string()) + " 2>" + Quote((capture / "err").string()) +
+         "; echo $? >" + Quote((capture / "status.part").string()) + " && mv " +
+         Quote((capture / "status.part").string()) + " " + Quote((capture / "status").string()) +
+         "; } >/dev/null 2>&1 &";
+  RunResult r;
+  if (std::system(cmd.c_str()) != 0) return r;
+  if (!WaitForFile(pause / "paused")) {
+    r.err = "the program never read its file";
+    return r;
+  }
+  change();
+  WriteBytes(pause / "go", "");
+  if (!WaitForFile(capture / "status")) {
+    r.err = "the program never ended";
+    return r;
+  }
+  r.status = std::stoi(ReadBytes(capture / "status"));
+  r.out = ReadBytes(capture / "out");
+  r.err = ReadBytes(capture / "err");
+  return r;
+}
+
+// The file was read twice, a check and then the entities: appending to it
+// from another process while line2solid ran was accepted, and answers held
+// «sl 10 10 20 2», a line cut half-way. The program is stopped right after
+// its first read of the file (the save hook), the file is appended to, and
+// the program goes on: the file is refused and left as it is. The window
+// and the C interface read through the same reader: the C interface's
+// example program is refused the same way, its m428_open all or nothing.
+TEST(Line2Solid, AFileChangedWhileItIsReadIsRefused) {
+  std::string host;
+  while (host.size() < (1u << 20)) host += "10 10 20 20\r\n";
+  struct Case {
+    const char* name;
+    std::string exe;
+    std::vector<std::string> args;
+    const char* says;
+  };
+  std::vector<Case> cases = {{"line2solid", kExe, {}, "Nothing was written"}};
+#ifdef M428_CAPI_EXAMPLE
+  cases.push_back({"the C interface (m428_open)", M428_CAPI_EXAMPLE, {"JWC_TEMP.TXT"}, "JWC_TEMP.TXT"});
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", host);
+    const RunResult r = RunStoppedAtRead(dir.path(), c.exe, c.args, [&] {
+      std::ofstream(dir / "JWC_TEMP.TXT", std::ios::binary | std::ios::app) << "10 10 20 2";
+    });
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, "changed while it was read")) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), host + "10 10 20 2");
+    EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
+  }
+}
+
+// Running out of memory while converting exited with 2, which the exit
+// table keeps for bad input; it is 3 now, "the answer could not be made or
+// saved", as the window tells it. The run is driven in this process, and
+// memory runs out at each step of the conversion in turn.
+TEST(Line2Solid, OutOfMemoryWhileConvertingExitsWith3) {
+  const ConvertStep steps[] = {ConvertStep::Started, ConvertStep::Converting, ConvertStep::Writing};
+  for (const bool toStdout : {false, true}) {
+    for (const ConvertStep step : steps) {
+      if (toStdout && step != ConvertStep::Started) continue;
+      SCOPED_TRACE(std::to_string(static_cast<int>(step)) + (toStdout ? " to standard output" : ""));
+      TempDir dir;
+      const fs::path file = dir / "JWC_TEMP.TXT";
+      WriteBytes(file, kWorked);
+      std::vector<std::string> args = {"line2solid", file.string()};
+      if (toStdout) args = {"line2solid", "-o", "-", file.string()};
+      testing::internal::CaptureStderr();
+      const int status = Line2Solid(args, [step](ConvertStep s) {
+        if (s == step) throw std::bad_alloc();
+      });
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(status, 3) << err;
+      EXPECT_TRUE(err.starts_with("line2solid: out of memory while converting ")) << err;
+      EXPECT_EQ(ReadBytes(file), kWorked);
+      EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
+    }
+  }
 }
 
 // --- "-": standard input and standard output -----------------------------------------

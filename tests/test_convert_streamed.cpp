@@ -171,6 +171,17 @@ TEST(OpenTempBytes, RefusesWhatOpenTempFileRefusesAndKeepsNothing) {
   EXPECT_TRUE(jg.MojiCode);
 }
 
+// Whether every index entry names a held entity or is removed, as a file
+// read gives it.
+bool SoundIndex(const TJGdata& jg) {
+  for (int32_t i = 0; i < jg.EntN; ++i) {
+    const TJwwEntNo e = jg.EntNo[static_cast<size_t>(i)];
+    if (e.yn == ekRemoved) continue;
+    if (e.yn < ekLine || e.yn > ekSolidG || e.no < 0 || e.no >= jg.HeldCount(e.yn)) return false;
+  }
+  return true;
+}
+
 // A held drawing with some damage a program may do to the public arrays:
 // index entries past the held solids, counts below the arrays' lengths,
 // kinds that do not exist, removed entries.
@@ -221,7 +232,32 @@ TEST_F(TempDir, StreamedAnswerIsTheAnswerOfBuildAnswerAndSaveTempFile) {
     g_probes = 0;
     const bool gotOk = SaveConvertedAnswer(got, Path("got.txt"));
     const int gotProbes = g_probes;
+
+    // The programs' way: the lines written as their solids, unconverted.
+    Write("lines.txt", "host's bytes");
+    TJGdata lines = base;
+    g_probes = 0;
+    const bool linesOk = SaveConvertedAnswerFromLines(lines, Path("lines.txt"));
+    const int linesProbes = g_probes;
+    TJGdata bytes = base;
+    g_probes = 0;
+    bytes.SendMem(u"hd");
+    std::string inMemory;
+    const bool bytesOk = bytes.SaveLinesAsSolidsToBytes(inMemory);
     SetEscProbe(nullptr);
+    // The same answer, probes and counts, on a container as a file gives it;
+    // an index a program damaged may meet the conversion's new solids.
+    if (SoundIndex(base)) {
+      EXPECT_EQ(linesOk, wantOk);
+      EXPECT_EQ(linesProbes, wantProbes);
+      EXPECT_EQ(Read("lines.txt"), Read("want.txt"));
+      EXPECT_EQ(lines.Replayed, want.Replayed);
+      EXPECT_EQ(bytesOk, built && wantOk);
+      if (bytesOk) {
+        EXPECT_EQ(inMemory, Read("want.txt"));
+      }
+    }
+    EXPECT_EQ(lines.EntLineN, base.EntLineN) << "the held lines stay";
 
     EXPECT_EQ(built, escAt == 0 || wantProbes < escAt);
     EXPECT_EQ(gotOk, wantOk);
@@ -260,6 +296,19 @@ TEST_F(TempDir, StreamedAnswerFailsAsTheSaveFails) {
   EXPECT_FALSE(SaveConvertedAnswer(lost, Path("JWC_TEMP.TXT")));
   EXPECT_FALSE(lost.LastSave.reason.empty());
   EXPECT_EQ(Read("JWC_TEMP.TXT"), "host's bytes");
+
+  // The programs' way fails alike.
+  TJGdata fromLines = Drawing(rng, 50, false);
+  EXPECT_FALSE(SaveConvertedAnswerFromLines(fromLines, Path("no/folder/JWC_TEMP.TXT")));
+  EXPECT_NE(fromLines.LastSave.reason.find("JWC_TEMP.TXT"), std::string::npos);
+  TJGdata lostLines = Drawing(rng, 50, false);
+  lostLines.t_MemLost = true;
+  EXPECT_FALSE(SaveConvertedAnswerFromLines(lostLines, Path("JWC_TEMP.TXT")));
+  EXPECT_EQ(lostLines.LastSave.cause, SaveResult::Cause::NoMemory);
+  EXPECT_EQ(Read("JWC_TEMP.TXT"), "host's bytes");
+  std::string out = "left over";
+  EXPECT_FALSE(lostLines.SaveLinesAsSolidsToBytes(out));
+  EXPECT_TRUE(out.empty());
 }
 
 // --- the conversion on the container ---------------------------------------------

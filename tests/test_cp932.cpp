@@ -5,7 +5,6 @@
 // first encoded; whatever the order, every byte, byte pair and code unit
 // must come out as the converter says it one by one.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/Native.h"
+#include "platform/posix/Iconv.h"
 
 namespace {
 
@@ -23,35 +23,14 @@ using m428_platform::DecodeAnsi;
 
 bool IsLeadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-// One character through the converter: bytes to one UTF-16 unit.
+// One character through the converter, the layer's own step: bytes to one
+// UTF-16 unit.
 bool DecodeOne(iconv_t cd, const std::string& bytes, char16_t& unit) {
-  std::string in = bytes;
-  unsigned char out[8];
-  char* ip = in.data();
-  char* op = reinterpret_cast<char*>(out);
-  size_t il = in.size(), ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
-  if (sizeof out - ol != 2) return false;
-  unit = static_cast<char16_t>((out[0] << 8) | out[1]);
-  return unit != 0;
+  return m428_platform::DecodeWithIconv(cd, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        bytes.size(), unit);
 }
 
-// One unit through the converter: its bytes (one or two) as a number.
-bool EncodeOne(iconv_t cd, char16_t unit, uint16_t& code) {
-  char in[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
-  unsigned char out[8];
-  char* ip = in;
-  char* op = reinterpret_cast<char*>(out);
-  size_t il = 2, ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return false;
-  const size_t len = sizeof out - ol;
-  if (len == 1) code = out[0];
-  else if (len == 2) code = static_cast<uint16_t>((out[0] << 8) | out[1]);
-  else return false;
-  return true;
-}
+using m428_platform::EncodeWithIconv;
 
 // The code page as the converter gives it character by character, with the
 // layer's two rules: the lone byte 0x80 is U+0080 both ways, and a unit that
@@ -98,7 +77,7 @@ std::unique_ptr<Reference> BuildReference() {
       if (u == 0) continue;
       if (r->encode[u] != 0) {
         uint16_t code;
-        if (EncodeOne(enc, u, code) && decodesTo(code) == u) r->encode[u] = code;
+        if (EncodeWithIconv(enc, u, code) && decodesTo(code) == u) r->encode[u] = code;
         continue;
       }
       r->encode[u] = static_cast<uint16_t>((l << 8) | t);

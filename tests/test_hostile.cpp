@@ -7,7 +7,8 @@
 //
 // The rules that leave a host's entity out of the answer:
 //   - a file that does not decode is not read at all (nothing is answered);
-//   - a NUL ends the text: nothing after it is read;
+//   - a file that holds a NUL is not read either: the host never writes
+//     one, and reading it as the end of the text would drop the rest;
 //   - the bare line record after "msg" is the dimension's line, never an
 //     entity of its own: without its "cs" it is dropped;
 //   - blocks are never written back;
@@ -84,7 +85,7 @@ class Hostile : public ::testing::Test {
   fs::path dir_;
 };
 
-// --- Bytes that do not decode: nothing is read, the reason says where --------
+// --- Bytes that do not decode, and NULs: nothing is read, the reason says where
 
 struct Undecodable {
   const char* name;
@@ -120,6 +121,14 @@ TEST_F(Hostile, BytesThatDoNotDecodeLeaveTheContainerUntouched) {
        TextEncoding::Utf16LE, 4, "surrogate"},
       {"UTF-16BE surrogates in the wrong order", std::string("\xFE\xFF\xDC\x00\xD8\x00", 6),
        TextEncoding::Utf16BE, 2, "surrogate"},
+      // The host never writes a NUL: taken as the end of the text, it would
+      // drop every record after it from the drawing.
+      {"a NUL between two lines", "0 0 1 0\r\n\0" "0 0 2 0\r\n0 0 3 0\r\n"s, TextEncoding::Ansi,
+       9, "NUL"},
+      {"a NUL unit in UTF-16", "\xFF\xFE" "1\0 \0" "2\0 \0" "3\0 \0" "4\0\0\0" "5\0"s,
+       TextEncoding::Utf16LE, 16, "NUL"},
+      {"a NUL inside a text record", "ch 0 0 1 0 \"ab\0cd\r\n0 0 1 0\r\n"s, TextEncoding::Ansi, 14,
+       "NUL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,15 +161,6 @@ void NoCheck(const TJGdata&, const TJGdata&) {}
 
 TEST_F(Hostile, ReadableHostileFilesAnswerEveryEntityNoRuleDrops) {
   const Readable cases[] = {
-      {"a NUL ends the text: the line after it is not read",
-       [] { return "0 0 1 0\r\n\0" "0 0 2 0\r\n0 0 3 0\r\n"s; }, 1, 1,
-       [](const TJGdata& jg, const TJGdata&) { EXPECT_EQ(jg.EntLine[0].x2, 1.0); }},
-      {"a NUL unit in UTF-16 ends the text the same way",
-       [] { return "\xFF\xFE" "1\0 \0" "2\0 \0" "3\0 \0" "4\0\0\0" "5\0"s; }, 1, 1,
-       [](const TJGdata& jg, const TJGdata&) { EXPECT_EQ(jg.EntLine[0].y2, 4.0); }},
-      {"a NUL inside a text record cuts the text there",
-       [] { return "ch 0 0 1 0 \"ab\0cd\r\n0 0 1 0\r\n"s; }, 1, 1,
-       [](const TJGdata& jg, const TJGdata&) { EXPECT_EQ(jg.EntText[0].st, u"ab"); }},
       {"50 MB of text in one text record is held and answered whole",
        [] { return "lc3\r\nch 0 0 1 0 \"" + std::string(50u << 20, 'a') + "\r\n0 0 1 1\r\n"; }, 2, 2,
        [](const TJGdata& jg, const TJGdata& back) {
@@ -346,17 +346,21 @@ TEST_F(Hostile, Utf16TextOutsideCp932IsNotChangedByTheAnswer) {
     std::ifstream in(dir_ / "JWC_TEMP.TXT", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
-  for (const bool streamed : {false, true}) {
-    SCOPED_TRACE(streamed ? "S_EntAllSave" : "S_EntAll + SaveTempFile");
+  for (const char* how : {"S_EntAll + SaveTempFile", "S_EntAllSave", "the programs' answer"}) {
+    SCOPED_TRACE(how);
     TJGdata jg;
     ASSERT_TRUE(Load(jg, host));
     ASSERT_EQ(jg.EntText[0].st, u"\u7DDA\U0002000B");
     jg.RefuseReplacement = true;
     jg.S_Init();
-    jg.SendMem(u"hd");
-    if (streamed) {
+    const std::string_view way = how;
+    if (way == "the programs' answer") {
+      EXPECT_FALSE(SaveConvertedAnswerFromLines(jg, file));  // "hd" first, as the others
+    } else if (way == "S_EntAllSave") {
+      jg.SendMem(u"hd");
       EXPECT_FALSE(jg.S_EntAllSave(file, -1, -1, -1, -1, -1, -1, -1, 0));
     } else {
+      jg.SendMem(u"hd");
       jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
       EXPECT_FALSE(jg.SaveTempFile(file));
     }

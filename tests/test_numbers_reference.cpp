@@ -1,8 +1,11 @@
-// The number conversions against plain references on millions of values:
-// FltToStr's shortcuts for whole numbers and decimals of up to 15 digits write what the
-// 15-digit rounding of 18 correctly rounded digits writes, and
+// The number conversions against references on millions of values:
+// FltToStr's shortcuts for whole numbers and decimals of up to 15 digits
+// write what the 15-digit rounding of 18 correctly rounded digits writes;
 // StrToFloatZero's double-precision shortcut reads what scaling the digits
-// in extended precision reads, bit for bit.
+// in extended precision reads, bit for bit; and over more than ten million
+// values the conversions (the formatter as bytes and as text, the reader on
+// bytes and on text) give exactly what they gave before the byte-level
+// reader and the faster formatter (tests/support/NumbersBefore.h).
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -11,7 +14,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "tests/support/NumbersBefore.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -174,6 +180,110 @@ TEST(NumberRead, DoublePrecisionShortcutReadsWhatExtendedPrecisionReads) {
     if (Bits(got) != Bits(RefRead(t))) {
       ++differ;
       ADD_FAILURE() << "StrToFloatZero(" << t << ")";
+    }
+  }
+}
+
+// The values of the comparison with the conversions of before: every kind
+// a drawing holds and those where a shortcut could go wrong.
+double Sample(std::mt19937_64& rng, int kind) {
+  static const double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  const uint64_t r = rng();
+  double x = 0;
+  switch (kind) {
+    case 0: {  // any bit pattern but NaNs and infinities
+      std::memcpy(&x, &r, sizeof x);
+      if (!std::isfinite(x)) x = static_cast<double>(r >> 12);
+      break;
+    }
+    case 1: {  // a short decimal (1 to 6 digits, 0 to 8 decimals) at every magnitude
+      const uint64_t digits = 1 + r % 6;
+      const double D = static_cast<double>((r >> 8) % static_cast<uint64_t>(kTen[digits]));
+      x = D / kTen[(r >> 40) % 9] * kTen[(r >> 48) % 16] / kTen[(r >> 56) % 16];
+      break;
+    }
+    case 2: {  // a decimal of 1 to 4 decimals below 10^15, as the shortcut sees them
+      const int k = 1 + static_cast<int>(r % 4);
+      const uint64_t D = (r >> 8) % static_cast<uint64_t>(kTen[1 + (r >> 3) % 15]);
+      x = static_cast<double>(D) / kTen[k];
+      break;
+    }
+    case 3: {  // next to a rounding boundary: a few units in the last place
+               // from a short decimal, a 15-digit one, a power of ten or a
+               // 16th digit of 5
+      double base;
+      switch ((r >> 4) % 4) {
+        case 0: base = static_cast<double>((r >> 8) % 100000) / kTen[(r >> 30) % 5]; break;
+        case 1: base = static_cast<double>((r >> 8) % 1000000000000000ull) / kTen[(r >> 60) % 16]; break;
+        case 2: base = kTen[(r >> 8) % 19] / kTen[(r >> 20) % 19]; break;
+        default:
+          base = (static_cast<double>((r >> 8) % 1000000000000000ull) + 0.5) / kTen[(r >> 60) % 16];
+          break;
+      }
+      uint64_t b;
+      std::memcpy(&b, &base, sizeof b);
+      b += (r & 15) - 8;
+      std::memcpy(&x, &b, sizeof x);
+      if (!std::isfinite(x)) x = base;
+      break;
+    }
+    default: {  // a coordinate of a drawing at full precision
+      x = std::uniform_real_distribution<double>(-2000, 86000)(rng);
+      break;
+    }
+  }
+  return (r >> 63) ? -x : x;
+}
+
+// The texts of numbers as files hold them: FltToStr's, the shortest and
+// the 17-digit round trip, and sometimes a scientific form.
+int Spellings(double x, uint64_t r, char (&buf)[4][64], size_t (&len)[4]) {
+  const auto put = [&](int k, char* end) { len[k] = static_cast<size_t>(end - buf[k]); };
+  put(0, PutFlt(x, buf[0]));
+  put(1, std::to_chars(buf[1], buf[1] + 64, x).ptr);
+  put(2, std::to_chars(buf[2], buf[2] + 64, x, std::chars_format::general, 17).ptr);
+  if ((r & 1) == 0) return 3;
+  put(3, std::to_chars(buf[3], buf[3] + 64, x, std::chars_format::scientific,
+                       static_cast<int>((r >> 1) % 20))
+             .ptr);
+  return 4;
+}
+
+TEST(NumbersAsBefore, TenMillionValuesWrittenAndReadExactlyAsBefore) {
+  std::mt19937_64 rng(20240428);
+  constexpr int kValues = 10000000;
+  int differ = 0;
+  for (int i = 0; i < kValues && differ < 10; ++i) {
+    const double x = Sample(rng, i % 5);
+    numbers_before::detail::FltText before;
+    numbers_before::detail::FormatFlt(x, before);
+    char buf[kMaxFltChars];
+    const size_t n = static_cast<size_t>(PutFlt(x, buf) - buf);
+    bool same = n == before.len;
+    for (size_t k = 0; same && k < n; ++k) same = buf[k] == static_cast<char>(before.buf[k]);
+    // The text form is the same bytes widened: checked on every 16th value.
+    if (same && i % 16 == 0) same = FltToStr(x) == std::u16string(before.buf, before.len);
+    if (!same) {
+      ++differ;
+      ADD_FAILURE() << "FltToStr of the value with bits " << Bits(x) << " gives "
+                    << std::string(buf, n) << ", before "
+                    << std::string(before.buf, before.buf + before.len);
+    }
+    if (i % 4 != 0) continue;  // the reader on a quarter of them, in every spelling
+    char texts[4][64];
+    size_t lens[4];
+    const int count = Spellings(x, rng(), texts, lens);
+    for (int k = 0; k < count; ++k) {
+      const std::string_view t(texts[k], lens[k]);
+      char16_t t16[64];
+      for (size_t j = 0; j < t.size(); ++j) t16[j] = static_cast<char16_t>(t[j]);
+      const std::u16string_view v16(t16, t.size());
+      const uint64_t want = Bits(numbers_before::StrToFloatZero(v16));
+      if (Bits(StrToFloatZero(t)) != want || Bits(StrToFloatZero(v16)) != want) {
+        ++differ;
+        ADD_FAILURE() << "StrToFloatZero(" << t << ")";
+      }
     }
   }
 }

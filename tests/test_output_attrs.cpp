@@ -9,37 +9,15 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "tests/support/Cases.h"
 #include "util/MyFunc.h"
 
 namespace {
 
-// The buffered lines, as UTF-8 for readable failures.
-std::vector<std::string> Lines(const TJGdata& jg) {
-  std::vector<std::string> out;
-  for (int32_t i = 0; i < jg.t_MemN; ++i) out.push_back(U16ToUtf8(jg.t_Mem[static_cast<size_t>(i)]));
-  return out;
-}
-
-using Lns = std::vector<std::string>;
-
-struct Case {
-  const char* name;
-  std::function<void(TJGdata&)> act;
-  Lns expected;
-};
-
-// Every case starts from a fresh object right after S_Init, so every kind
-// is forced and the first record of each kind is written.
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TJGdata jg;
-    jg.S_Init();
-    c.act(jg);
-    EXPECT_EQ(Lines(jg), c.expected);
-    EXPECT_FALSE(jg.t_MemLost);
-  }
-}
+using m428_test::Case;
+using m428_test::Lines;
+using m428_test::Lns;
+using m428_test::RunCases;
 
 const std::string kDefaultFontUtf8 = "<\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF>";
 

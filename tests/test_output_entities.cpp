@@ -11,33 +11,15 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "tests/support/Cases.h"
 #include "util/MyFunc.h"
 
 namespace {
 
-std::vector<std::string> Lines(const TJGdata& jg) {
-  std::vector<std::string> out;
-  for (int32_t i = 0; i < jg.t_MemN; ++i) out.push_back(U16ToUtf8(jg.t_Mem[static_cast<size_t>(i)]));
-  return out;
-}
-
-using Lns = std::vector<std::string>;
-
-struct Case {
-  const char* name;
-  std::function<void(TJGdata&)> act;
-  Lns expected;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TJGdata jg;
-    jg.S_Init();
-    c.act(jg);
-    EXPECT_EQ(Lines(jg), c.expected);
-  }
-}
+using m428_test::Case;
+using m428_test::Lines;
+using m428_test::Lns;
+using m428_test::RunCases;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

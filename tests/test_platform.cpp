@@ -91,12 +91,6 @@ TEST(DecodeText, ChoosesEncodingByMarkAndDropsTheMark) {
        TextEncoding::Ansi, u"<ＭＳ ゴシック>", true},
       {"CP932 after a long ASCII run", longAscii + "\x82\xA0" + longAscii, TextEncoding::Ansi,
        u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxあxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", true},
-      {"NUL ends the ANSI text", "ab\0cd\r\n"s, TextEncoding::Ansi, u"ab"},
-      {"NUL ends the UTF-8 text", "\xEF\xBB\xBF" "a\0b"s, TextEncoding::Utf8, u"a"},
-      {"NUL ends the UTF-16 text", "\xFF\xFE" "a\0\0\0b\0"s, TextEncoding::Utf16LE, u"a"},
-      {"NUL after a long run", std::string(40, 'z') + "\0tail"s, TextEncoding::Ansi,
-       u"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"},
-      {"NUL first", "\0abc"s, TextEncoding::Ansi, u""},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +141,15 @@ TEST(DecodeText, InvalidBytesFailWithOffsetAndReason) {
       {"CP932 undefined pair", "ok\x85\x40", 2, "not a character", true},
       {"CP932 error after a long ASCII run", std::string(40, 'a') + "\x82\xA0\x82", 42, "lead byte",
        true},
+      // A NUL is refused as a damaged file, not taken as the end of the text
+      // (which would drop every record after it); the first fault counts.
+      {"NUL in an ANSI text", "ab\0cd\r\n"s, 2, "NUL"},
+      {"NUL in a UTF-8 text", "\xEF\xBB\xBF" "a\0b"s, 4, "NUL"},
+      {"NUL unit in a UTF-16 text", "\xFF\xFE" "a\0\0\0b\0"s, 4, "NUL"},
+      {"NUL after a long run", std::string(40, 'z') + "\0tail"s, 40, "NUL"},
+      {"NUL first", "\0abc"s, 0, "NUL"},
+      {"NUL after bytes that do not decode", "\xEF\xBB\xBF\xFF\0"s, 3, "0xFF"},
+      {"bytes that do not decode after a NUL", "\xEF\xBB\xBF" "a\0\xFF"s, 4, "NUL"},
 #ifndef _WIN32
       // Single bytes that the system's converter leaves undefined; the
       // Windows code page gives them private-use characters.
@@ -161,6 +164,7 @@ TEST(DecodeText, InvalidBytesFailWithOffsetAndReason) {
     LoadResult r = DecodeText(c.bytes, text);
     EXPECT_FALSE(r);
     EXPECT_EQ(r.status, LoadResult::DecodeFailed);
+    EXPECT_EQ(r.cause == LoadResult::Cause::Nul, std::string(c.reasonHas) == "NUL");
     EXPECT_EQ(r.errorOffset, c.offset);
     EXPECT_NE(r.reason.find(c.reasonHas), std::string::npos) << r.reason;
     EXPECT_NE(r.reason.find(std::to_string(c.offset)), std::string::npos) << r.reason;
@@ -168,8 +172,8 @@ TEST(DecodeText, InvalidBytesFailWithOffsetAndReason) {
   }
 }
 
-// Lines of a decoded file: CR LF, LF and CR all end a line, a last line
-// without an end still counts, and a NUL ends the text.
+// Lines of a decoded file: CR LF, LF and CR all end a line, and a last line
+// without an end still counts.
 TEST(DecodeText, LinesOfDecodedFiles) {
   struct Case {
     const char* name;
@@ -183,7 +187,6 @@ TEST(DecodeText, LinesOfDecodedFiles) {
       {"mixed, empty lines kept", "a\r\n\nb\r\rc", {u"a", u"", u"b", u"", u"c"}},
       {"last line without end", "a\r\nb", {u"a", u"b"}},
       {"CR before CR LF", "a\r\r\nb", {u"a", u"", u"b"}},
-      {"NUL in the middle of a line", "a\r\nb\0c\r\nd"s, {u"a", u"b"}},
       {"UTF-16LE CR LF", "\xFF\xFE" "a\0\r\0\n\0b\0"s, {u"a", u"b"}},
       {"UTF-8 with mark", "\xEF\xBB\xBF" "300\r\n400\r\n", {u"300", u"400"}},
       {"empty file", "", {}},
@@ -548,6 +551,59 @@ TEST_F(SaveFileAtomicTest, SavingOverALinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(Names(), (std::vector<std::u16string>{u"link.txt", u"real.txt"}));
 }
 
+// Saving over a link that leads nowhere replaced the link with a file,
+// while a link to a file was followed: it is refused now, the link kept.
+TEST_F(SaveFileAtomicTest, ADanglingLinkIsRefusedAndKept) {
+  const std::u16string link = Path(u"JWC_TEMP.TXT");
+  fs::create_symlink(dir_ / u"gone.txt", fs::path(link));
+  SaveResult r = SaveFileAtomic(link, "new");
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.reason.find("gone.txt\", which does not exist"), std::string::npos) << r.reason;
+  EXPECT_TRUE(fs::is_symlink(fs::path(link)));
+  EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
+}
+
+// What stands at the path is named, and a path holding a NUL is quoted
+// whole.
+TEST_F(SaveFileAtomicTest, ReasonsSayWhatStandsAtThePath) {
+  ASSERT_EQ(::mkfifo(Utf8(Path(u"pipe")).c_str(), 0600), 0);
+  fs::create_symlink(dir_ / u"loop1", dir_ / u"loop2");
+  fs::create_symlink(dir_ / u"loop2", dir_ / u"loop1");
+  const struct {
+    const char* name;
+    std::u16string path;
+    const char* reasonHas;
+  } cases[] = {
+      {"a named pipe", Path(u"pipe"), "a named pipe (FIFO) stands at this path"},
+      {"a symbolic link loop", Path(u"loop1"), "loop"},
+      {"a NUL in the path", Path(u"a") + u'\0' + u"b", "a\\0b\": the path holds a NUL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveResult r = SaveFileAtomic(c.path, "new");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.reason.find(c.reasonHas), std::string::npos) << r.reason;
+    EXPECT_EQ(r.reason.find('\0'), std::string::npos) << "a NUL would cut the reason short";
+  }
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"loop1", u"loop2", u"pipe"}));
+}
+
+// The read-only test asked the system whether this user may write the
+// file, which it always grants the superuser: as root a read-only exchange
+// file was replaced. The file's own mode decides now, whoever asks (this
+// test runs as whoever runs the tests, root included).
+TEST_F(SaveFileAtomicTest, ReadOnlyFileIsRefusedWhoeverAsks) {
+  const std::u16string target = Path(u"JWC_TEMP.TXT");
+  Write(target, "old");
+  ASSERT_EQ(::chmod(Utf8(target).c_str(), 0444), 0);
+  SaveResult r = SaveFileAtomic(target, "new");
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.cause, SaveResult::Cause::ReadOnly);
+  EXPECT_NE(r.reason.find("read-only"), std::string::npos) << r.reason;
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Names(), std::vector<std::u16string>{u"JWC_TEMP.TXT"});
+}
+
 TEST_F(SaveFileAtomicTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
   const std::u16string target = Path(u"JWC_TEMP.TXT");
   Write(target, "old");
@@ -631,27 +687,45 @@ TEST_F(LoadTextFileTest, ReadsAndDecodes) {
   EXPECT_EQ(text, u"hd\r\nあ\r\n");
 }
 
-TEST_F(LoadTextFileTest, FailuresLeaveNoText) {
+// A pipe, a device and a symbolic link loop were all "There is no file at
+// this path", and a path holding a NUL was cut at the NUL in its reason: the
+// reasons say what stands at the path, whole.
+TEST_F(LoadTextFileTest, FailuresLeaveNoTextAndSayWhatThePathReallyIs) {
   Write(Path(u"bad.txt"), "\xEF\xBB\xBF" "ok\r\n\xC0\xAF");
   fs::create_directory(dir_ / u"folder");
   struct Case {
     const char* name;
     std::u16string path;
     LoadResult::Status status;
+    const char* reasonHas;
   };
-  const Case cases[] = {
-      {"missing", Path(u"missing.txt"), LoadResult::NotFound},
-      {"empty name", u"", LoadResult::NotFound},
-      {"folder", Path(u"folder"), LoadResult::NotFound},
-      {"undecodable", Path(u"bad.txt"), LoadResult::DecodeFailed},
+  std::vector<Case> cases = {
+      {"missing", Path(u"missing.txt"), LoadResult::NotFound, "no file"},
+      {"empty name", u"", LoadResult::NotFound, "No file name"},
+      {"folder", Path(u"folder"), LoadResult::NotFound, "folder"},
+      {"undecodable", Path(u"bad.txt"), LoadResult::DecodeFailed, "UTF-8"},
+      {"a NUL in the path", Path(u"bad") + u'\0' + u"tail.txt", LoadResult::NotFound,
+       "\\0tail.txt\" holds a NUL"},
   };
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(Utf8(Path(u"pipe")).c_str(), 0600), 0);
+  fs::create_symlink(dir_ / u"loop1", dir_ / u"loop2");
+  fs::create_symlink(dir_ / u"loop2", dir_ / u"loop1");
+  fs::create_symlink(dir_ / u"missing.txt", dir_ / u"dangling");
+  cases.push_back({"a named pipe", Path(u"pipe"), LoadResult::OpenFailed, "named pipe (FIFO)"});
+  cases.push_back({"a device", u"/dev/zero", LoadResult::OpenFailed, "a device"});
+  cases.push_back({"a symbolic link loop", Path(u"loop1"), LoadResult::OpenFailed, "loop"});
+  cases.push_back({"a dangling symbolic link", Path(u"dangling"), LoadResult::NotFound,
+                   "missing.txt\", which does not exist"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::u16string text = u"left over";
     LoadResult r = LoadTextFile(c.path, text);
     EXPECT_FALSE(r);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_FALSE(r.reason.empty());
+    EXPECT_NE(r.reason.find(c.reasonHas), std::string::npos) << r.reason;
+    EXPECT_EQ(r.reason.find('\0'), std::string::npos) << "a NUL would cut the reason short";
     EXPECT_TRUE(text.empty());
   }
 }

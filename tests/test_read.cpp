@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "tests/support/Cases.h"
 #include "util/MyFunc.h"
 
 namespace {
 
-using Check = std::function<void(const TJGdata&)>;
 
 void Feed(TJGdata& jg, const std::vector<std::u16string>& lines) {
   for (const std::u16string& l : lines) jg.ParseTempLine(l);
@@ -157,27 +157,12 @@ TEST(ReadSplit, ThousandRgbValuesFillTheTableAndNoMore) {
 
 // --- Header records ------------------------------------------------------------
 
-struct RecordCase {
-  const char* name;
-  std::vector<std::u16string> lines;
-  Check check;
-};
-
-void RunCases(const std::vector<RecordCase>& cases) {
-  for (const RecordCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TJGdata jg;
-    Feed(jg, c.lines);
-    c.check(jg);
-    // None of these records appends an entity.
-    EXPECT_EQ(jg.EntN, 0);
-  }
-}
+using m428_test::RunReadCases;
 
 TEST(ReadHeader, EachRecordSetsItsValues) {
   const std::u16string sixteen = u" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16";
   const std::u16string ten = u" 1 2 3 4 5 6 7 8 9 10";
-  RunCases({
+  RunReadCases({
       {"file= keeps blanks", {u"file=C:\\data\\plan a.txt"},
        [](const TJGdata& jg) { EXPECT_EQ(Utf8(jg.ZumenFile), "C:\\data\\plan a.txt"); }},
       {"file= keeps quotes and equal signs", {u"  file=C:\\a \"b\" c=d.dat "},
@@ -250,7 +235,7 @@ TEST(ReadHeader, EachRecordSetsItsValues) {
 // --- Attribute records ---------------------------------------------------------
 
 TEST(ReadAttributes, LayerGroupAndLayer) {
-  RunCases({
+  RunReadCases({
       {"lgA 2 then ly3 1", {u"lgA 2", u"ly3 1"},
        [](const TJGdata& jg) {
          EXPECT_EQ(jg.GetWState().LGrp, 10);
@@ -318,7 +303,7 @@ TEST(ReadAttributes, LayerDigitThatDoesNotConvertGivesZero) {
 }
 
 TEST(ReadAttributes, ColourLineTypeWidth) {
-  RunCases({
+  RunReadCases({
       {"lc2 then lc5", {u"lc2", u"lc5"},
        [](const TJGdata& jg) {
          EXPECT_EQ(jg.CurCol, 2);
@@ -364,7 +349,7 @@ TEST(ReadAttributes, ColourLineTypeWidth) {
 
 TEST(ReadAttributes, TextTypeFontAndCcDigit) {
   const std::u16string msGothic = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
-  RunCases({
+  RunReadCases({
       {"cn0 with four values", {u"cn0 3.5 4 0.5 2"},
        [](const TJGdata& jg) {
          const TJGdata::WState w = jg.GetWState();
@@ -424,7 +409,7 @@ TEST(ReadAttributes, TextTypeFontAndCcDigit) {
 }
 
 TEST(ReadAttributes, AttributeBits) {
-  RunCases({
+  RunReadCases({
       {"z1 twice", {u"z1", u"z1"}, [](const TJGdata& jg) { EXPECT_EQ(jg.GetWState().Attr, 1); }},
       {"z1 z3 z5", {u"z1", u"z3", u"z5"},
        [](const TJGdata& jg) { EXPECT_EQ(jg.GetWState().Attr, 21); }},
@@ -438,7 +423,7 @@ TEST(ReadAttributes, AttributeBits) {
 // --- Run records and what keeps a curve run or dimension open ----------------------
 
 TEST(ReadRuns, RunRecords) {
-  RunCases({
+  RunReadCases({
       {"pl counts up", {u"pl", u"pl"},
        [](const TJGdata& jg) {
          EXPECT_EQ(jg.GetWState().CrvNo, 2);

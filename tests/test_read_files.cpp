@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/JwwGaibu.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 // Allocation larger than this many bytes fail while it is not 0: lets a test
@@ -349,11 +350,20 @@ TEST_F(ReadFiles, ArrayLengthsFollowTheBlockRule) {
   EXPECT_TRUE(jg.EntText.empty());
 }
 
-TEST_F(ReadFiles, NulEndsTheText) {
+// A NUL in the middle of a file was read as the end of its text: the answer
+// began with "hd" and held one circle and one solid, and the host dropped
+// the second line, the second circle and the text from the drawing without
+// a word. The file is refused instead, the NUL's offset named.
+TEST_F(ReadFiles, NulInTheMiddleNoLongerDropsTheRestOfTheDrawing) {
+  const char raw[] = "0 0 1 1\r\nci 0 0 5\r\n\0\r\n0 0 2 2\r\nci 9 9 9\r\nch 0 0 1 0 \"after\r\n";
   TJGdata jg;
-  const char raw[] = "0 0 1 1\r\n0 0 2 2\0\r\n0 0 3 3\r\n";
-  ASSERT_TRUE(jg.OpenTempFile(Write(std::string(raw, sizeof raw - 1))));
-  EXPECT_EQ(jg.EntLineN, 2);
+  EXPECT_FALSE(jg.OpenTempFile(Write(std::string(raw, sizeof raw - 1))));
+  EXPECT_EQ(jg.LastLoad.status, LoadResult::DecodeFailed);
+  EXPECT_EQ(jg.LastLoad.cause, LoadResult::Cause::Nul);
+  EXPECT_EQ(jg.LastLoad.errorOffset, 19u);
+  EXPECT_NE(jg.LastLoad.reason.find("19"), std::string::npos) << jg.LastLoad.reason;
+  EXPECT_EQ(jg.EntN, 0);
+  EXPECT_EQ(jg.EntLineN, 0);
 }
 
 // --- Files that cannot be read: nothing at all is read -------------------------------
@@ -380,6 +390,91 @@ TEST_F(ReadFiles, FilesThatCannotBeReadLeaveTheContainerAsItWas) {
     EXPECT_FALSE(jg.MojiCode);
     EXPECT_EQ(jg.EntN, 0);
     EXPECT_EQ(jg.EntLineN, 0);
+  }
+}
+
+// A file read once, in pieces: a change between two of them, or a fault far
+// into the file, leaves what the container held before, not a part of the
+// file on top of it.
+TEST_F(ReadFiles, AFileThatFailsFarIntoItLeavesTheContainerAsItWas) {
+  std::string lines;
+  while (lines.size() < (1u << 20)) lines += "10 10 20 20\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool appendAfterFirstPiece;
+    LoadResult::Status status;
+  } cases[] = {
+      {"changed while it was read", lines, true, LoadResult::ReadFailed},
+      {"bytes that do not decode at its end", lines + "ch 0 0 1 0 \"\x81\r\n", false,
+       LoadResult::DecodeFailed},
+      {"a NUL at its end", lines + std::string("\0\r\n", 3), false, LoadResult::DecodeFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write(c.bytes);
+    TJGdata jg;
+    jg.ParseTempLine(u"lc5");
+    jg.ParseTempLine(u"ci 1 2 3");
+    bool appended = false;
+    SetReadHook([&](const std::u16string& read, size_t) {
+      if (!c.appendAfterFirstPiece || appended || read != path) return;
+      appended = true;
+      std::ofstream(fs::path(path), std::ios::binary | std::ios::app) << "10 10 20 2";
+    });
+    const bool ok = jg.OpenTempFile(path);
+    SetReadHook(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(jg.LastLoad.status, c.status) << jg.LastLoad.reason;
+    EXPECT_EQ(jg.EntN, 1);
+    EXPECT_EQ(jg.EntLineN, 0);
+    EXPECT_EQ(jg.EntCircN, 1);
+    EXPECT_EQ(jg.EntCirc[0].att.Col, 5);
+    EXPECT_EQ(jg.GetWState().Col, 5);
+  }
+}
+
+// The loader leaves the bytes after a line's first double quote (where the
+// texts stand) to the reader, which decodes them strictly where a record
+// reads them and checks them where none does: either way a file whose
+// bytes do not decode is refused, with the offset and reason of the whole
+// text's decoding.
+TEST_F(ReadFiles, BytesThatDoNotDecodeAfterAQuoteAreRefusedWhateverReadsThem) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"in a text", "0 0 1 1\r\nch 0 0 1 0 \"\x82\xA0\x81\x20\r\n0 0 2 2\r\n"},
+      {"in a line no record reads", "0 0 1 1 \"\x82\xA0\x81\x20\r\n0 0 2 2\r\n"},
+      {"in a name", "lgn A\"\xFF\r\n0 0 2 2\r\n"},
+      {"after a quote inside a field", "ch 0 0 1 0 a\"b\x81\r\n"},
+      {"after an equal sign and a quote", "file=C:\\x \"\x81\x7F\r\n"},
+      {"a lead byte at the end of a text", "ch 0 0 1 0 \"ab\x82"},
+      {"UTF-8 text", "\xEF\xBB\xBF" "ch 0 0 1 0 \"\xE3\x81\x82\xC3\x28\r\n"},
+      {"UTF-8 line no record reads", "\xEF\xBB\xBF" "pt 1 \"\xE3\x81\r\n0 0 1 1\r\n"},
+      // The first fault comes first, wherever the loader and the reader meet
+      // theirs: one in a font's quoted name before a name the loader checks
+      // (a fuzzer's find), one in a text before a NUL.
+      {"a tail before a later fault", "\xEF\xBB\xBF" "cn\"$\x82l\r\nlgn\x8aK\r\n"},
+      {"a tail before a NUL", std::string("ch 0 0 1 0 \"\x81\x20\0\r\n", 17)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write(c.bytes);
+    std::u16string text;
+    const LoadResult whole = LoadTextFile(path, text);
+    ASSERT_EQ(whole.status, LoadResult::DecodeFailed);
+    TJGdata jg;
+    EXPECT_FALSE(jg.OpenTempFile(path));
+    EXPECT_EQ(jg.LastLoad.status, LoadResult::DecodeFailed);
+    EXPECT_EQ(jg.LastLoad.errorOffset, whole.errorOffset);
+    EXPECT_EQ(jg.LastLoad.reason, whole.reason);
+    EXPECT_EQ(jg.LastLoad.encoding, whole.encoding);
+    EXPECT_EQ(jg.EntN, 0);
+    TJGdata fromMemory;
+    EXPECT_FALSE(fromMemory.OpenTempBytes(c.bytes));
+    EXPECT_EQ(fromMemory.LastLoad.errorOffset, whole.errorOffset);
+    EXPECT_EQ(fromMemory.EntN, 0);
   }
 }
 

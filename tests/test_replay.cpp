@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,6 +338,35 @@ TEST(ReplayKinds, DegenerateEntitiesWriteOnlyTheirAttributes) {
   AddLine(p, At(0, 0, 1, 1, 0, 0), 0, 0, 1, 0, 1);
   p.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, 0);
   EXPECT_EQ(Out(p), (Lines{"lg0", "ly0", "lc1", "lt1", "lw0", "pl", "0 0 1 0", "#"}));
+}
+
+// A text whose width, height or D value is not a finite number was written
+// with it ("cn0 NAN ..."), which the host cannot read back: such a text or
+// dimension is not written at all, not even its attribute records, and is
+// counted with the other entities that hold a value that is not finite.
+TEST(ReplayKinds, TextsAndDimensionsWithANonFiniteSizeAreNotWrittenButCounted) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  TJGdata jg = Fresh();
+  TJwwEntText t = Text(kAtt, 0, 4);
+  t.mw = kNaN;
+  AddText(jg, t);
+  t = Text(kAtt, 3, 4);  // a text type: its size is not written, but it is held
+  t.mh = kInf;
+  AddText(jg, t);
+  AddDim(jg, kAtt, 0);
+  jg.EntDim[0].txt.md = -kInf;
+  AddCircle(jg, kAtt);
+  for (const bool overrideColour : {false, true}) {
+    SCOPED_TRACE(overrideColour ? "text colour overridden: type 0 for every text" : "own colour");
+    jg.S_Init();
+    jg.StopJwwGaibu();
+    jg.S_EntAll(-1, -1, -1, -1, -1, overrideColour ? 3 : -1, -1, 0);
+    EXPECT_EQ(Out(jg), (Lines{"lg2", "ly3", "lc4", "lt5", "lw6", "z1", "ci 1 2 3", "lg0", "ly0"}));
+    EXPECT_EQ(jg.Replayed.notFinite, 3);
+    EXPECT_EQ(jg.Replayed.written, 1);
+    EXPECT_EQ(jg.Replayed.NotWritten(), 3);
+  }
 }
 
 TEST(ReplayKinds, RemovedBlocksAndUnknownKindsWriteNothing) {

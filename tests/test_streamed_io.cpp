@@ -1,10 +1,13 @@
-// Reading and writing files a piece at a time: LoadTextFileInPieces gives
-// exactly what LoadTextFile gives, whatever falls on the boundary of the
-// pieces it reads; SaveFileAtomicInPieces writes what its pieces add up to
+// Reading and writing files a piece at a time: LoadBytesInPieces hands
+// over the bytes of exactly the text LoadTextFile gives, with its result,
+// whatever falls on the boundary of the pieces it reads, and refuses a file
+// that changes while it is read; SaveFileAtomicInPieces writes what its pieces add up to
 // or nothing; AppendEncodedLines encodes as EncodeLines does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -55,28 +58,46 @@ class PiecesFiles : public testing::Test {
 
 struct Pieces {
   LoadResult result;
-  std::vector<std::u16string> pieces;
-  int linesCalls = 0;
-  size_t linesHint = 0;
+  std::vector<std::string> pieces;
+  std::vector<TextEncoding> encodings;
+  int sizeCalls = 0;
+  size_t sizeHint = 0;
 };
 
 Pieces LoadPieces(const std::u16string& path) {
   Pieces p;
-  p.result = LoadTextFileInPieces(
+  p.result = LoadBytesInPieces(
       path,
       [&p](size_t n) {
-        ++p.linesCalls;
-        p.linesHint = n;
+        ++p.sizeCalls;
+        p.sizeHint = n;
       },
-      [&p](std::u16string_view piece) { p.pieces.emplace_back(piece); });
+      [&p](std::string_view piece, TextEncoding enc, size_t) {
+        p.pieces.emplace_back(piece);
+        p.encodings.push_back(enc);
+        return true;
+      });
   return p;
 }
 
-size_t CountLines(std::u16string_view text) {
-  size_t n = 0;
-  ForEachLine(text, [&n](std::u16string_view) { ++n; });
-  return n;
+// The text of bytes handed over in enc: the ANSI code page or UTF-8.
+std::u16string Text(const std::string& bytes, TextEncoding enc) {
+  std::u16string text;
+  if (enc == TextEncoding::Ansi) {
+    EXPECT_TRUE(DecodeAnsiText(bytes, text));
+  } else {
+    EXPECT_TRUE(DecodeText("\xEF\xBB\xBF" + bytes, text));
+  }
+  return text;
 }
+
+// The read hook for one test: removed again at its end, whatever happens.
+struct ReadHook {
+  explicit ReadHook(std::function<void(const std::u16string&, size_t)> hook) {
+    SetReadHook(std::move(hook));
+  }
+  ~ReadHook() { SetReadHook(nullptr); }
+};
 
 // Lines of printable ASCII filling about `bytes` bytes, CR LF each.
 std::string AsciiLines(size_t bytes) {
@@ -139,23 +160,24 @@ TEST_F(PiecesFiles, SameTextAndResultAsTheWholeFileLoader) {
     EXPECT_EQ(got.result.bytes, want.bytes);
     EXPECT_EQ(got.result.errorOffset, want.errorOffset);
     EXPECT_EQ(got.result.reason, want.reason);
-    std::u16string joined;
+    // A file that fails far into it may have handed pieces over before: the
+    // caller drops them.
+    if (!want) continue;
+    std::string joined;
     for (const auto& p : got.pieces) joined += p;
-    EXPECT_EQ(joined, whole);
-    if (!want) {
-      EXPECT_TRUE(got.pieces.empty());
-      EXPECT_EQ(got.linesCalls, 0);
-      continue;
-    }
-    EXPECT_EQ(got.linesCalls, 1);
-    EXPECT_GE(got.linesHint, CountLines(whole));
+    const bool ansi = want.encoding == TextEncoding::Ansi;
+    for (const TextEncoding e : got.encodings)
+      EXPECT_EQ(e, ansi ? TextEncoding::Ansi : TextEncoding::Utf8);
+    EXPECT_EQ(Text(joined, ansi ? TextEncoding::Ansi : TextEncoding::Utf8), whole);
+    EXPECT_EQ(got.sizeCalls, 1);
+    EXPECT_EQ(got.sizeHint, c.bytes.size());
     // Whole lines in every piece but the last: the lines come out the same.
     for (size_t i = 0; i + 1 < got.pieces.size(); ++i) {
       ASSERT_FALSE(got.pieces[i].empty());
-      const char16_t last = got.pieces[i].back();
-      EXPECT_TRUE(last == u'\n' || last == u'\r') << "piece " << i;
-      if (last == u'\r') {
-        EXPECT_NE(got.pieces[i + 1].front(), u'\n') << "piece " << i;
+      const char last = got.pieces[i].back();
+      EXPECT_TRUE(last == '\n' || last == '\r') << "piece " << i;
+      if (last == '\r') {
+        EXPECT_NE(got.pieces[i + 1].front(), '\n') << "piece " << i;
       }
     }
   }
@@ -171,7 +193,53 @@ TEST_F(PiecesFiles, FilesThatCannotBeReadGiveTheWholeLoadersReason) {
     EXPECT_EQ(got.result.status, want.status);
     EXPECT_EQ(got.result.reason, want.reason);
     EXPECT_TRUE(got.pieces.empty());
-    EXPECT_EQ(got.linesCalls, 0);
+    EXPECT_EQ(got.sizeCalls, 0);
+  }
+}
+
+// The file was read twice, a check and then the entities, and the second
+// reading was checked for decoding only: a line cut half-way by a writer
+// was taken («sl 10 10 20 2» for «10 10 20 20»), and a file cut short gave
+// fewer solids. It is read once now, and a file whose size or modification
+// time changed between the start and the end of that reading is refused.
+TEST_F(PiecesFiles, AFileChangedBetweenTwoPiecesOfTheReadingIsRefused) {
+  const std::string big = AsciiLines(3 * kReadPiece);
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t afterPiece;
+    std::function<void(const fs::path&)> change;
+  } cases[] = {
+      {"lines appended", big, 1,
+       [](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "10 10 20 20\r\n"; }},
+      {"cut short", big, 1, [](const fs::path& p) { fs::resize_file(p, kReadPiece); }},
+      {"rewritten in place with the same size",
+       big, 1,
+       [](const fs::path& p) {
+         const auto when = fs::last_write_time(p);
+         std::fstream(p, std::ios::binary | std::ios::in | std::ios::out) << "9";
+         fs::last_write_time(p, when + std::chrono::hours(1));
+       }},
+      {"a one-piece file appended to after its only piece", "0 0 1 1\r\n", 1,
+       [](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "0 0 2 2\r\n"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write("JWC_TEMP.TXT", c.bytes);
+    bool changed = false;
+    ReadHook hook([&](const std::u16string& read, size_t piece) {
+      if (changed || read != path || piece != c.afterPiece) return;
+      changed = true;
+      c.change(dir_ / "JWC_TEMP.TXT");
+    });
+    const Pieces got = LoadPieces(path);
+    EXPECT_EQ(got.result.status, LoadResult::ReadFailed);
+    EXPECT_EQ(got.result.cause, LoadResult::Cause::Changed);
+    EXPECT_NE(got.result.reason.find("changed while it was read"), std::string::npos)
+        << got.result.reason;
+    std::u16string whole;
+    const LoadResult again = LoadTextFile(path, whole);
+    EXPECT_TRUE(again) << "the file as it is now reads: only the change was refused";
   }
 }
 

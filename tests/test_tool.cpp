@@ -150,12 +150,13 @@ TEST_F(ToolFixture, StatusTextsAppearEachBeforeItsStep) {
   EXPECT_EQ(view.statuses[2].text, u"線\u2192線ソリッド\u3000変更中です");
   EXPECT_EQ(view.statuses[2].memN, 1);
   EXPECT_EQ(view.statuses[2].lineN, 1);
-  // The writing text once the lines are solids, before the replay that
-  // writes the file: nothing but "hd" is made yet, and the file is the
-  // host's.
+  // The writing text before the replay that writes the file, and the lines
+  // as solids with it: nothing but "hd" is made yet, and the file is the
+  // host's. (The window ends once the answer is saved, so the lines are
+  // written as their solids without being turned into held solids first.)
   EXPECT_EQ(view.statuses[3].text, u"ファイル生成中です");
   EXPECT_EQ(view.statuses[3].memN, 1);
-  EXPECT_EQ(view.statuses[3].lineN, 0);
+  EXPECT_EQ(view.statuses[3].lineN, 1);
   for (size_t i = 1; i < view.statuses.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(view.statuses[i].watched, kWorkedExample);
@@ -164,8 +165,9 @@ TEST_F(ToolFixture, StatusTextsAppearEachBeforeItsStep) {
 }
 
 // The answer goes to the file while the replay makes it: the output buffer
-// never holds more than a batch of it, however large the drawing, and the
-// bytes are those of the answer made whole in memory.
+// never holds more than a batch of it (its records now go straight into
+// the answer's bytes), however large the drawing, and the bytes are those
+// of the answer made whole in memory.
 TEST_F(ToolFixture, TheAnswerIsWrittenWhileItIsMadeNotHeldWhole) {
   std::string host = "lg0\r\nly1\r\n";
   for (int i = 0; i < 4000; ++i) {
@@ -187,16 +189,19 @@ TEST_F(ToolFixture, TheAnswerIsWrittenWhileItIsMadeNotHeldWhole) {
   // replay leaves it.
   static TForm1* probed;
   static int32_t most;
+  static int calls;
   probed = &form;
   most = 0;
+  calls = 0;
   SetEscProbe([] {
+    ++calls;
     if (probed->JG) most = std::max(most, probed->JG->t_MemN);
     return false;
   });
   form.Button1Click();
 
   EXPECT_EQ(ReadBytes(exchange), want);
-  EXPECT_GT(most, 0) << "the probe ran during the replay";
+  EXPECT_GT(calls, 100) << "the probe ran during the replay";
   EXPECT_LT(most, 2000) << "the buffer held the answer whole";
 }
 
@@ -272,6 +277,47 @@ TEST_F(ToolFixture, UndecodableExchangeFileCountsNoLineAndIsLeftAlone) {
   EXPECT_NE(m.find(U16(exchange)), std::u16string::npos);
   EXPECT_NE(m.find(u"読み込めなかった"), std::u16string::npos);
   EXPECT_NE(m.find(u"10 バイト目"), std::u16string::npos);
+  EXPECT_FALSE(fs::exists(dat));
+}
+
+// The window read the file twice and took a file changed in between; it is
+// read once now, and a file that changes while it is read (here between
+// two of its pieces) or holds a NUL is not read at all: the count shows 0,
+// OK says why and the host's file stays as it is.
+TEST_F(ToolFixture, AFileChangedWhileItIsReadOrHoldingANulIsLeftAloneAndOkSaysWhy) {
+  std::string lines;
+  while (lines.size() < (1u << 18)) lines += "10 10 20 20\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool change;
+    std::u16string_view says;
+  } cases[] = {
+      {"changed", lines, true, u"書き換えられました"},
+      {"a NUL", lines + std::string("\0\r\n0 0 1 1\r\n", 12), false, u"NUL文字"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(exchange, c.bytes);
+    bool changed = false;
+    SetReadHook([&](const std::u16string& path, size_t) {
+      if (!c.change || changed || path != U16(exchange)) return;
+      changed = true;
+      std::ofstream(exchange, std::ios::binary | std::ios::app) << "10 10 20 2";
+    });
+    FakeView v;
+    TForm1 f{v, U16(dir / "m428")};
+    v.form = &f;
+    f.FormShow();
+    SetReadHook(nullptr);
+    EXPECT_EQ(v.count, u"選択した線数：0");
+    const std::string host = ReadBytes(exchange);
+    f.Button1Click();
+    EXPECT_EQ(ReadBytes(exchange), host);
+    ASSERT_EQ(v.messages.size(), 1u);
+    EXPECT_NE(v.messages[0].find(c.says), std::u16string::npos);
+    EXPECT_NE(v.messages[0].find(U16(exchange)), std::u16string::npos);
+  }
   EXPECT_FALSE(fs::exists(dat));
 }
 
@@ -599,6 +645,7 @@ TEST(ToolTexts, ReadFailureAdviceFollowsTheStatusAndCause) {
   };
   const Case cases[] = {
       {LoadResult::ReadFailed, LoadResult::Cause::Changed, u"書き換えられました"},
+      {LoadResult::DecodeFailed, LoadResult::Cause::Nul, u"NUL文字"},
       {LoadResult::ReadFailed, LoadResult::Cause::Io, u"エラーが起きました"},
       {LoadResult::NoMemory, LoadResult::Cause::Io, u"メモリが足りません"},
       {LoadResult::TooLarge, LoadResult::Cause::Io, u"大きすぎます"},

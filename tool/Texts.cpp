@@ -1,9 +1,8 @@
 // The texts the user sees, in one place for both window layers and the
 // headless converter. Every text is Japanese; the few characters that look
 // like ASCII but are not are spelled out beside each text.
-#include "tool/Unit1.h"
+#include "tool/Texts.h"
 
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -36,9 +35,7 @@ std::u16string Number(size_t n) { return Ascii(std::to_string(n)); }
 // "U+20B0B", and the character itself in full-width brackets when it can be
 // shown (not a lone surrogate, not a control).
 std::u16string CharacterName(char32_t c) {
-  char code[16];
-  const int k = std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  std::u16string s = Ascii(std::string_view(code, k > 0 ? static_cast<size_t>(k) : 0));
+  std::u16string s = Ascii(CodePointName(c));
   const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
   if (!surrogate && c >= 0x20 && c != 0x7F && c <= 0x10FFFF) {
     s += u'（';
@@ -63,6 +60,12 @@ std::u16string FileNotRead(const std::u16string& path, const LoadResult& why) {
     case LoadResult::NotFound:
       return std::u16string();
     case LoadResult::DecodeFailed:
+      if (why.cause == LoadResult::Cause::Nul) {
+        reason = u"ファイルの " + Number(why.errorOffset + 1) +
+                 u" バイト目に、CADが書くはずのない\nNUL文字（0x00）があります。ファイルが壊れています。";
+        todo = u"CADから、もう一度実行してください。";
+        break;
+      }
       reason = u"ファイルの " + Number(why.errorOffset + 1) + u" バイト目が、\n文字コード " +
                Ascii(EncodingName(why.encoding)) + u" の文字として読めません。";
       todo = u"CADから、もう一度実行してください。\n"

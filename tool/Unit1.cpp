@@ -91,7 +91,7 @@ void TForm1::FormClose() {
                             : step == ConvertStep::Converting ? Texts::StatusConverting
                                                               : Texts::StatusWriting);
       };
-      if (!SaveConvertedAnswer(*JG, file, status)) TellNotSaved(file);
+      if (!SaveConvertedAnswerFromLines(*JG, file, status)) TellNotSaved(file);
       SaveDatFile();
     } catch (...) {
       // Out of memory while building the answer: nothing is written, so
@@ -106,9 +106,10 @@ void TForm1::FormClose() {
     }
   }
   // A second close (the window layer closing after a button already did)
-  // finds nothing left to do.
+  // finds nothing left to do. Closing the window ends the tool: the
+  // container is left to the system at exit.
   OKflag_ = false;
-  JG.reset();
+  if (JG) KeepUntilExit(std::move(JG));
 }
 
 void TForm1::TellNotSaved(const std::u16string& file) {
@@ -122,7 +123,7 @@ void TForm1::TellNotSaved(const std::u16string& file) {
     case SaveResult::Status::Refused:
       // A character the answer cannot hold: the user is told which.
       view_.ShowMessage(Texts::AnswerNotSaved(
-          file, why, JG->MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)));
+          file, why, JG->AnswerEncodingName()));
       return;
     case SaveResult::Status::Failed:
       if (!JG->ReplayStopped) view_.ShowMessage(Texts::SaveFailed(file, why));

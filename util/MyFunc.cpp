@@ -14,7 +14,10 @@
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+template <class Ch>
+bool IsDigit(Ch c) {
+  return c >= Ch('0') && c <= Ch('9');
+}
 
 // When the four units at p are all digits, their value (the first the most
 // significant) in v. The units are tested four at a time in 16-bit lanes:
@@ -36,11 +39,26 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
   return true;
 }
 
+// The same for four bytes: each byte 0x30..0x39 (its high half 3, and 3
+// still after adding 6, which no byte of that range carries out of).
+[[gnu::always_inline]] inline bool FourDigits(const char* p, uint32_t& v) {
+  static_assert(std::endian::native == std::endian::little, "p[0] must be the lowest byte");
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  if ((w & 0xF0F0F0F0u) != 0x30303030u || ((w + 0x06060606u) & 0xF0F0F0F0u) != 0x30303030u)
+    return false;
+  w -= 0x30303030u;                  // bytes d0 d1 d2 d3, d0 lowest
+  w = (w * 10) + (w >> 8);           // d0d1 in byte 0, d2d3 in byte 2
+  v = (w & 0xFFu) * 100 + ((w >> 16) & 0xFFu);
+  return true;
+}
+
 // Value of a hexadecimal digit, or -1.
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+template <class Ch>
+int HexValue(Ch c) {
+  if (c >= Ch('0') && c <= Ch('9')) return static_cast<int>(c - Ch('0'));
+  if (c >= Ch('a') && c <= Ch('f')) return static_cast<int>(c - Ch('a')) + 10;
+  if (c >= Ch('A') && c <= Ch('F')) return static_cast<int>(c - Ch('A')) + 10;
   return -1;
 }
 
@@ -66,111 +84,302 @@ long double Pow10Extended(int e) {
   return p;
 }
 
-// The digits and exponent of FltToStr's number format, written into a small
-// fixed buffer so that FltToStr and AppendFlt share it without allocating.
-// A number is written into a buffer that holds at most one unit (a field's
-// blank): the writers' fixed-size copies need the room after it.
-struct FltText {
-  char16_t buf[40];
-  size_t len = 0;
-  void Put(char16_t c) { buf[len++] = c; }
-  void Put(const char* ascii) {
-    while (*ascii) Put(static_cast<char16_t>(*ascii++));
+// Powers of ten that a Double holds exactly.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+// --- reading numbers ------------------------------------------------------------
+
+template <class Ch>
+int32_t ParseInt(std::basic_string_view<Ch> s) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && s[i] == Ch(' ')) ++i;
+  bool neg = false;
+  if (i < n && (s[i] == Ch('+') || s[i] == Ch('-'))) {
+    neg = s[i] == Ch('-');
+    ++i;
   }
-};
+  if (i >= n) return 0;
+
+  bool hex = false;
+  if (s[i] == Ch('$') || s[i] == Ch('x') || s[i] == Ch('X')) {
+    hex = true;
+    ++i;
+  } else if (s[i] == Ch('0') && i + 1 < n && (s[i + 1] == Ch('x') || s[i + 1] == Ch('X'))) {
+    hex = true;
+    i += 2;
+  }
+
+  if (hex) {
+    const size_t count = n - i;
+    if (count < 1 || count > 8) return 0;
+    uint32_t pattern = 0;
+    for (; i < n; ++i) {
+      const int d = HexValue(s[i]);
+      if (d < 0) return 0;
+      pattern = (pattern << 4) | static_cast<uint32_t>(d);
+    }
+    if (neg) pattern = 0u - pattern;
+    return static_cast<int32_t>(pattern);
+  }
+
+  // Decimal, leading zeros allowed; the magnitude saturates just above the
+  // range so that any number of digits is safe.
+  constexpr int64_t kLimit = int64_t(1) << 31;  // |INT32_MIN|
+  int64_t m = 0;
+  size_t digits = 0;
+  for (; i < n; ++i, ++digits) {
+    if (!IsDigit(s[i])) return 0;
+    if (m <= kLimit) m = m * 10 + static_cast<int64_t>(s[i] - Ch('0'));
+  }
+  if (digits == 0) return 0;
+  if (neg) return m <= kLimit ? static_cast<int32_t>(-m) : 0;
+  return m < kLimit ? static_cast<int32_t>(m) : 0;
+}
+
+template <class Ch>
+double ParseFloat(std::basic_string_view<Ch> s) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && s[i] == Ch(' ')) ++i;
+  bool neg = false;
+  if (i < n && (s[i] == Ch('+') || s[i] == Ch('-'))) {
+    neg = s[i] == Ch('-');
+    ++i;
+  }
+
+  // Up to 19 significant digits are kept exactly in mant (they fit 64 bits);
+  // later ones only shift the exponent and, when not zero, mark the value as
+  // lying above mant (sticky). Zeros before the first significant digit are
+  // not kept; after the point they only shift.
+  constexpr int kMaxDigits = 19;
+  uint64_t mant = 0;
+  int kept = 0;
+  bool sticky = false;
+  int64_t shift = 0;  // power of ten that mant is scaled by, before the exponent
+
+  const size_t first = i;
+  while (i < n && s[i] == Ch('0')) ++i;
+  uint32_t four;
+  while (kept <= kMaxDigits - 4 && i + 4 <= n && FourDigits(s.data() + i, four)) {
+    mant = mant * 10000 + four;
+    kept += 4;
+    i += 4;
+  }
+  for (; i < n && IsDigit(s[i]); ++i) {
+    if (kept < kMaxDigits) {
+      mant = mant * 10 + static_cast<unsigned>(s[i] - Ch('0'));
+      ++kept;
+    } else {
+      ++shift;
+      sticky |= s[i] != Ch('0');
+    }
+  }
+  bool anyDigit = i > first;
+  if (i < n && s[i] == Ch('.')) {
+    ++i;
+    const size_t fraction = i;
+    if (mant == 0) {
+      while (i < n && s[i] == Ch('0')) ++i;
+      shift -= static_cast<int64_t>(i - fraction);
+    }
+    while (kept <= kMaxDigits - 4 && i + 4 <= n && FourDigits(s.data() + i, four)) {
+      mant = mant * 10000 + four;
+      kept += 4;
+      shift -= 4;
+      i += 4;
+    }
+    for (; i < n && IsDigit(s[i]); ++i) {
+      if (kept < kMaxDigits) {
+        mant = mant * 10 + static_cast<unsigned>(s[i] - Ch('0'));
+        ++kept;
+        --shift;
+      } else {
+        sticky |= s[i] != Ch('0');
+      }
+    }
+    anyDigit |= i > fraction;
+  }
+  if (!anyDigit) return 0.0;
+
+  int64_t exp = 0;
+  if (i < n && (s[i] == Ch('e') || s[i] == Ch('E'))) {
+    ++i;
+    bool expNeg = false;
+    if (i < n && (s[i] == Ch('+') || s[i] == Ch('-'))) {
+      expNeg = s[i] == Ch('-');
+      ++i;
+    }
+    if (i >= n || !IsDigit(s[i])) return 0.0;
+    // Saturates far beyond any Double exponent: «1e99999999999999» reads as
+    // an overflow, never as a wrapped int.
+    for (; i < n && IsDigit(s[i]); ++i)
+      if (exp < 100000000) exp = exp * 10 + static_cast<int64_t>(s[i] - Ch('0'));
+    if (expNeg) exp = -exp;
+  }
+  if (i != n) return 0.0;
+
+  const double zero = neg ? -0.0 : 0.0;
+  if (mant == 0) return zero;
+
+  // value = mant * 10^k with mant of `kept` digits, so
+  // 10^(kept-1+k) <= value < 10^(kept+k).
+  const int64_t k = shift + exp;
+  if (kept - 1 + k > 308) return 0.0;  // beyond the Double range
+  if (kept + k < -330) return zero;     // below half the smallest Double
+
+  // The common numbers in double precision, where that gives the very same
+  // Double as the extended path below: a whole number (k = 0) converts with
+  // one rounding either way; a number of up to 4 decimals is mant / 10^n
+  // with both operands exact, and the binary fraction of any multiple of
+  // 1 / 5^n (n <= 4) never holds ten equal bits in a row, so the extended
+  // quotient is never rounded onto a midpoint between two Doubles: rounding
+  // it once more gives the correctly rounded quotient, as the one division
+  // in double precision does.
+  if (!sticky && mant < (uint64_t(1) << 53) && k <= 0 && k >= -4) {
+    const double d = static_cast<double>(mant) / kPow10[-k];
+    return neg ? -d : d;
+  }
+
+  long double m = static_cast<long double>(mant);
+  if (sticky) m += 0.5L;
+  long double r;
+  if (k >= 0)
+    r = m * Pow10Extended(static_cast<int>(k));
+  else
+    r = m / Pow10Extended(static_cast<int>(-k));
+  const double d = static_cast<double>(r);
+  if (std::isinf(d)) return 0.0;
+  return neg ? -d : d;
+}
+
+// --- writing numbers ------------------------------------------------------------
+
+// The two digits of every number 0..99.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of v (1 for 0).
+int DigitCount(uint64_t v) {
+  static constexpr uint64_t kTens[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+  // t = floor(bits * log10(2)) (1233 / 4096 is just above log10(2)): v has t
+  // or t + 1 digits, t + 1 when v reaches 10^t.
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int t = (bits * 1233) >> 12;
+  const int n = t + (v >= kTens[t] ? 1 : 0);
+  return n > 0 ? n : 1;
+}
+
+// Writes the n decimal digits of v (v < 10^n) at out, leading zeros
+// included: pairs from the end.
+void PutDigitsOf(uint64_t v, int n, char* out) {
+  char* p = out + n;
+  while (v >= 100000000) {
+    uint32_t low = static_cast<uint32_t>(v % 100000000);
+    v /= 100000000;
+    for (int k = 0; k < 4; ++k, low /= 100) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * (low % 100), 2);
+    }
+  }
+  uint32_t w = static_cast<uint32_t>(v);
+  while (p - out >= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (w % 100), 2);
+    w /= 100;
+  }
+  if (p > out) *--p = static_cast<char>('0' + w % 10);
+}
+
+// Writes v in decimal at out; returns the end.
+char* PutUint(uint64_t v, char* out) {
+  const int n = DigitCount(v);
+  PutDigitsOf(v, n, out);
+  return out + n;
+}
 
 // Writes |x| = 0.d1d2...dk * 10^e (k significant digits, no trailing zero),
 // with a "-" when neg: fixed notation for e in -3..15, else scientific.
-void PutDigits(bool neg, const char* digits, int k, int e, FltText& out) {
-  char16_t* o = out.buf + out.len;
-  if (neg) *o++ = u'-';
+char* PutDigits(bool neg, const char* digits, int k, int e, char* o) {
+  if (neg) *o++ = '-';
   if (e >= -3 && e <= 15) {
     if (e <= 0) {
-      *o++ = u'0';
-      *o++ = u'.';
-      for (int i = 0; i < -e; ++i) *o++ = u'0';
-      for (int i = 0; i < k; ++i) *o++ = static_cast<char16_t>(digits[i]);
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 0; i < -e; ++i) *o++ = '0';
+      for (int i = 0; i < k; ++i) *o++ = digits[i];
     } else if (k <= e) {
-      for (int i = 0; i < k; ++i) *o++ = static_cast<char16_t>(digits[i]);
-      for (int i = k; i < e; ++i) *o++ = u'0';
+      for (int i = 0; i < k; ++i) *o++ = digits[i];
+      for (int i = k; i < e; ++i) *o++ = '0';
     } else {
-      for (int i = 0; i < e; ++i) *o++ = static_cast<char16_t>(digits[i]);
-      *o++ = u'.';
-      for (int i = e; i < k; ++i) *o++ = static_cast<char16_t>(digits[i]);
+      for (int i = 0; i < e; ++i) *o++ = digits[i];
+      *o++ = '.';
+      for (int i = e; i < k; ++i) *o++ = digits[i];
     }
-    out.len = static_cast<size_t>(o - out.buf);
-    return;
+    return o;
   }
-  *o++ = static_cast<char16_t>(digits[0]);
+  *o++ = digits[0];
   if (k > 1) {
-    *o++ = u'.';
-    for (int i = 1; i < k; ++i) *o++ = static_cast<char16_t>(digits[i]);
+    *o++ = '.';
+    for (int i = 1; i < k; ++i) *o++ = digits[i];
   }
-  *o++ = u'E';
+  *o++ = 'E';
   int shown = e - 1;
   if (shown < 0) {
-    *o++ = u'-';
+    *o++ = '-';
     shown = -shown;
   }
-  char16_t rev[8];
-  int n = 0;
-  do {
-    rev[n++] = static_cast<char16_t>(u'0' + shown % 10);
-    shown /= 10;
-  } while (shown != 0);
-  while (n > 0) *o++ = rev[--n];
-  out.len = static_cast<size_t>(o - out.buf);
+  return PutUint(static_cast<uint64_t>(shown), o);
 }
 
-// The two digits of every number 0..99.
-constexpr char16_t kDigitPairs[] =
-    u"00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    u"40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    u"8081828384858687888990919293949596979899";
-
 // Writes D / 10^d (0 < D < 10^15, 0 <= d <= 18), with a "-" when neg, in
-// the fixed notation PutDigits gives such a value: its integer digits ("0"
-// when none), then, unless it is whole, "." and the decimals without their
-// trailing zeros.
-void PutDecimal(bool neg, uint64_t D, int d, FltText& out) {
-  // D's digits, two at a time from the end, then left zeros up to at least
-  // one integer digit. The buffer leaves room for the fixed-size copies
-  // below, which may read past the digits (what they copy beyond is cut).
-  char16_t digits[64];
-  char16_t* const end = digits + 24;
-  char16_t* p = end;
-  const auto putPair = [&p](uint32_t v) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * v, 2 * sizeof(char16_t));
-  };
-  // The last eight digits apart: the rest is then below 10^7, and both
-  // parts take 32-bit arithmetic.
-  if (D >= 100000000) {
-    uint32_t low = static_cast<uint32_t>(D % 100000000);
-    for (int k = 0; k < 4; ++k, low /= 100) putPair(low % 100);
-    D /= 100000000;
+// fixed notation: its integer digits ("0" when none), then, unless it is
+// whole, "." and the decimals without their trailing zeros.
+char* PutDecimal(bool neg, uint64_t D, int d, char* o) {
+  if (neg) *o++ = '-';
+  if (d == 0) return PutUint(D, o);
+  const int k = DigitCount(D);
+  if (k <= d) {  // below 1: "0." and the zeros before the digits
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = k; i < d; ++i) *o++ = '0';
+  } else {
+    const uint64_t whole = D / static_cast<uint64_t>(kPow10[d]);
+    o = PutUint(whole, o);
+    D -= whole * static_cast<uint64_t>(kPow10[d]);
+    *o++ = '.';
   }
-  uint32_t high = static_cast<uint32_t>(D);
-  for (; high >= 100; high /= 100) putPair(high % 100);
-  if (high >= 10)
-    putPair(high);
-  else
-    *--p = static_cast<char16_t>(u'0' + high);
-  while (end - p <= d) *--p = u'0';
-  const int whole = static_cast<int>(end - p) - d;  // integer digits
-  char16_t* last = end;                              // without trailing zeros
-  while (last - p > whole && last[-1] == u'0') --last;
-
-  char16_t* o = out.buf + out.len;
-  if (neg) *o++ = u'-';
-  std::memcpy(o, p, 16 * sizeof(char16_t));  // at most 15 integer digits
-  o += whole;
-  if (last - p > whole) {
-    *o++ = u'.';
-    std::memcpy(o, p + whole, 20 * sizeof(char16_t));  // at most 18 decimals
-    o += (last - p) - whole;
+  // The decimals, which end in a digit that is not 0 (D has no trailing
+  // zero once they are dropped).
+  int n = k <= d ? k : d;
+  while (D % 10 == 0) {
+    D /= 10;
+    --n;
   }
-  out.len = static_cast<size_t>(o - out.buf);
+  PutDigitsOf(D, n, o);
+  return o + n;
 }
 
 // Reads "d.ddde+XX" (as std::to_chars writes it in scientific form) into
@@ -190,41 +399,54 @@ int SplitScientific(const char* p, const char* end, char* digits, int& exp10) {
   return k;
 }
 
-void FormatFlt(double x, FltText& out) {
+// x written as FltToStr writes it, at o (room for kMaxFltChars); returns
+// the end.
+char* FormatFlt(double x, char* o) {
   if (std::isnan(x)) {
-    out.Put("NAN");
-    return;
+    std::memcpy(o, "NAN", 3);
+    return o + 3;
   }
   if (std::isinf(x)) {
-    if (x < 0) out.Put(u'-');
-    out.Put("INF");
-    return;
+    if (x < 0) *o++ = '-';
+    std::memcpy(o, "INF", 3);
+    return o + 3;
   }
   if (x == 0.0) {  // either sign
-    out.Put(u'0');
-    return;
+    *o = '0';
+    return o + 1;
   }
   const double ax = std::fabs(x);
+  const bool neg = x < 0;
 
-  // Whole numbers below 10^15, the most common coordinates, are their own
-  // 15-digit form: the integer's digits, no point.
-  if (ax < 1e15 && static_cast<double>(static_cast<int64_t>(ax)) == ax) {
-    PutDecimal(x < 0, static_cast<uint64_t>(ax), 0, out);
-    return;
+  if (ax < 1e15) {
+    // Whole numbers below 10^15, the most common coordinates, are their own
+    // 15-digit form: the integer's digits, no point.
+    const double whole = static_cast<double>(static_cast<int64_t>(ax));
+    if (whole == ax) {
+      if (neg) *o++ = '-';
+      return PutUint(static_cast<uint64_t>(ax), o);
+    }
+    // A decimal of at most 15 significant digits is x's 15-digit form when
+    // it reads back as x: two decimals of 15 digits lie further apart than
+    // two Doubles, so at most one reads back as x, and x, within half a
+    // unit in its 53rd bit of it, rounds to it at 15 digits. Most numbers of
+    // a drawing have one to four decimals: D = x * 10^k is then a whole
+    // number but for the product's rounding (within a few units of its last
+    // bit, the test before the division), and D / 10^k, the division exact
+    // in its operands and rounded once, reads back as x.
+    for (int k = 1; k <= 4; ++k) {
+      const double t = ax * kPow10[k];
+      if (t >= 1e15) break;
+      const double D = static_cast<double>(static_cast<int64_t>(t + 0.5));
+      if (std::fabs(t - D) <= t * 0x1p-50 && D / kPow10[k] == ax)
+        return PutDecimal(neg, static_cast<uint64_t>(D), k, o);
+    }
   }
 
-  // A decimal of at most 15 significant digits, as almost every number of a
-  // drawing is: the whole number D = x * 10^d, with d the decimals that 15
-  // digits leave after x's integer digits, such that D / 10^d reads back as
-  // x (the division, exact in its operands, is rounded once). Two decimals
-  // of 15 digits lie further apart than two Doubles, so at most one reads
-  // back as x, and x, within half a unit in its 53rd bit of it, rounds to it
-  // at 15 digits: its digits are x's 15-digit form. The product may be
-  // rounded off D; the check then fails and the long way below decides.
+  // Otherwise the decimal with as many decimals as 15 digits leave after x's
+  // integer digits, by the same test. The product may be rounded off D; the
+  // test then fails and the long way below decides.
   if (ax >= 1e-4 && ax < 1e15) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                        1e14, 1e15, 1e16, 1e17, 1e18};
     // x's integer digits n (10^(n-1) <= ax < 10^n, -3 <= n <= 15) from its
     // binary exponent: floor(e2 * log10(2)) + 1, or one more. A miss at a
     // power of ten only makes the check below fail.
@@ -236,10 +458,8 @@ void FormatFlt(double x, FltText& out) {
     const int d = 15 - n;  // 0..18
     if (d >= 0 && d <= 18) {
       const double whole = static_cast<double>(static_cast<int64_t>(ax * kPow10[d] + 0.5));
-      if (whole >= 1 && whole < 1e15 && whole / kPow10[d] == ax) {
-        PutDecimal(x < 0, static_cast<uint64_t>(whole), d, out);
-        return;
-      }
+      if (whole >= 1 && whole < 1e15 && whole / kPow10[d] == ax)
+        return PutDecimal(neg, static_cast<uint64_t>(whole), d, o);
     }
   }
 
@@ -268,70 +488,37 @@ void FormatFlt(double x, FltText& out) {
     }
   }
   while (k > 1 && digits[k - 1] == '0') --k;
-  PutDigits(x < 0, digits, k, e, out);
+  return PutDigits(neg, digits, k, e, o);
 }
 
 // Decimal digits of v into buf (from its end); returns the first used slot.
-char16_t* FormatInt(int32_t v, char16_t* bufEnd) {
-  char16_t* p = bufEnd;
+template <class Ch>
+Ch* FormatInt(int32_t v, Ch* bufEnd) {
+  Ch* p = bufEnd;
   // Unsigned magnitude, so that the most negative value has one too.
   uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   do {
-    *--p = static_cast<char16_t>(u'0' + m % 10u);
+    *--p = static_cast<Ch>('0' + m % 10u);
     m /= 10u;
   } while (m != 0);
-  if (v < 0) *--p = u'-';
+  if (v < 0) *--p = Ch('-');
   return p;
+}
+
+// Widens ASCII bytes onto a UTF-16 text.
+void AppendAscii(std::u16string& out, const char* p, size_t n) {
+  const size_t at = out.size();
+  out.resize(at + n);
+  WidenAscii(p, n, out.data() + at);
 }
 
 }  // namespace
 
-int32_t StrToIntZero(std::u16string_view s) {
-  const size_t n = s.size();
-  size_t i = 0;
-  while (i < n && s[i] == u' ') ++i;
-  bool neg = false;
-  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-    neg = s[i] == u'-';
-    ++i;
-  }
-  if (i >= n) return 0;
+int32_t StrToIntZero(std::u16string_view s) { return ParseInt(s); }
+int32_t StrToIntZero(std::string_view s) { return ParseInt(s); }
 
-  bool hex = false;
-  if (s[i] == u'$' || s[i] == u'x' || s[i] == u'X') {
-    hex = true;
-    ++i;
-  } else if (s[i] == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-    hex = true;
-    i += 2;
-  }
-
-  if (hex) {
-    const size_t count = n - i;
-    if (count < 1 || count > 8) return 0;
-    uint32_t pattern = 0;
-    for (; i < n; ++i) {
-      const int d = HexValue(s[i]);
-      if (d < 0) return 0;
-      pattern = (pattern << 4) | static_cast<uint32_t>(d);
-    }
-    if (neg) pattern = 0u - pattern;
-    return static_cast<int32_t>(pattern);
-  }
-
-  // Decimal, leading zeros allowed; the magnitude saturates just above the
-  // range so that any number of digits is safe.
-  constexpr int64_t kLimit = int64_t(1) << 31;  // |INT32_MIN|
-  int64_t m = 0;
-  size_t digits = 0;
-  for (; i < n; ++i, ++digits) {
-    if (!IsDigit(s[i])) return 0;
-    if (m <= kLimit) m = m * 10 + (s[i] - u'0');
-  }
-  if (digits == 0) return 0;
-  if (neg) return m <= kLimit ? static_cast<int32_t>(-m) : 0;
-  return m < kLimit ? static_cast<int32_t>(m) : 0;
-}
+double StrToFloatZero(std::u16string_view s) { return ParseFloat(s); }
+double StrToFloatZero(std::string_view s) { return ParseFloat(s); }
 
 std::u16string IntToText(int32_t v) {
   char16_t buf[12];
@@ -345,139 +532,35 @@ void AppendInt(std::u16string& out, int32_t v) {
   out.append(first, static_cast<size_t>(buf + 12 - first));
 }
 
-double StrToFloatZero(std::u16string_view s) {
-  const size_t n = s.size();
-  size_t i = 0;
-  while (i < n && s[i] == u' ') ++i;
-  bool neg = false;
-  if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-    neg = s[i] == u'-';
-    ++i;
-  }
-
-  // Up to 19 significant digits are kept exactly in mant (they fit 64 bits);
-  // later ones only shift the exponent and, when not zero, mark the value as
-  // lying above mant (sticky). Zeros before the first significant digit are
-  // not kept; after the point they only shift.
-  constexpr int kMaxDigits = 19;
-  uint64_t mant = 0;
-  int kept = 0;
-  bool sticky = false;
-  int64_t shift = 0;  // power of ten that mant is scaled by, before the exponent
-
-  const size_t first = i;
-  while (i < n && s[i] == u'0') ++i;
-  uint32_t four;
-  while (kept <= kMaxDigits - 4 && i + 4 <= n && FourDigits(s.data() + i, four)) {
-    mant = mant * 10000 + four;
-    kept += 4;
-    i += 4;
-  }
-  for (; i < n && IsDigit(s[i]); ++i) {
-    if (kept < kMaxDigits) {
-      mant = mant * 10 + static_cast<unsigned>(s[i] - u'0');
-      ++kept;
-    } else {
-      ++shift;
-      sticky |= s[i] != u'0';
-    }
-  }
-  bool anyDigit = i > first;
-  if (i < n && s[i] == u'.') {
-    ++i;
-    const size_t fraction = i;
-    if (mant == 0) {
-      while (i < n && s[i] == u'0') ++i;
-      shift -= static_cast<int64_t>(i - fraction);
-    }
-    while (kept <= kMaxDigits - 4 && i + 4 <= n && FourDigits(s.data() + i, four)) {
-      mant = mant * 10000 + four;
-      kept += 4;
-      shift -= 4;
-      i += 4;
-    }
-    for (; i < n && IsDigit(s[i]); ++i) {
-      if (kept < kMaxDigits) {
-        mant = mant * 10 + static_cast<unsigned>(s[i] - u'0');
-        ++kept;
-        --shift;
-      } else {
-        sticky |= s[i] != u'0';
-      }
-    }
-    anyDigit |= i > fraction;
-  }
-  if (!anyDigit) return 0.0;
-
-  int64_t exp = 0;
-  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-    ++i;
-    bool expNeg = false;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-      expNeg = s[i] == u'-';
-      ++i;
-    }
-    if (i >= n || !IsDigit(s[i])) return 0.0;
-    // Saturates far beyond any Double exponent: «1e99999999999999» reads as
-    // an overflow, never as a wrapped int.
-    for (; i < n && IsDigit(s[i]); ++i)
-      if (exp < 100000000) exp = exp * 10 + (s[i] - u'0');
-    if (expNeg) exp = -exp;
-  }
-  if (i != n) return 0.0;
-
-  const double zero = neg ? -0.0 : 0.0;
-  if (mant == 0) return zero;
-
-  // value = mant * 10^k with mant of `kept` digits, so
-  // 10^(kept-1+k) <= value < 10^(kept+k).
-  const int64_t k = shift + exp;
-  if (kept - 1 + k > 308) return 0.0;  // beyond the Double range
-  if (kept + k < -330) return zero;     // below half the smallest Double
-
-  // The common numbers in double precision, where that gives the very same
-  // Double as the extended path below: a whole number (k = 0) converts with
-  // one rounding either way; a number of up to 4 decimals is mant / 10^n
-  // with both operands exact, and the binary fraction of any multiple of
-  // 1 / 5^n (n <= 4) never holds ten equal bits in a row, so the extended
-  // quotient is never rounded onto a midpoint between two Doubles: rounding
-  // it once more gives the correctly rounded quotient, as the one division
-  // in double precision does.
-  if (!sticky && mant < (uint64_t(1) << 53) && k <= 0 && k >= -4) {
-    static constexpr double kDiv[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-    const double d = static_cast<double>(mant) / kDiv[-k];
-    return neg ? -d : d;
-  }
-
-  long double m = static_cast<long double>(mant);
-  if (sticky) m += 0.5L;
-  long double r;
-  if (k >= 0)
-    r = m * Pow10Extended(static_cast<int>(k));
-  else
-    r = m / Pow10Extended(static_cast<int>(-k));
-  const double d = static_cast<double>(r);
-  if (std::isinf(d)) return 0.0;
-  return neg ? -d : d;
+char* PutInt(int32_t v, char* out) {
+  char buf[12];
+  char* first = FormatInt(v, buf + 12);
+  const size_t n = static_cast<size_t>(buf + 12 - first);
+  std::memcpy(out, first, n);
+  return out + n;
 }
 
+char* PutFlt(double x, char* out) { return FormatFlt(x, out); }
+
 std::u16string FltToStr(double x) {
-  FltText t;
-  FormatFlt(x, t);
-  return std::u16string(t.buf, t.len);
+  char buf[kMaxFltChars];
+  const char* end = FormatFlt(x, buf);
+  std::u16string s;
+  AppendAscii(s, buf, static_cast<size_t>(end - buf));
+  return s;
 }
 
 void AppendFlt(std::u16string& out, double x) {
-  FltText t;
-  FormatFlt(x, t);
-  out.append(t.buf, t.len);
+  char buf[kMaxFltChars];
+  const char* end = FormatFlt(x, buf);
+  AppendAscii(out, buf, static_cast<size_t>(end - buf));
 }
 
 void AppendFltField(std::u16string& out, double x) {
-  FltText t;
-  t.Put(u' ');
-  FormatFlt(x, t);
-  out.append(t.buf, t.len);
+  char buf[kMaxFltChars + 1];
+  buf[0] = ' ';
+  const char* end = FormatFlt(x, buf + 1);
+  AppendAscii(out, buf, static_cast<size_t>(end - buf));
 }
 
 double RoundDigits(int32_t n, int32_t mode, double x) {

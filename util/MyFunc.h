@@ -23,6 +23,11 @@
 // range. Anything else, an empty text included, gives 0.
 int32_t StrToIntZero(std::u16string_view s);
 
+// The same on the bytes of a field of an exchange file, as they stand
+// before they are decoded: a byte beyond ASCII is no digit, so the result
+// is that of the field's decoded text.
+int32_t StrToIntZero(std::string_view s);
+
 // Decimal text of v: "-" for negatives, no "+", no leading zeros.
 std::u16string IntToText(int32_t v);
 
@@ -34,9 +39,20 @@ std::u16string IntToText(int32_t v);
 // the host cannot read).
 double StrToFloatZero(std::u16string_view s);
 
+// StrToFloatZero on the bytes of a field (see StrToIntZero).
+double StrToFloatZero(std::string_view s);
+
 // The general 15-significant-digit format: "0" for zero, "INF", "-INF",
 // "NAN"; fixed notation for exponents -3..15, scientific ("1.5E-7") otherwise.
 std::u16string FltToStr(double x);
+
+// The most characters FltToStr gives («-4.94065645841247E-324» is 22).
+inline constexpr size_t kMaxFltChars = 32;
+// Writes FltToStr(x) as ASCII bytes at out, which has room for
+// kMaxFltChars; returns the end. The answer's records are made of these.
+char* PutFlt(double x, char* out);
+// Writes IntToText(v) as ASCII bytes at out (room for 11); returns the end.
+char* PutInt(int32_t v, char* out);
 
 // Appends FltToStr(x) to out without building a temporary (hot path of the
 // writers).

@@ -117,6 +117,16 @@ inline size_t PutUnits(char32_t cp, char16_t* out) {
 
 }  // namespace
 
+std::string CodePointName(char32_t c) {
+  static const char digits[] = "0123456789ABCDEF";
+  char hex[8];
+  int n = 0;
+  for (uint32_t v = static_cast<uint32_t>(c); v != 0 || n < 4; v >>= 4) hex[n++] = digits[v & 15];
+  std::string s = "U+";
+  while (n > 0) s += hex[--n];
+  return s;
+}
+
 void NoteReplaced(std::u16string_view s, size_t i, Replacements* rep, size_t line) {
   if (!rep || i >= s.size()) return;
   const char16_t u = s[i];
@@ -246,6 +256,20 @@ bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written, size_t&
   return true;
 }
 
+bool CheckUtf8(const char* p, size_t n, size_t& bad, std::string& why) {
+  const auto* s = reinterpret_cast<const unsigned char*>(p);
+  for (size_t i = AsciiPrefix(p, n); i < n; i += AsciiPrefix(p + i, n - i)) {
+    const Decoded d = DecodeChar(s + i, n - i);
+    if (d.fault != Fault::None) {
+      bad = i;
+      why = FaultText(d);
+      return false;
+    }
+    i += d.len;
+  }
+  return true;
+}
+
 std::u16string Utf8ToU16(std::string_view text) {
   std::u16string out(text.size(), u'\0');  // never more units than bytes
   const char* p = text.data();
@@ -335,4 +359,63 @@ std::string U16ToUtf8(std::u16string_view s) {
   std::string out;
   AppendUtf8(s, out);
   return out;
+}
+
+void AppendUtf8Loose(std::u16string_view s, std::string& out) {
+  const size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    const size_t run = AsciiPrefix16(s.data() + i, n - i);
+    if (run) {
+      const size_t at = out.size();
+      out.resize(at + run);
+      NarrowAscii(s.data() + i, run, out.data() + at);
+      i += run;
+      continue;
+    }
+    char32_t c = s[i++];
+    if (IsHigh(static_cast<char16_t>(c)) && i < n && IsLow(s[i]))
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+    if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void DecodeUtf8Loose(std::string_view s, std::u16string& out) {
+  const size_t n = s.size();
+  out.resize(n);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  char16_t* o = out.data();
+  size_t i = 0, k = 0;
+  while (i < n) {
+    const size_t run = AsciiPrefix(s.data() + i, n - i);
+    WidenAscii(s.data() + i, run, o + k);
+    i += run;
+    k += run;
+    if (i >= n) break;
+    const unsigned b0 = p[i];
+    const auto cont = [&](size_t j) { return i + j < n ? (p[i + j] & 0x3Fu) : 0u; };
+    if (b0 < 0xE0) {
+      o[k++] = static_cast<char16_t>(((b0 & 0x1F) << 6) | cont(1));
+      i += 2;
+    } else if (b0 < 0xF0) {
+      o[k++] = static_cast<char16_t>(((b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2));
+      i += 3;
+    } else {
+      const char32_t c = ((b0 & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+      const char32_t v = c >= 0x10000 ? c - 0x10000 : 0;
+      o[k++] = static_cast<char16_t>(0xD800 + (v >> 10));
+      o[k++] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+      i += 4;
+    }
+  }
+  out.resize(k);
 }

@@ -37,6 +37,11 @@ struct Replacements {
   }
 };
 
+// A code point as messages name it: "U+" and at least four upper-case
+// hexadecimal digits ("U+00E9", "U+20B0B"). A lone surrogate unit is named
+// the same way.
+std::string CodePointName(char32_t c);
+
 // Notes in rep the character at s[i], which is being written as "?": the
 // whole character when s[i] starts a surrogate pair, nothing when it ends
 // one (its first unit was noted already). Nothing when rep is null.
@@ -77,6 +82,43 @@ inline unsigned Match8(const char16_t* p, char16_t a, char16_t b, char16_t c, ch
 }
 #endif
 
+#if defined(__SSE2__)
+// Which of the sixteen bytes at p are a, b, c or d: bit k set for byte k.
+inline unsigned Match16(const char* p, char a, char b, char c, char d) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(d))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+// Whether the sixteen bytes at p are all ASCII.
+inline bool AllAscii16(const char* p) {
+#if defined(__SSE2__)
+  return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0;
+#else
+  for (int k = 0; k < 16; ++k)
+    if (static_cast<unsigned char>(p[k]) >= 0x80) return false;
+  return true;
+#endif
+}
+
+// Position of the first byte among p[0, n) that is a or b, or n.
+inline size_t FindEither(const char* p, size_t n, char a, char b) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const unsigned mask = Match16(p + i, a, b, a, b);
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == a || p[i] == b) return i;
+  return n;
+}
+
 // Position of the first unit among p[0, n) that is a, b, c or d, or n.
 // Inline: the line splitter calls it for every short run.
 inline size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, char16_t c,
@@ -98,8 +140,21 @@ inline size_t FindAny16(const char16_t* p, size_t n, char16_t a, char16_t b, cha
 // written counts the units decoded before it either way.
 bool DecodeUtf8(const char* p, size_t n, char16_t* out, size_t& written, size_t& bad,
                 std::string& why);
+// Whether p[0, n) is strict UTF-8, as DecodeUtf8 tells it (bad and why
+// the same), without making its text.
+bool CheckUtf8(const char* p, size_t n, size_t& bad, std::string& why);
 // Forgiving UTF-8 to UTF-16 (see above).
 std::u16string Utf8ToU16(std::string_view s);
+
+// UTF-16 to the generalized UTF-8 that writes every unit of s, a lone
+// surrogate too (as its three bytes), so that DecodeUtf8Loose gives s back
+// exactly: a text handed over as UTF-16 goes through a reader of bytes
+// unchanged. Appended to out.
+void AppendUtf8Loose(std::u16string_view s, std::string& out);
+// Decodes bytes known to be UTF-8, or the generalized UTF-8 of
+// AppendUtf8Loose, into out (replacing it). Nothing is checked: a byte
+// sequence that is neither gives units that stand for it, undefined which.
+void DecodeUtf8Loose(std::string_view s, std::u16string& out);
 
 // Bytes that PutUtf8 writes for s; the lone surrogates it writes as "?" are
 // noted in rep (as standing on line `line`) when given.

@@ -27,8 +27,37 @@
 
 #include "platform/Native.h"
 #include "platform/Platform.h"
+#include "platform/posix/Iconv.h"
 
 namespace m428_platform {
+
+bool DecodeWithIconv(iconv_t cd, const unsigned char* in, size_t n, char16_t& unit) {
+  char inBuf[2] = {static_cast<char>(in[0]), n > 1 ? static_cast<char>(in[1]) : '\0'};
+  unsigned char outBuf[8];
+  char* ip = inBuf;
+  char* op = reinterpret_cast<char*>(outBuf);
+  size_t il = n, ol = sizeof outBuf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
+  if (sizeof outBuf - ol != 2) return false;  // nothing, or more than one unit
+  unit = static_cast<char16_t>((outBuf[0] << 8) | outBuf[1]);
+  return unit != 0;
+}
+
+bool EncodeWithIconv(iconv_t cd, char16_t unit, uint16_t& code) {
+  char inBuf[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  unsigned char outBuf[8];
+  char* ip = inBuf;
+  char* op = reinterpret_cast<char*>(outBuf);
+  size_t il = 2, ol = sizeof outBuf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return false;
+  const size_t len = sizeof outBuf - ol;
+  if (len == 1) code = outBuf[0];
+  else if (len == 2) code = static_cast<uint16_t>((outBuf[0] << 8) | outBuf[1]);
+  else return false;
+  return true;
+}
 
 namespace {
 
@@ -93,34 +122,6 @@ class Cp932 {
   char16_t pairs_[256][256];  // [lead][trail]
   uint16_t encode_[65536];
 };
-
-bool DecodeWithIconv(iconv_t cd, const unsigned char* in, size_t n, char16_t& unit) {
-  char inBuf[2] = {static_cast<char>(in[0]), n > 1 ? static_cast<char>(in[1]) : '\0'};
-  unsigned char outBuf[8];
-  char* ip = inBuf;
-  char* op = reinterpret_cast<char*>(outBuf);
-  size_t il = n, ol = sizeof outBuf;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
-  if (sizeof outBuf - ol != 2) return false;  // nothing, or more than one unit
-  unit = static_cast<char16_t>((outBuf[0] << 8) | outBuf[1]);
-  return unit != 0;
-}
-
-bool EncodeWithIconv(iconv_t cd, char16_t unit, uint16_t& code) {
-  char inBuf[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
-  unsigned char outBuf[8];
-  char* ip = inBuf;
-  char* op = reinterpret_cast<char*>(outBuf);
-  size_t il = 2, ol = sizeof outBuf;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return false;
-  const size_t len = sizeof outBuf - ol;
-  if (len == 1) code = outBuf[0];
-  else if (len == 2) code = static_cast<uint16_t>((outBuf[0] << 8) | outBuf[1]);
-  else return false;
-  return true;
-}
 
 // Decodes the pairs of one lead byte (trail bytes 0x40..0xFC) into row[trail],
 // as DecodeWithIconv would one by one, in a few calls: the whole row is
@@ -272,99 +273,150 @@ SaveResult::Cause SaveCause(int e) {
   }
 }
 
-std::string Quoted(const std::u16string& path) {
-  // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) about
-  // the inlined copy in "\"" + text + "\"".
-  std::string q = "\"";
-  q += PathToUtf8(path);
-  q += '"';
-  return q;
+// What stands at a path that is not a regular file, for a message.
+const char* KindOfNode(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something other than a file";
+}
+
+// Why there is no file to read or replace at p, which stat() refused with
+// errno e: a path that names nothing, a symbolic link whose target is
+// missing, or links that lead round in a loop. One sentence's end, after
+// "The path" or the like.
+std::string WhyNoFile(const std::string& p, int e) {
+  struct stat lst;
+  if (e == ELOOP) return "is a symbolic link that leads round in a loop (or through too many links)";
+  if ((e == ENOENT || e == ENOTDIR) && ::lstat(p.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    std::string to(4096, '\0');
+    const ssize_t k = ::readlink(p.c_str(), to.data(), to.size());
+    to.resize(k > 0 ? static_cast<size_t>(k) : 0);
+    return "is a symbolic link to " + Quoted(Utf8ToU16(to)) + ", which does not exist";
+  }
+  if (e == ENOENT || e == ENOTDIR) return "names nothing: there is no file there";
+  return "cannot be looked at: " + ErrnoText(e);
 }
 
 }  // namespace
 
 const char* AnsiName() { return "CP932"; }
 
-bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::string& why) {
+namespace {
+
+// The one walk over CP932 bytes of DecodeAnsi and CheckAnsi: out, when
+// given, takes the units (room for one a byte). A lead byte takes its trail
+// byte along, even an ASCII one such as "\" or "@". Sixteen ASCII bytes in
+// a row go at once; the others one by one, so that a text of short words
+// between its characters costs no call per word.
+bool WalkCp932(std::string_view bytes, char16_t* out, size_t& written, size_t& bad,
+               std::string& why) {
   const size_t n = bytes.size();
-  text.resize(n);
   const char* p = bytes.data();
   const auto* s = reinterpret_cast<const unsigned char*>(p);
-  char16_t* out = text.data();
   Cp932* t = nullptr;
   size_t i = 0, o = 0;
-  while (i < n && WidenAsciiRun(p, n, i, out, o)) {
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      if (n - i >= 16 && AllAscii16(p + i)) {
+        if (out) WidenAscii(p + i, 16, out + o);
+        i += 16;
+        o += 16;
+      } else {
+        if (out) out[o] = b;
+        ++o;
+        ++i;
+      }
+      continue;
+    }
     if (!t && !(t = Cp932::Get())) {
       bad = i;
       why = "the system offers no CP932 converter";
       return false;
     }
-    // Bytes beyond ASCII, a lead byte with its trail byte (which may be an
-    // ASCII byte such as "\" or "@") counting as one character.
-    while (i < n && s[i] >= 0x80) {
-      const unsigned char b = s[i];
-      if (t->IsLead(b)) {
-        if (i + 1 >= n) {
-          bad = i;
-          why = "the text ends after the lead byte of a double-byte character";
-          return false;
-        }
-        const char16_t u = t->Pairs(b)[s[i + 1]];
-        if (u == 0) {
-          bad = i;
-          char hex[16];
-          std::snprintf(hex, sizeof hex, "0x%02X 0x%02X", b, s[i + 1]);
-          why = std::string("the byte pair ") + hex + " is not a character of the code page";
-          return false;
-        }
-        out[o++] = u;
-        i += 2;
-      } else {
-        const char16_t u = t->Single(b);
-        if (u == 0) {
-          bad = i;
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "0x%02X", b);
-          why = std::string("the byte ") + hex + " is not a character of the code page";
-          return false;
-        }
-        out[o++] = u;
-        ++i;
+    if (t->IsLead(b)) {
+      if (i + 1 >= n) {
+        bad = i;
+        why = "the text ends after the lead byte of a double-byte character";
+        return false;
       }
+      const char16_t u = t->Pairs(b)[s[i + 1]];
+      if (u == 0) {
+        bad = i;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%02X 0x%02X", b, s[i + 1]);
+        why = std::string("the byte pair ") + hex + " is not a character of the code page";
+        return false;
+      }
+      if (out) out[o] = u;
+      ++o;
+      i += 2;
+    } else {
+      const char16_t u = t->Single(b);
+      if (u == 0) {
+        bad = i;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", b);
+        why = std::string("the byte ") + hex + " is not a character of the code page";
+        return false;
+      }
+      if (out) out[o] = u;
+      ++o;
+      ++i;
     }
   }
-  text.resize(o);
+  written = o;
   return true;
 }
 
+}  // namespace
+
+bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::string& why) {
+  text.resize(bytes.size());
+  size_t written = 0;
+  if (!WalkCp932(bytes, text.data(), written, bad, why)) return false;
+  text.resize(written);
+  return true;
+}
+
+bool CheckAnsi(std::string_view bytes, size_t& bad, std::string& why) {
+  size_t written = 0;
+  return WalkCp932(bytes, nullptr, written, bad, why);
+}
+
 void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size_t line) {
+  const size_t at = out.size();
+  out.resize(at + 2 * s.size());  // two bytes a unit at most
+  out.resize(static_cast<size_t>(PutAnsi(s, out.data() + at, rep, line) - out.data()));
+}
+
+char* PutAnsi(std::u16string_view s, char* o, Replacements* rep, size_t line) {
   const size_t n = s.size();
   const uint16_t* encode = nullptr;
-  for (size_t i = 0; i < n;) {
-    const size_t run = AsciiPrefix16(s.data() + i, n - i);
-    if (run) {
-      const size_t at = out.size();
-      out.resize(at + run);
-      NarrowAscii(s.data() + i, run, out.data() + at);
-      i += run;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t u = s[i];
+    if (u < 0x80) {
+      *o++ = static_cast<char>(u);
+      continue;
     }
-    for (; i < n && s[i] >= 0x80; ++i) {
-      if (!encode) {
-        Cp932* t = Cp932::Get();
-        encode = t ? t->Encoding() : nullptr;
-      }
-      const uint16_t code = encode ? encode[s[i]] : 0;
-      if (code == 0) {
-        out += '?';
-        NoteReplaced(s, i, rep, line);
-      } else if (code < 0x100) {
-        out += static_cast<char>(code);
-      } else {
-        out += static_cast<char>(code >> 8);
-        out += static_cast<char>(code & 0xFF);
-      }
+    if (!encode) {
+      Cp932* t = Cp932::Get();
+      encode = t ? t->Encoding() : nullptr;
+    }
+    const uint16_t code = encode ? encode[u] : 0;
+    if (code == 0) {
+      *o++ = '?';
+      NoteReplaced(s, i, rep, line);
+    } else if (code < 0x100) {
+      *o++ = static_cast<char>(code);
+    } else {
+      *o++ = static_cast<char>(code >> 8);
+      *o++ = static_cast<char>(code & 0xFF);
     }
   }
+  return o;
 }
 
 }  // namespace m428_platform
@@ -394,6 +446,20 @@ void DiscardPages(void* begin, void* end) {
   if (from < to) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+bool UntouchedMemoryIsFree() { return sizeof(void*) >= 8; }
+
+void AdviseLargePages(void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  static const uintptr_t huge = uintptr_t(2) << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + huge - 1) / huge * huge;
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / huge * huge;
+  if (from < to) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 bool FileRemove(const std::u16string& name) {
   std::string p;
   if (!NativePath(name, p)) return false;
@@ -404,16 +470,43 @@ bool FileRemove(const std::u16string& name) {
   return ::unlink(p.c_str()) == 0;
 }
 
-LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{static_cast<unsigned long long>(st.st_size),
+                   static_cast<long long>(st.st_mtim.tv_sec),
+                   static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+LoadResult m428_platform::ReadFileOnce(const std::u16string& path,
+                                       const std::function<void(unsigned long long)>& start,
+                                       const std::function<bool(std::string_view)>& fn) {
   LoadResult r;
-  text.clear();
   std::string p;
-  if (!FileThere(path) || !NativePath(path, p)) {
+  if (!NativePath(path, p)) {
     r.status = LoadResult::NotFound;
-    struct stat st;
-    r.reason = NativePath(path, p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
-                   ? "The path names a folder, not a file."
-                   : "There is no file at this path.";
+    r.reason = path.empty() ? "No file name was given."
+                            : "The path " + Quoted(path) + " holds a NUL character, which no "
+                              "file name can hold.";
+    return r;
+  }
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) {
+    const int e = errno;
+    r.status = e == ELOOP ? LoadResult::OpenFailed : LoadResult::NotFound;
+    r.reason = "The path " + WhyNoFile(p, e) + ".";
+    return r;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    r.status = LoadResult::NotFound;
+    r.reason = "The path names a folder, not a file.";
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.status = LoadResult::OpenFailed;
+    r.reason = std::string("The path names ") + KindOfNode(st.st_mode) + ", not a file.";
     return r;
   }
   // O_NONBLOCK: should the path have turned into a pipe since the test
@@ -429,57 +522,55 @@ LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     r.status = LoadResult::OpenFailed;
-    r.reason = "The path does not name a regular file.";
+    r.reason = std::string("The path names ") + KindOfNode(st.st_mode) + ", not a file.";
     return r;
   }
-  std::string bytes;
-  const bool read = ReadToEnd(static_cast<unsigned long long>(st.st_size), bytes, r,
-                              [fd](char* at, size_t n, size_t& k, std::string& why) {
-                                ssize_t got;
-                                do got = ::read(fd, at, n);
-                                while (got < 0 && errno == EINTR);
-                                if (got < 0) {
-                                  why = ErrnoText(errno);
-                                  return false;
-                                }
-                                k = static_cast<size_t>(got);
-                                return true;
-                              });
-  if (!read) return r;
-  r = DecodeText(bytes, text);
-  return r;
-}
-
-bool m428_platform::ReadFilePieces(const std::u16string& path,
-                                   const std::function<bool(std::string_view)>& fn) {
-  std::string p;
-  if (!FileThere(path) || !NativePath(path, p)) return false;
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<unsigned long long>(st.st_size) > MaxLoadBytes) return false;
+  const FileStamp before = StampOf(st);
+  r.bytes = static_cast<size_t>(before.size);
+  if (before.size > MaxLoadBytes) {
+    SetTooLarge(r, before.size);
+    return r;
+  }
   std::unique_ptr<char[]> buf(new (std::nothrow) char[kReadPiece]);
-  if (!buf) return false;
-  size_t got = 0;
+  if (!buf) {
+    r.status = LoadResult::NoMemory;
+    r.reason = "Not enough memory to read the file.";
+    return r;
+  }
+  if (start) start(before.size);
+  unsigned long long got = 0;
+  size_t pieces = 0;
   for (;;) {
     const ssize_t k = ::read(fd, buf.get(), kReadPiece);
     if (k < 0) {
       if (errno == EINTR) continue;
-      return false;
+      r.status = LoadResult::ReadFailed;
+      r.reason = "Reading the file failed: " + ErrnoText(errno) + ".";
+      return r;
     }
-    if (k == 0) return true;
-    got += static_cast<size_t>(k);
-    if (got > MaxLoadBytes) return false;
-    if (!fn(std::string_view(buf.get(), static_cast<size_t>(k)))) return true;
+    if (k == 0) break;
+    got += static_cast<unsigned long long>(k);
+    if (got > MaxLoadBytes) {
+      SetTooLarge(r, got);
+      return r;
+    }
+    if (!fn(std::string_view(buf.get(), static_cast<size_t>(k)))) {
+      r.status = LoadResult::Ok;
+      return r;
+    }
+    CallReadHook(path, ++pieces);
   }
+  if (::fstat(fd, &st) != 0) {
+    r.status = LoadResult::ReadFailed;
+    r.reason = "Reading the file failed: " + ErrnoText(errno) + ".";
+    return r;
+  }
+  if (ChangedWhileRead(before, StampOf(st), got, r)) return r;
+  r.status = LoadResult::Ok;
+  r.bytes = static_cast<size_t>(got);
+  return r;
 }
 
 namespace {
@@ -542,13 +633,19 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
     return r;
   };
 
-  // Saving over a symbolic link replaces the file it points to, not the link.
+  // Saving over a symbolic link replaces the file it points to, not the
+  // link. A link that leads nowhere is refused: replacing it with a file
+  // would lose the link, and creating its target is not ours to decide.
   struct stat st;
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
+    char* real = ::realpath(target.c_str(), nullptr);
+    if (!real) {
+      r.reason = "Cannot save " + Quoted(path) + ": the path " + WhyNoFile(target, errno) +
+                 "; the link was left as it is.";
+      return r;
     }
+    target = real;
+    std::free(real);
   }
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -562,21 +659,23 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
   // anyway, and over a device or a pipe it would take that node away.
   const bool haveOld = ::stat(target.c_str(), &st) == 0;
   if (haveOld && !S_ISREG(st.st_mode)) {
-    r.reason = "Cannot save " + Quoted(path) + ": " +
-               (S_ISDIR(st.st_mode) ? "a folder" : "something other than a file") +
+    r.reason = "Cannot save " + Quoted(path) + ": " + KindOfNode(st.st_mode) +
                " stands at this path.";
     return r;
   }
 
-  // A file the user may not write is not replaced behind the user's back,
-  // although the folder would let the rename replace it: read-only when
-  // nobody may write it, otherwise not this user's to write.
-  if (haveOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-    const bool readOnly = (st.st_mode & 0222) == 0;
-    fail(readOnly ? "the file is read-only" : "the file may not be written", EACCES);
-    if (readOnly) r.cause = SaveResult::Cause::ReadOnly;
+  // A read-only file is not replaced behind the user's back, although the
+  // folder would let the rename replace it. The file's own mode says so,
+  // whoever asks (the superuser included, whom the system lets write
+  // anything); a file that others may write but this user may not is not
+  // this user's to replace.
+  if (haveOld && (st.st_mode & 0222) == 0) {
+    fail("the file is read-only", EACCES);
+    r.cause = SaveResult::Cause::ReadOnly;
     return r;
   }
+  if (haveOld && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+    return fail("the file may not be written", EACCES);
 
   // Temporary files of earlier saves whose process was killed go first.
   RemoveLeftovers(dir, name);

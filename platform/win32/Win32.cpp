@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -73,13 +74,15 @@ SaveResult::Cause SaveCause(DWORD e) {
   }
 }
 
-std::string Quoted(const std::u16string& path) {
-  // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm) about
-  // the inlined copy in "\"" + text + "\"".
-  std::string q = "\"";
-  q += PathToUtf8(path);
-  q += '"';
-  return q;
+// The attributes of the entry at path itself, not of what a link there
+// leads to (which may be nothing); INVALID_FILE_ATTRIBUTES when there is no
+// entry.
+DWORD OwnAttributes(const std::u16string& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE f = FindFirstFileW(W(path), &found);
+  if (f == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  FindClose(f);
+  return found.dwFileAttributes;
 }
 
 // What the code page is, read once.
@@ -182,6 +185,22 @@ bool DecodeAnsi(std::string_view bytes, std::u16string& text, size_t& bad, std::
   return true;
 }
 
+bool CheckAnsi(std::string_view bytes, size_t& bad, std::string& why) {
+  // The system's size query refuses what does not decode; only then is the
+  // first fault looked for, by decoding.
+  if (bytes.empty()) return true;
+  if (!Acp().utf8 && bytes.size() < 0x7FFFFFFF &&
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                          static_cast<int>(bytes.size()), nullptr, 0) > 0) {
+    // A lead byte at the very end is taken by the size query as one
+    // character; DecodeAnsi refuses it.
+    const unsigned char last = static_cast<unsigned char>(bytes.back());
+    if (!Acp().lead[last]) return true;
+  }
+  std::u16string text;
+  return DecodeAnsi(bytes, text, bad, why);
+}
+
 // Appends the code page's bytes for a run of non-ASCII BMP units, only when
 // they read back as exactly the same units: a unit the code page maps one
 // way only (to bytes that read back as another character, or that the
@@ -253,6 +272,13 @@ void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size
   }
 }
 
+char* PutAnsi(std::u16string_view s, char* out, Replacements* rep, size_t line) {
+  std::string bytes;
+  AppendAnsi(s, bytes, rep, line);
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
 }  // namespace m428_platform
 
 using namespace m428_platform;
@@ -297,81 +323,120 @@ void DiscardPages(void* begin, void* end) {
   VirtualUnlock(p, to - from);
 }
 
+// Large allocations are committed whole: reserved room is charged against
+// the system's commit limit even when it is never touched.
+bool UntouchedMemoryIsFree() { return false; }
+
+void AdviseLargePages(void*, size_t) {}
+
 bool FileRemove(const std::u16string& name) {
   if (!Usable(name)) return false;
   return DeleteFileW(W(name)) != 0;
 }
 
-LoadResult LoadTextFile(const std::u16string& path, std::u16string& text) {
+namespace {
+
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  const unsigned long long t =
+      (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
+  return FileStamp{(static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                   static_cast<long long>(t / 10000000), static_cast<long long>(t % 10000000)};
+}
+
+}  // namespace
+
+LoadResult m428_platform::ReadFileOnce(const std::u16string& path,
+                                       const std::function<void(unsigned long long)>& start,
+                                       const std::function<bool(std::string_view)>& fn) {
   LoadResult r;
-  text.clear();
-  if (!FileThere(path)) {
+  if (!Usable(path)) {
     r.status = LoadResult::NotFound;
-    const DWORD attrs = Usable(path) ? GetFileAttributesW(W(path)) : INVALID_FILE_ATTRIBUTES;
-    r.reason = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)
-                   ? "The path names a folder, not a file."
-                   : "There is no file at this path.";
+    r.reason = path.empty() ? "No file name was given."
+                            : "The path " + Quoted(path) + " holds a NUL character, which no "
+                              "file name can hold.";
+    return r;
+  }
+  const DWORD attrs = GetFileAttributesW(W(path));
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    r.status = LoadResult::NotFound;
+    r.reason = "The path names a folder, not a file.";
     return r;
   }
   HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    r.status = (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) ? LoadResult::NotFound
-                                                                         : LoadResult::OpenFailed;
-    r.reason = "The file cannot be opened: " + ErrorText(e) + ".";
+    const bool missing = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+    r.status = missing ? LoadResult::NotFound : LoadResult::OpenFailed;
+    const DWORD own = OwnAttributes(path);
+    if (missing && own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      r.reason = "The path is a link whose target does not exist.";
+    else if (missing)
+      r.reason = "There is no file at this path.";
+    else
+      r.reason = "The file cannot be opened: " + ErrorText(e) + ".";
     return r;
   }
   struct Closer {
     HANDLE h;
     ~Closer() { CloseHandle(h); }
   } closer{h};
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) {
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    r.status = LoadResult::OpenFailed;
+    r.reason = "The path names a device or a pipe, not a file.";
+    return r;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
     r.status = LoadResult::ReadFailed;
     r.reason = "The size of the file cannot be read: " + ErrorText(GetLastError()) + ".";
     return r;
   }
-  std::string bytes;
-  const bool read = ReadToEnd(static_cast<unsigned long long>(size.QuadPart), bytes, r,
-                              [h](char* p, size_t n, size_t& k, std::string& why) {
-                                DWORD got = 0;
-                                if (!ReadFile(h, p, static_cast<DWORD>(n), &got, nullptr)) {
-                                  why = ErrorText(GetLastError());
-                                  return false;
-                                }
-                                k = got;
-                                return true;
-                              });
-  if (!read) return r;
-  return DecodeText(bytes, text);
-}
-
-bool m428_platform::ReadFilePieces(const std::u16string& path,
-                                   const std::function<bool(std::string_view)>& fn) {
-  if (!FileThere(path)) return false;
-  HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  struct Closer {
-    HANDLE h;
-    ~Closer() { CloseHandle(h); }
-  } closer{h};
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) return false;
-  if (static_cast<unsigned long long>(size.QuadPart) > MaxLoadBytes) return false;
+  const FileStamp before = StampOf(info);
+  r.bytes = static_cast<size_t>(before.size);
+  if (before.size > MaxLoadBytes) {
+    SetTooLarge(r, before.size);
+    return r;
+  }
   constexpr DWORD kPiece = static_cast<DWORD>(kReadPiece);
   std::unique_ptr<char[]> buf(new (std::nothrow) char[kPiece]);
-  if (!buf) return false;
-  size_t got = 0;
+  if (!buf) {
+    r.status = LoadResult::NoMemory;
+    r.reason = "Not enough memory to read the file.";
+    return r;
+  }
+  if (start) start(before.size);
+  unsigned long long got = 0;
+  size_t pieces = 0;
   for (;;) {
     DWORD k = 0;
-    if (!ReadFile(h, buf.get(), kPiece, &k, nullptr)) return false;
-    if (k == 0) return true;
+    if (!ReadFile(h, buf.get(), kPiece, &k, nullptr)) {
+      r.status = LoadResult::ReadFailed;
+      r.reason = "Reading the file failed: " + ErrorText(GetLastError()) + ".";
+      return r;
+    }
+    if (k == 0) break;
     got += k;
-    if (got > MaxLoadBytes) return false;
-    if (!fn(std::string_view(buf.get(), k))) return true;
+    if (got > MaxLoadBytes) {
+      SetTooLarge(r, got);
+      return r;
+    }
+    if (!fn(std::string_view(buf.get(), k))) {
+      r.status = LoadResult::Ok;
+      return r;
+    }
+    CallReadHook(path, ++pieces);
   }
+  if (!GetFileInformationByHandle(h, &info)) {
+    r.status = LoadResult::ReadFailed;
+    r.reason = "Reading the file failed: " + ErrorText(GetLastError()) + ".";
+    return r;
+  }
+  if (ChangedWhileRead(before, StampOf(info), got, r)) return r;
+  r.status = LoadResult::Ok;
+  r.bytes = static_cast<size_t>(got);
+  return r;
 }
 
 namespace {
@@ -433,29 +498,32 @@ std::u16string TempName(const std::u16string& name, unsigned attempt) {
 }
 
 // The file a link leads to, so that saving replaces that file and keeps the
-// link; the path itself when it is no link or leads nowhere.
-std::u16string ResolveLink(const std::u16string& path) {
-  const DWORD attrs = GetFileAttributesW(W(path));
-  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+// link; the path itself when it is no link. False when it is a link that
+// leads nowhere: replacing it with a file would lose the link.
+bool ResolveLink(const std::u16string& path, std::u16string& out) {
+  out = path;
+  const DWORD attrs = OwnAttributes(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
   HANDLE h = CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return path;
-  std::u16string out(512, u'\0');
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::u16string final(512, u'\0');
   for (;;) {
-    const DWORD k = GetFinalPathNameByHandleW(h, reinterpret_cast<wchar_t*>(out.data()),
-                                              static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
+    const DWORD k = GetFinalPathNameByHandleW(h, reinterpret_cast<wchar_t*>(final.data()),
+                                              static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
     if (k == 0) {
-      out = path;
+      final = path;
       break;
     }
-    if (k < out.size()) {
-      out.resize(k);
+    if (k < final.size()) {
+      final.resize(k);
       break;
     }
-    out.resize(k + 1);
+    final.resize(k + 1);
   }
   CloseHandle(h);
-  return out;
+  out = final;
+  return true;
 }
 
 }  // namespace
@@ -475,7 +543,12 @@ SaveResult SaveFileAtomicInPieces(const std::u16string& path,
     return r;
   };
 
-  const std::u16string target = ResolveLink(path);
+  std::u16string target;
+  if (!ResolveLink(path, target)) {
+    r.reason = "Cannot save " + Quoted(path) +
+               ": the path is a link whose target does not exist; the link was left as it is.";
+    return r;
+  }
   size_t cut = target.size();
   while (cut > 0 && !IsSep(target[cut - 1]) && target[cut - 1] != u':') --cut;
   const std::u16string dir = target.substr(0, cut);

@@ -15,6 +15,10 @@
  *                               is renamed over the exchange file (the whole
  *                               answer is on disk, the exchange file still
  *                               holds the host's bytes)
+ *                       read    right after the first read of the exchange
+ *                               file that returned bytes (a part of it is
+ *                               read, the rest is yet to come: a test can
+ *                               change the file while it is read)
  *   M428_PAUSE_CLOCK  "1": once the program goes on, its monotonic clock
  *                     reads an hour later. Whatever the program only
  *                     re-checks after some milliseconds (the window's
@@ -27,6 +31,7 @@
  *                     piece included, so that nothing of the answer lands).
  *   M428_PAUSE_NAME   the exchange file's name (default JWC_TEMP.TXT); the
  *                     temporary file of its answer is ".NAME.<unique>.tmp".
+ *                     For "read", the file read is the one named NAME.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -51,16 +56,32 @@ static int pause_at(const char* where) {
   return pause_dir() && at && strcmp(at, where) == 0;
 }
 
-/* ".NAME.<unique>.tmp" for the exchange file's NAME (M428_PAUSE_NAME,
- * JWC_TEMP.TXT by default): a temporary answer file. */
-static int is_temp_answer(const char* path) {
+/* The exchange file's name: M428_PAUSE_NAME, JWC_TEMP.TXT by default. */
+static const char* exchange_name(void) {
   const char* name = getenv("M428_PAUSE_NAME");
-  if (!name || !*name) name = "JWC_TEMP.TXT";
+  return name && *name ? name : "JWC_TEMP.TXT";
+}
+
+/* ".NAME.<unique>.tmp" for the exchange file's NAME: a temporary answer
+ * file. */
+static int is_temp_answer(const char* path) {
+  const char* name = exchange_name();
   const char* base = strrchr(path, '/');
   base = base ? base + 1 : path;
   const size_t n = strlen(base), k = strlen(name);
   return n > k + 6 && base[0] == '.' && strncmp(base + 1, name, k) == 0 && base[k + 1] == '.' &&
          strcmp(base + n - 4, ".tmp") == 0;
+}
+
+/* The file open at fd is the exchange file: its name is NAME. */
+static int fd_is_exchange(int fd) {
+  char link[64], path[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return 0;
+  path[n] = '\0';
+  const char* base = strrchr(path, '/');
+  return strcmp(base ? base + 1 : path, exchange_name()) == 0;
 }
 
 static int fd_is_temp_answer(int fd) {
@@ -100,6 +121,14 @@ ssize_t write(int fd, const void* buf, size_t count) {
   }
   const ssize_t r = real(fd, buf, count);
   if (!released && r > 0 && pause_at("write") && fd_is_temp_answer(fd)) hold();
+  return r;
+}
+
+ssize_t read(int fd, void* buf, size_t count) {
+  static ssize_t (*real)(int, void*, size_t);
+  if (!real) real = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+  const ssize_t r = real(fd, buf, count);
+  if (!released && r > 0 && pause_at("read") && fd_is_exchange(fd)) hold();
   return r;
 }
 

@@ -3,21 +3,23 @@
 // user confirms with OK: "hd", every held line turned into a two-point solid,
 // every held entity written back, the answer saved over the exchange file.
 // FILE "-" reads the exchange file from standard input and writes the answer
-// to standard output, so that the converter works in a pipe.
+// to standard output, so that the converter works in a pipe. The program's
+// entry points are in main.cpp.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "exchange/AnswerSession.h"
+#include "cli/Line2Solid.h"
 #include "exchange/JwwGaibu.h"
 #include "platform/Platform.h"
-#include "tool/Unit1.h"
+#include "tool/Texts.h"
 #include "util/MyFunc.h"
 
 #ifdef _WIN32
@@ -62,7 +64,8 @@ constexpr const char* kUsage =
     "  1  FILE holds no line; nothing was written\n"
     "  2  bad arguments, or FILE is missing, unreadable or undecodable;\n"
     "     nothing was written\n"
-    "  3  the answer could not be saved; the target keeps its previous bytes\n";
+    "  3  the answer could not be made or saved (no memory, a failed write, a\n"
+    "     character its encoding cannot hold); the target keeps its previous bytes\n";
 
 void Err(std::string_view text) {
   std::fwrite("line2solid: ", 1, 12, stderr);
@@ -271,29 +274,13 @@ bool ReadStdin(std::string& bytes, std::string& why) {
   return true;
 }
 
-// The answer held in the buffer, to standard output.
-bool WriteAnswerToStdout(AnswerSession& session, std::string& why) {
-  TJGdata& jg = session.Data();
-  if (!session.BuildLinesToSolids() || jg.t_MemLost) {
-    why = "not enough memory to hold the answer.";
-    return false;
-  }
-  Replacements replaced;
-  const std::string bytes = jg.AnswerBytes(&replaced);
-  if (bytes.empty()) {
-    why = "not enough memory to encode the answer.";
-    return false;
-  }
-  if (jg.RefuseReplacement && replaced.count != 0) {
-    // Refused as a file's save is: nothing reaches standard output.
-    jg.LastSave = SaveResult{};
-    jg.LastSave.refused = true;
-    jg.LastSave.replaced = replaced.count;
-    jg.LastSave.firstReplaced = replaced.first;
-    jg.LastSave.firstReplacedLine = replaced.line;
-    why = "a character of a text has no code in the answer's encoding.";
-    return false;
-  }
+// The answer held in the buffer, to standard output: refused as a file's
+// save is (jg.LastSave says why), so that nothing reaches standard output
+// unless the whole answer does.
+bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
+  jg.SendMem(u"hd");  // the host drops the entities it handed over
+  std::string bytes;
+  if (!jg.SaveLinesAsSolidsToBytes(bytes)) return false;
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
@@ -305,7 +292,12 @@ bool WriteAnswerToStdout(AnswerSession& session, std::string& why) {
   return true;
 }
 
-int Run(const Args& args) {
+// How far a run got, for the exit status of a failure that cuts it short:
+// until the file is read it is the input's fault (2), afterwards the answer
+// could not be made (3).
+enum class Phase { Reading, Converting };
+
+int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& phase) {
   const Clock::time_point t0 = Clock::now();
   const bool fromStdin = args.file == kStdStream;
   const std::string inName = fromStdin ? std::string("standard input") : args.file;
@@ -314,7 +306,13 @@ int Run(const Args& args) {
   const std::string outName = toStdout ? std::string("standard output") : outArg;
   const std::u16string out = Utf8ToU16(outArg);
 
-  AnswerSession session;
+  // Left to the system at exit (KeepUntilExit), whatever the outcome.
+  auto held = std::make_unique<TJGdata>();
+  TJGdata& jg = *held;
+  struct Keep {
+    std::unique_ptr<TJGdata>& held;
+    ~Keep() { KeepUntilExit(std::move(held)); }
+  } keep{held};
   uintmax_t inBytes = 0;
   // The progress line: asked for, a large input, a terminal to show it on.
   const auto progress = [&] {
@@ -330,21 +328,21 @@ int Run(const Args& args) {
     if (progress()) {
       gProgress.Show("reading standard input (" + std::to_string(inBytes) + " bytes)");
     }
-    session.OpenBytes(bytes);
+    jg.OpenTempBytes(bytes);
   } else {
     if (!FileSize(Utf8ToU16(args.file), inBytes)) inBytes = 0;
     if (progress()) {
       gProgress.Show("reading " + args.file + " (" + std::to_string(inBytes) + " bytes)");
     }
-    session.Open(Utf8ToU16(args.file));
+    jg.OpenTempFile(Utf8ToU16(args.file));
   }
   gProgress.Wipe();
-  TJGdata& jg = session.Data();
   if (!jg.LastLoad) {
     Err("cannot read " + inName + ": " + Sentence(jg.LastLoad.reason) +
         " Nothing was written.");
     return kExitBadInput;
   }
+  phase = Phase::Converting;
   jg.S_Init();
   // The answer never changes a text: a character its encoding cannot hold
   // refuses the save instead of becoming "?".
@@ -370,30 +368,26 @@ int Run(const Args& args) {
   std::string stdoutWhy;
   const bool existed = !toStdout && FileThere(out);
   if (toStdout) {
-    saved = WriteAnswerToStdout(session, stdoutWhy);
+    if (step) step(ConvertStep::Started);
+    saved = WriteAnswerToStdout(jg, stdoutWhy);
   } else {
     // The answer is written while it is made, so that a whole drawing never
     // sits in memory twice.
-    saved = session.SaveLinesToSolids(out);
+    saved = SaveConvertedAnswerFromLines(jg, out, step);
   }
   SetEscProbe(nullptr);
   gProgress.Wipe();
   if (!saved) {
+    const std::string keeps =
+        existed ? " " + outName + " keeps its previous bytes." : std::string(" Nothing was written.");
     if (jg.LastSave.status() == SaveResult::Status::Refused) {
-      const SaveResult& r = jg.LastSave;
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.firstReplaced));
-      Err("refused to write the answer for " + inName + ": the character " + code +
-          " of a text (line " + std::to_string(r.firstReplacedLine) +
-          " of the answer) has no code in " +
-          (jg.MojiCode ? "UTF-8" : EncodingName(TextEncoding::Ansi)) +
-          " and would become \"?\"." +
-          (existed ? " " + outName + " keeps its previous bytes." : " Nothing was written.") +
-          " Change that character, or hand the file over in UTF-8 with its byte-order mark.");
+      Err("refused to write the answer for " + inName + ": " + Sentence(jg.LastSave.reason) +
+          keeps + " Change that character, or hand the file over in UTF-8 with its byte-order mark.");
       return kExitSaveFailed;
     }
     if (toStdout) {
-      Err("cannot write the answer to standard output: " + stdoutWhy);
+      Err("cannot write the answer to standard output: " +
+          (stdoutWhy.empty() ? Sentence(jg.LastSave.reason) : stdoutWhy) + keeps);
       return kExitSaveFailed;
     }
     // The platform's reason usually names the file already.
@@ -410,51 +404,29 @@ int Run(const Args& args) {
     Err("wrote " + std::to_string(jg.Replayed.written) + " entities to " + outName);
     // What was not written, and why, so that the counts add up.
     if (const std::string why = NotWritten(jg.Replayed); !why.empty()) Err(why);
-    // The warnings of the answer's order (none for this tool's own order).
-    const uint32_t warned = toStdout ? session.Warnings() : session.LastWarnings();
-    for (const AnswerWarningInfo& w : AnswerWarningList()) {
-      if (warned & w.bit) Err(std::string("warning: ") + w.name + ": " + w.sentence);
-    }
     Err("took " + Fixed3(Seconds(t0, t2)) + " s (reading " + Fixed3(Seconds(t0, t1)) +
         " s, converting and writing " + Fixed3(Seconds(t1, t2)) + " s)");
   }
   return kExitConverted;
 }
 
-int Main(const std::vector<std::string>& argv) {
+}  // namespace
+
+int Line2Solid(const std::vector<std::string>& argv, const std::function<void(ConvertStep)>& step) {
   Args args;
   const int parsed = ParseArgs(argv, args);
   if (parsed >= 0) return parsed;
+  Phase phase = Phase::Reading;
   try {
-    return Run(args);
+    return Run(args, step, phase);
   } catch (const std::bad_alloc&) {
-    Err("out of memory while converting " + args.file + ". Nothing was written.");
-    return kExitBadInput;
+    Err(std::string(phase == Phase::Reading ? "out of memory while reading "
+                                            : "out of memory while converting ") +
+        args.file + ". Nothing was written.");
   } catch (...) {
-    Err("unexpected failure while converting " + args.file + ". Nothing was written.");
-    return kExitBadInput;
+    Err(std::string(phase == Phase::Reading ? "unexpected failure while reading "
+                                            : "unexpected failure while converting ") +
+        args.file + ". Nothing was written.");
   }
+  return phase == Phase::Reading ? kExitBadInput : kExitSaveFailed;
 }
-
-}  // namespace
-
-#ifdef _WIN32
-// Windows hands the arguments over in UTF-16, so that file names in any
-// script reach the program intact.
-int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
-    const std::wstring_view a = argv[i];
-    args.push_back(U16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(a.data()),
-                                                 a.size())));
-  }
-  return Main(args);
-}
-#else
-int main(int argc, char** argv) {
-  // A file-size limit then makes the save fail (the file keeps its previous
-  // bytes) instead of killing the program halfway.
-  std::signal(SIGXFSZ, SIG_IGN);
-  return Main(std::vector<std::string>(argv, argv + argc));
-}
-#endif
