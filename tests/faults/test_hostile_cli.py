@@ -6,8 +6,8 @@ entity lost while reading is caught too. A file that is not answered must
 keep its bytes.
 
 Entities of the host's file that no answer carries, by rule:
-  - all of them when the file does not decode (nothing is written);
-  - those after a NUL, which ends the text;
+  - all of them when the file does not decode or holds a NUL (nothing is
+    written: the host never writes a NUL, so the file is damaged);
   - the bare line after "msg" when no "cs" completes the dimension;
   - blocks, and degenerate entities (zero length, radius or direction,
     blank text, coinciding corners).
@@ -39,7 +39,7 @@ HOSTILE = [
     ("utf16_odd_length", utf16("0 0 1 0\r\n") + b"x", 2, None, "odd"),
     ("lone_surrogate", b"\xff\xfe0\x00 \x000\x00 \x001\x00 \x00\x00\xd8\r\x00\n\x00", 2, None,
      "surrogate"),
-    ("nul_in_the_middle", b"0 0 1 0\r\n\x000 0 2 0\r\n0 0 3 0\r\n", 0, 1, None),
+    ("nul_in_the_middle", b"0 0 1 0\r\n\x000 0 2 0\r\n0 0 3 0\r\n", 2, None, "NUL at byte offset 9"),
     ("line_of_50mb", lambda: b'lc3\r\nch 0 0 1 0 "' + b"a" * (50 * MB) + b"\r\n0 0 1 1\r\n", 0, 2,
      None),
     ("number_of_50mb", lambda: b"0 0 2 " + b"7" * (50 * MB) + b"\r\n", 0, 1, None),
