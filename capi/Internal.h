@@ -63,40 +63,64 @@ Lease Borrow(const m428_exchange* h);
 
 // --- the frame of a call ----------------------------------------------------------
 
-// The library's extended-precision arithmetic (long double: the x87 unit's
-// 64-bit significand with g++ and mingw on x86) follows the x87 precision
-// control, a setting of the calling thread. Our own programs start with it
-// at 64 bits, but the process that loads this library may have lowered it:
-// Mono sets 53 bits, and Windows starts every 64-bit process so (.NET,
-// Python; a mingw program's start-up raises it again). The numbers read and
-// the dimension lengths written would then depend on the host. For its
-// lifetime this puts the precision control at 64 bits, and then back as the
-// caller had it.
-class X87Extended {
+// The floating-point settings the library computes under, whatever the
+// caller's. Both are settings of the calling thread:
+//   - The precision of its extended-precision arithmetic (long double: the
+//     x87 unit's 64-bit significand with g++ and mingw on x86) follows the
+//     x87 precision control. Our own programs start with it at 64 bits, but
+//     the process that loads this library may have lowered it: Mono sets 53
+//     bits, and Windows starts every 64-bit process so (.NET, Python; a
+//     mingw program's start-up raises it again). The numbers read and the
+//     dimension lengths written would then depend on the host.
+//   - Floating-point exceptions: the library expects them masked, as C
+//     programs have them (a NaN or an infinity given by a caller is tested
+//     and left out of the answer, and comparing it raises the invalid
+//     operation flag). Delphi and Free Pascal programs unmask invalid
+//     operation, division by zero and overflow (x87 and SSE alike), and
+//     would die inside the library on such a value.
+// For its lifetime this puts the x87 precision control at 64 bits and masks
+// every exception of the x87 unit and of SSE; then it clears the flags the
+// library raised (an x87 flag left set under an unmasked exception would
+// fire at the caller's next x87 instruction) and puts back the caller's
+// settings, SSE's flags included, as they were.
+class FloatEnvironment {
  public:
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  X87Extended() noexcept {
-    __asm__ volatile("fnstcw %0" : "=m"(saved_) : : "memory");
-    const uint16_t extended = static_cast<uint16_t>(saved_ | 0x0300u);  // bits 8-9: 64 bits
-    __asm__ volatile("fldcw %0" : : "m"(extended) : "memory");
+  FloatEnvironment() noexcept {
+    __asm__ volatile("fnstcw %0" : "=m"(x87_) : : "memory");
+    const uint16_t x87 = static_cast<uint16_t>(x87_ | 0x0300u | 0x003Fu);  // 64 bits, all masked
+    __asm__ volatile("fldcw %0" : : "m"(x87) : "memory");
+#if defined(__SSE__)
+    __asm__ volatile("stmxcsr %0" : "=m"(sse_) : : "memory");
+    const uint32_t sse = sse_ | 0x1F80u;  // every exception masked
+    __asm__ volatile("ldmxcsr %0" : : "m"(sse) : "memory");
+#endif
   }
-  ~X87Extended() { __asm__ volatile("fldcw %0" : : "m"(saved_) : "memory"); }
+  ~FloatEnvironment() {
+    __asm__ volatile("fnclex" : : : "memory");
+    __asm__ volatile("fldcw %0" : : "m"(x87_) : "memory");
+#if defined(__SSE__)
+    __asm__ volatile("ldmxcsr %0" : : "m"(sse_) : "memory");
+#endif
+  }
 
  private:
-  uint16_t saved_ = 0;
+  uint16_t x87_ = 0;
+  uint32_t sse_ = 0;
 #else
-  X87Extended() noexcept = default;
+  FloatEnvironment() noexcept = default;
 #endif
  public:
-  X87Extended(const X87Extended&) = delete;
-  X87Extended& operator=(const X87Extended&) = delete;
+  FloatEnvironment(const FloatEnvironment&) = delete;
+  FloatEnvironment& operator=(const FloatEnvironment&) = delete;
 };
 
-// Runs body at the library's own precision (X87Extended), turning an
-// exception into a status: nothing is thrown across the interface.
+// Runs body under the library's own floating-point settings
+// (FloatEnvironment), turning a C++ exception into a status: nothing is
+// thrown across the interface.
 template <class F>
 m428_status Guard(F&& body) noexcept {
-  const X87Extended precision;
+  const FloatEnvironment floats;
   try {
     return body();
   } catch (const std::bad_alloc&) {

@@ -28,18 +28,24 @@
  * ------------------------------------------------------------------------
  * For authors in C#, Visual Basic, Delphi and Python
  *
- *   - The DLL is 64-bit (x86-64): a 32-bit process cannot load it. Every
- *     function uses the C calling convention, cdecl (on 64-bit Windows the
- *     one x64 convention; declare it as CallingConvention.Cdecl in C#,
- *     cdecl in Delphi, ctypes.CDLL in Python). M428_CALL, in every
- *     declaration, names it.
+ *   - There are two DLLs, both named m428_exchange.dll: one for 64-bit
+ *     processes (x86-64) and one for 32-bit processes (x86); a process
+ *     loads the one of its own kind. On 64-bit Windows there is one
+ *     calling convention (C#: CallingConvention.Winapi or Cdecl, Delphi:
+ *     stdcall or cdecl, both mean it). On 32-bit Windows every function is
+ *     stdcall, the Windows API's convention, exported under its plain name:
+ *     declare it stdcall in Delphi, Declare in VB6 and VBA,
+ *     CallingConvention.Winapi in C#, ctypes.WinDLL in Python. M428_CALL,
+ *     in every declaration, names it. A pointer and a size_t are 4 bytes
+ *     in a 32-bit process, 8 in a 64-bit one; no struct holds either, so
+ *     every struct has the same layout in both.
  *   - Integers are int32_t (C# int, VB Integer, Delphi Integer) unless a
- *     declaration says uint32_t, uint64_t (C# ulong) or size_t (64 bits:
- *     C# UIntPtr or ulong); doubles are IEEE doubles. Every struct is laid
- *     out with C's natural alignment and has no implicit padding (its size
- *     stands beside it); declare it field for field, sequentially, its
- *     reserved fields included (a Delphi "packed record" that leaves one
- *     out is a few bytes short). Every call that takes an array of records
+ *     declaration says uint32_t, uint64_t (C# ulong) or size_t (a
+ *     pointer's size: C# UIntPtr, Delphi NativeUInt); doubles are IEEE
+ *     doubles. Every struct is laid out with C's natural alignment and has
+ *     no implicit padding (its size stands beside it); declare it field
+ *     for field, sequentially, its reserved fields included (a Delphi
+ *     "packed record" that leaves one out is a few bytes short). Every call that takes an array of records
  *     takes the size of one record as the caller declared it (item_size:
  *     sizeof *array); a size that is not this library's is refused
  *     (M428_E_ARGUMENT, and m428_last_error names the record and both
@@ -143,10 +149,17 @@
 #  define M428_API
 #endif
 
-/* The calling convention of every function: the C one (cdecl) on every
- * platform this library is built for. It stands in every declaration, so
- * that a platform whose convention differs changes this one line. */
-#define M428_CALL
+/* The calling convention of every function. On 32-bit Windows it is the
+ * standard Windows convention, stdcall (the Windows API's own: the function
+ * removes its arguments from the stack), which Visual Basic 6, VBA and
+ * every 32-bit language can declare; the DLL exports the plain names
+ * (m428_open, not _m428_open@16). Everywhere else a platform has one C
+ * convention, and the macro is empty. */
+#if defined(_WIN32) && !defined(_WIN64)
+#  define M428_CALL __stdcall
+#else
+#  define M428_CALL
+#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -290,7 +290,9 @@ namespace M428
     internal static partial class Native
     {
         internal const string L = "m428_exchange";
-        internal const CallingConvention C = CallingConvention.Cdecl;
+        // The platform's own: stdcall in a 32-bit Windows process, the
+        // one convention of 64-bit Windows, cdecl elsewhere.
+        internal const CallingConvention C = CallingConvention.Winapi;
 
         // Constants
         internal const int M428_EXCHANGE_VERSION_MAJOR = 3;

@@ -19,9 +19,14 @@
 // handle alive while a call runs (Dispose waits for it).
 //
 // Finding the native library. Every function is imported from
-// "m428_exchange", in the C calling convention (cdecl):
-//   - Windows: m428_exchange.dll (64-bit: the process must be 64-bit, which
-//     is why this assembly is built for x64). Put it beside the program.
+// "m428_exchange", in the platform's own convention
+// (CallingConvention.Winapi: stdcall in a 32-bit Windows process, the one
+// convention of 64-bit Windows, cdecl elsewhere):
+//   - Windows: m428_exchange.dll, the 32-bit or the 64-bit one as the
+//     process is (this assembly is built for any CPU). A program built for
+//     x86 or x64 has the DLL of its kind beside it; a program built for
+//     any CPU may have both, in the folders x86\ and x64\ beside this
+//     assembly, and the one of the process's kind is loaded from there.
 //   - Linux with Mono: M428.Exchange.dll.config, beside this assembly, maps
 //     the name to the library's soname libm428_exchange.so.3 (Mono's
 //     dllmap). Mono looks for it beside this assembly first, then where the
@@ -375,13 +380,52 @@ namespace M428
                 throw new LibraryMismatchException(failure.Message, failure.InnerException);
         }
 
+        /// <summary>Where a program built for any CPU puts the native library
+        /// of a process whose pointers take pointerSize bytes (IntPtr.Size):
+        /// the folder x64 or x86 of assemblyFolder, the folder of
+        /// M428.Exchange.dll. On Windows the binding loads it from there when
+        /// it is there.</summary>
+        public static string BitnessFolder(string assemblyFolder, int pointerSize)
+        {
+            return Path.Combine(assemblyFolder, pointerSize == 8 ? "x64" : "x86");
+        }
+
+        [DllImport("kernel32.dll", CharSet = CharSet.Unicode, SetLastError = true)]
+        static extern IntPtr LoadLibraryW(string path);
+
+        // On Windows, the DLL of the process's kind from x86\ or x64\ beside
+        // this assembly, when it is there: loaded first, so that every import
+        // of "m428_exchange" takes that module.
+        static void LoadForBitness()
+        {
+            if (Environment.OSVersion.Platform != PlatformID.Win32NT)
+                return;
+            string here = Path.GetDirectoryName(typeof(Library).Assembly.Location);
+            if (string.IsNullOrEmpty(here))
+                return;
+            string dll = Path.Combine(BitnessFolder(here, IntPtr.Size), "m428_exchange.dll");
+            if (File.Exists(dll))
+                LoadLibraryW(dll);
+        }
+
         // The reason the library cannot be used, or null.
         static Exception Check()
         {
             uint version;
             try
             {
+                LoadForBitness();
                 version = Native.m428_version();
+            }
+            catch (BadImageFormatException e)
+            {
+                int bits = IntPtr.Size * 8;
+                return new DllNotFoundException(string.Format(
+                    "The m428_exchange.dll that was found is not for {0}-bit processes, and " +
+                    "this process is {0}-bit: put the {0}-bit m428_exchange.dll (the SDK's " +
+                    "win{1} zip) beside the program, or, for a program built for any CPU, " +
+                    "both DLLs in the folders x86 and x64 beside M428.Exchange.dll.", bits,
+                    bits == 64 ? "64" : "32"), e);
             }
             catch (DllNotFoundException e)
             {

@@ -174,7 +174,9 @@ def generate(h: Header, source: str) -> Dict[str, str]:
             out += _struct(s, "    ")
     out += ["", "    internal static partial class Native", "    {",
             '        internal const string L = "m428_exchange";',
-            "        internal const CallingConvention C = CallingConvention.Cdecl;", "",
+            "        // The platform's own: stdcall in a 32-bit Windows process, the",
+            "        // one convention of 64-bit Windows, cdecl elsewhere.",
+            "        internal const CallingConvention C = CallingConvention.Winapi;", "",
             "        // Constants"]
     for c in h.constants:
         out.append(f"        internal const {_const_type(c.value)} {c.name} = {c.value};")

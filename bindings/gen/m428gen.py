@@ -12,7 +12,9 @@ returns {path in the repository: contents}:
     backend_python   python/m428/_capi.py (ctypes)
     backend_csharp   bindings/dotnet/M428.Exchange.Native.cs (P/Invoke) and
                      M428.Exchange.dll.config
-    backend_c        capi/m428_exchange.def and tests/capi/layout_check.c
+    backend_pascal   bindings/pascal/m428exchangeapi.pas (Delphi, Free Pascal)
+    backend_c        capi/m428_exchange.def, its x86 form m428_exchange_x86.def
+                     and tests/capi/layout_check.c
 Only the idiomatic layers above them are written by hand. Standard library
 only, Python 3.8 or later.
 """
@@ -30,10 +32,11 @@ sys.dont_write_bytecode = True  # nothing written beside the generator
 
 import backend_c  # noqa: E402
 import backend_csharp  # noqa: E402
+import backend_pascal  # noqa: E402
 import backend_python  # noqa: E402
 from cheader import HeaderError, read_header  # noqa: E402
 
-BACKENDS = [backend_python, backend_csharp, backend_c]
+BACKENDS = [backend_python, backend_csharp, backend_pascal, backend_c]
 SOURCE = "capi/m428_exchange.h"
 
 

@@ -57,8 +57,9 @@ SCRIPTS = {"m428-line2solid": "m428.line2solid:main"}
 LICENCE_FILES = [PROJECT.parent / "LICENSE", PROJECT.parent / "NOTICES.txt"]
 
 # (format, machine) of a library's header -> the wheel's platform tag.
-PLATFORMS = {("pe", 0x8664): "win_amd64", ("pe", 0xAA64): "win_arm64",
-             ("elf", 62): "linux_x86_64", ("elf", 183): "linux_aarch64"}
+PLATFORMS = {("pe", 0x8664): "win_amd64", ("pe", 0x14C): "win32",
+             ("pe", 0xAA64): "win_arm64", ("elf", 62): "linux_x86_64",
+             ("elf", 183): "linux_aarch64"}
 
 File = Tuple[str, bytes]  # name in the archive, contents
 
@@ -95,8 +96,9 @@ def platform_tag(data: bytes) -> str:
         if data[pe:pe + 4] == b"PE\0\0":
             key = ("pe", struct.unpack_from("<H", data, pe + 4)[0])
     if key not in PLATFORMS:
-        raise BuildError("the library is not a 64-bit Windows DLL or Linux shared object "
-                         f"this package knows (header {key}): build m428_exchange_c for x86-64")
+        raise BuildError("the library is not a Windows DLL (x86 or x86-64) or a 64-bit Linux "
+                         f"shared object this package knows (header {key}): build "
+                         "m428_exchange_c for one of them")
     return PLATFORMS[key]
 
 

@@ -42,3 +42,11 @@ def candidates(platform: str, environ: Mapping[str, str], package_dir: Path,
         if p:
             out += [Path(p) / sub / n for sub in subdirs for n in names]
     return out
+
+
+def loader(platform: str, pointer_bytes: int) -> str:
+    """The ctypes class that loads the library: WinDLL in a 32-bit Windows
+    process, where every function of the library is stdcall (the Windows
+    API's convention: the function removes its arguments); CDLL everywhere
+    else, where a platform has one C convention."""
+    return "WinDLL" if platform == "win32" and pointer_bytes == 4 else "CDLL"

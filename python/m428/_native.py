@@ -30,15 +30,22 @@ def candidates() -> List[Path]:
 
 
 def load() -> ctypes.CDLL:
+    kind = getattr(ctypes, _locate.loader(sys.platform, ctypes.sizeof(ctypes.c_void_p)))
     tried = []
     for path in candidates():
         if path.is_file():
-            return ctypes.CDLL(str(path))
+            try:
+                return kind(str(path))
+            except OSError as e:
+                bits = 8 * ctypes.sizeof(ctypes.c_void_p)
+                raise OSError(f"{path} could not be loaded ({e}): this Python is {bits}-bit "
+                              f"and needs the {bits}-bit m428 exchange library (the wheel "
+                              "for this Python holds it)") from e
         tried.append(str(path))
     # The system's own search (ld.so.conf, PATH).
     for name in _locate.library_names(sys.platform, MAJOR):
         try:
-            return ctypes.CDLL(name)
+            return kind(name)
         except OSError:
             tried.append(name)
     raise OSError(f"version {MAJOR} of the m428 exchange library was not found: install "

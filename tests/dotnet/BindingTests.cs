@@ -10,6 +10,7 @@
 using System;
 using System.Collections.Generic;
 using System.IO;
+using System.Reflection;
 using System.Text;
 using System.Threading;
 using M428;
@@ -576,6 +577,20 @@ static class BindingTests
         return 0;
     }
 
+    // A program built for any CPU keeps both DLLs, each in the folder of
+    // its process's kind; this process (Mono's, 64-bit) takes x64. The
+    // binding is built for any CPU, so it runs in either process.
+    static void TheDllOfTheProcesssKindIsTaken()
+    {
+        string here = Path.Combine("tool", "folder");
+        Eq(Path.Combine(here, "x64"), Library.BitnessFolder(here, 8), "64-bit process");
+        Eq(Path.Combine(here, "x86"), Library.BitnessFolder(here, 4), "32-bit process");
+        PortableExecutableKinds kinds;
+        ImageFileMachine machine;
+        typeof(Library).Assembly.ManifestModule.GetPEKind(out kinds, out machine);
+        Eq(PortableExecutableKinds.ILOnly, kinds, "M428.Exchange.dll's kind (any CPU)");
+    }
+
     static int Main(string[] args)
     {
         if (args.Length == 2 && args[0] == "--expect-mismatch") return ExpectMismatch(args[1]);
@@ -601,6 +616,7 @@ static class BindingTests
         Run("texts with line ends and sizes that are no numbers are refused",
             TextsWithLineEndsAndSizesThatAreNoNumbersAreRefused);
         Run("one Exchange from two threads", OneExchangeFromTwoThreads);
+        Run("the DLL of the process's kind is taken", TheDllOfTheProcesssKindIsTaken);
         Console.WriteLine(failures == 0 ? "all passed" : failures + " failed");
         return failures == 0 ? 0 : 1;
     }

@@ -47,3 +47,12 @@ def test_an_install_prefix_is_searched_where_cmake_puts_the_library(platform, fo
     env = {"M428_PREFIX": str(tmp_path / "prefix")}
     assert chosen(platform, env, tmp_path / "package", None) == lib
     assert chosen(platform, {}, tmp_path / "package", str(tmp_path / "prefix")) == lib
+
+
+@pytest.mark.parametrize("platform, pointer_bytes, loader", [
+    ("win32", 4, "WinDLL"),  # 32-bit Windows: the library's functions are stdcall
+    ("win32", 8, "CDLL"),
+    ("linux", 8, "CDLL"),
+])
+def test_a_32_bit_windows_process_loads_the_library_as_stdcall(platform, pointer_bytes, loader):
+    assert _locate.loader(platform, pointer_bytes) == loader

@@ -29,6 +29,7 @@ INFO = f"m428-{VERSION}.dist-info"
 
 # Platform tag -> the library's name inside, the loader's sys.platform.
 WHEELS = {"win_amd64": ("m428/m428_exchange.dll", "win32"),
+          "win32": ("m428/m428_exchange.dll", "win32"),
           "linux_x86_64": (f"m428/libm428_exchange.so.{MAJOR}", "linux")}
 # What docs/python.md says the Linux wheel needs at most.
 LINUX_NEEDS = {"GLIBC": (2, 33), "GLIBCXX": (3, 4, 29)}
@@ -92,13 +93,17 @@ def test_metadata_names_the_version_and_the_wheel_its_tag(wheel):
     assert b"m428-line2solid = m428.line2solid:main" in files[f"{INFO}/entry_points.txt"]
 
 
-def test_the_windows_library_is_the_sdks_64_bit_dll():
-    dll = read_wheel("win_amd64")["m428/m428_exchange.dll"]
+@pytest.mark.parametrize("tag, machine, top", [
+    ("win_amd64", 0x8664, f"m428-exchange-sdk-{VERSION}"),
+    ("win32", 0x14C, f"m428-exchange-sdk-{VERSION}-win32"),
+])
+def test_each_windows_wheels_library_is_its_sdks_dll(tag, machine, top):
+    dll = read_wheel(tag)["m428/m428_exchange.dll"]
     pe = struct.unpack_from("<I", dll, 0x3C)[0]
-    assert dll[pe:pe + 4] == b"PE\0\0" and struct.unpack_from("<H", dll, pe + 4)[0] == 0x8664
-    (sdk,) = DIST.glob(f"m428-exchange-sdk-{VERSION}-win64.zip")
+    assert dll[pe:pe + 4] == b"PE\0\0" and struct.unpack_from("<H", dll, pe + 4)[0] == machine
+    (sdk,) = DIST.glob(f"m428-exchange-sdk-{VERSION}-win{32 if machine == 0x14C else 64}.zip")
     with zipfile.ZipFile(sdk) as z:
-        assert z.read(f"m428-exchange-sdk-{VERSION}/bin/m428_exchange.dll") == dll
+        assert z.read(f"{top}/bin/m428_exchange.dll") == dll
 
 
 def test_the_linux_library_needs_no_newer_runtime_than_the_readme_says(tmp_path):
