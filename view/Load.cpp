@@ -188,6 +188,10 @@ bool ReadAnswerBytes(TJGdata& ans, Input& in, std::string_view answer,
 
 std::string FileName(const std::u16string& path) { return BaseName(path); }
 
+bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
+  return ReadBytes(path, bytes);
+}
+
 bool LoadAnswer(const TJGdata& selection, const FileInfo& selectionFile,
                 const TJwwReplayCounts& notWritten, std::string_view answer,
                 const std::string& answerName, Answered& out, std::string& why) {

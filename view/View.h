@@ -130,6 +130,8 @@ bool LoadAnswer(const TJGdata& selection, const FileInfo& selectionFile,
 
 // A file's name without its folder (UTF-8), as the legend names it.
 std::string FileName(const std::u16string& path);
+// A whole file's bytes; false when it cannot be read.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes);
 
 // ---------------------------------------------------------------------------
 // How each entity of the drawing after the answer relates to the selection.
