@@ -3,8 +3,9 @@
 // user confirms with OK: "hd", every held line turned into a two-point solid,
 // every held entity written back, the answer saved over the exchange file.
 // FILE "-" reads the exchange file from standard input and writes the answer
-// to standard output, so that the converter works in a pipe. The program's
-// entry points are in main.cpp.
+// to standard output, so that the converter works in a pipe. With --view it
+// then draws its own conversion, as m428-view draws a selection and its
+// answer. The program's entry points are in main.cpp.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -21,6 +22,7 @@
 #include "platform/Platform.h"
 #include "tool/Texts.h"
 #include "util/MyFunc.h"
+#include "view/View.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -39,9 +41,10 @@ constexpr int kExitConverted = 0;
 constexpr int kExitNoLines = 1;
 constexpr int kExitBadInput = 2;
 constexpr int kExitSaveFailed = 3;
+constexpr int kExitPictureFailed = 4;
 
 constexpr const char* kUsage =
-    "Usage: line2solid [-v] [-o OUT] [FILE]\n"
+    "Usage: line2solid [-v] [-o OUT] [--view PICTURE] [FILE]\n"
     "Turns every line of the exchange file FILE into a two-point line solid and\n"
     "writes the answer for the host over FILE, or to OUT.\n"
     "FILE defaults to JWC_TEMP.TXT in the current folder; - reads the exchange\n"
@@ -52,6 +55,10 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -o, --output OUT  write the answer to OUT instead of over FILE\n"
     "                    (- writes it to standard output)\n"
+    "      --view PICTURE  once the answer is written, draw the conversion: the\n"
+    "                    selection as read and the answer as written, as m428-view\n"
+    "                    draws them; SVG for a name ending in .svg, PNG for one\n"
+    "                    ending in .png (not in the Windows program)\n"
     "  -v, --verbose     print a summary on standard error: lines read, line\n"
     "                    solids made, entities written, the entities not\n"
     "                    written and why, the time taken; on a terminal, a\n"
@@ -65,7 +72,9 @@ constexpr const char* kUsage =
     "  2  bad arguments, or FILE is missing, unreadable or undecodable;\n"
     "     nothing was written\n"
     "  3  the answer could not be made or saved (no memory, a failed write, a\n"
-    "     character its encoding cannot hold); the target keeps its previous bytes\n";
+    "     character its encoding cannot hold); the target keeps its previous bytes\n"
+    "  4  the answer was written, but the picture could not be made or saved;\n"
+    "     PICTURE keeps its previous bytes\n";
 
 void Err(std::string_view text) {
   std::fwrite("line2solid: ", 1, 12, stderr);
@@ -104,6 +113,8 @@ struct Args {
   std::string out;  // empty: over file (standard output when file is "-")
   bool haveFile = false;
   bool verbose = false;
+  std::string view;  // the picture; empty: none
+  m428_view::PictureFormat viewFormat = m428_view::PictureFormat::Svg;
 };
 
 // Returns -1 to go on, otherwise the exit status.
@@ -132,6 +143,13 @@ int ParseArgs(const std::vector<std::string>& argv, Args& args) {
       if (args.out.empty()) return BadArgs("the output file name is empty");
     } else if (options && a.size() > 2 && a.starts_with("-o")) {
       args.out = std::string(a.substr(2));
+    } else if (options && a == "--view") {
+      if (i + 1 >= argc) return BadArgs("option '--view' needs a file name");
+      args.view = argv[++i];
+      if (args.view.empty()) return BadArgs("the picture's file name is empty");
+    } else if (options && a.starts_with("--view=")) {
+      args.view = std::string(a.substr(7));
+      if (args.view.empty()) return BadArgs("the picture's file name is empty");
     } else if (options && a.starts_with("-") && a != kStdStream) {
       return BadArgs("unknown option '" + std::string(a) + "'");
     } else {
@@ -140,6 +158,15 @@ int ParseArgs(const std::vector<std::string>& argv, Args& args) {
       if (a.empty()) return BadArgs("the file name is empty");
       args.file = std::string(a);
       args.haveFile = true;
+    }
+  }
+  if (!args.view.empty()) {
+    if (!m428_view::PictureFormatOf(args.view, args.viewFormat)) {
+      return BadArgs("the picture's name '" + args.view + "' must end in .svg or .png");
+    }
+    std::string why;
+    if (args.viewFormat == m428_view::PictureFormat::Png && !m428_view::CanRasterise(&why)) {
+      return BadArgs("cannot write PNG pictures: " + why + "; name the picture '...svg'");
     }
   }
   return -1;
@@ -276,8 +303,8 @@ bool ReadStdin(std::string& bytes, std::string& why) {
 
 // The answer held in the buffer, to standard output: refused as a file's
 // save is (jg.LastSave says why), so that nothing reaches standard output
-// unless the whole answer does.
-bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
+// unless the whole answer does. keep, when given, takes the answer's bytes.
+bool WriteAnswerToStdout(TJGdata& jg, std::string& why, std::string* keep) {
   jg.SendMem(u"hd");  // the host drops the entities it handed over
   std::string bytes;
   if (!jg.SaveLinesAsSolidsToBytes(bytes)) return false;
@@ -289,13 +316,43 @@ bool WriteAnswerToStdout(TJGdata& jg, std::string& why) {
     why = "writing failed.";
     return false;
   }
+  if (keep) *keep = std::move(bytes);
   return true;
+}
+
+// The picture of the conversion, once its answer is written: the selection
+// as jg read it (the answer was written from its lines, which stay as they
+// were read), and the answer from its bytes, as m428-view reads them:
+// answer, or the file answerPath when one is given. answered names where the
+// answer went. Returns the exit status.
+int DrawConversion(const Args& args, TJGdata& jg, const std::string& selName,
+                   const std::u16string* answerPath, const std::string& answerName,
+                   std::string& answer, const std::string& answered) {
+  const std::u16string picture = Utf8ToU16(args.view);
+  const std::string done = " The answer was written to " + answered + ".";
+  std::string why;
+  if (answerPath && !m428_view::ReadWholeFile(*answerPath, answer)) {
+    Err("cannot read the answer " + answered + " back to draw it." +
+        (FileThere(picture) ? " " + args.view + " keeps its previous bytes." : " No picture was written.") +
+        done);
+    return kExitPictureFailed;
+  }
+  m428_view::Answered drawn;
+  const m428_view::FileInfo selection{selName, jg.LastLoad.encoding};
+  const bool loaded = m428_view::LoadAnswer(jg, selection, jg.Replayed, answer, answerName, drawn, why);
+  // The answer's bytes are not needed once read.
+  std::string().swap(answer);
+  if (!loaded || !m428_view::SavePicture(drawn.input, args.view, args.viewFormat, why)) {
+    Err(why + done);
+    return kExitPictureFailed;
+  }
+  return kExitConverted;
 }
 
 // How far a run got, for the exit status of a failure that cuts it short:
 // until the file is read it is the input's fault (2), afterwards the answer
-// could not be made (3).
-enum class Phase { Reading, Converting };
+// could not be made (3); once it is written, the picture could not be (4).
+enum class Phase { Reading, Converting, Drawing };
 
 int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& phase) {
   const Clock::time_point t0 = Clock::now();
@@ -305,6 +362,18 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
   const bool toStdout = outArg == kStdStream;
   const std::string outName = toStdout ? std::string("standard output") : outArg;
   const std::u16string out = Utf8ToU16(outArg);
+  if (!args.view.empty()) {
+    // The picture never goes over the exchange file or the answer.
+    const std::u16string picture = Utf8ToU16(args.view);
+    const char* over = !fromStdin && m428_view::SameFile(picture, Utf8ToU16(args.file))
+                           ? "the exchange file"
+                       : !toStdout && m428_view::SameFile(picture, out) ? "the answer"
+                                                                        : nullptr;
+    if (over) {
+      Err("the picture " + args.view + " would go over " + over + ". Nothing was written.");
+      return kExitBadInput;
+    }
+  }
 
   // Left to the system at exit (KeepUntilExit), whatever the outcome.
   auto held = std::make_unique<TJGdata>();
@@ -366,10 +435,11 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
   }
   bool saved = false;
   std::string stdoutWhy;
+  std::string answerBytes;  // the answer for standard output, kept for the picture
   const bool existed = !toStdout && FileThere(out);
   if (toStdout) {
     if (step) step(ConvertStep::Started);
-    saved = WriteAnswerToStdout(jg, stdoutWhy);
+    saved = WriteAnswerToStdout(jg, stdoutWhy, args.view.empty() ? nullptr : &answerBytes);
   } else {
     // The answer is written while it is made, so that a whole drawing never
     // sits in memory twice.
@@ -398,16 +468,44 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
     Err(what + (existed ? " The file keeps its previous bytes." : " Nothing was written."));
     return kExitSaveFailed;
   }
+  const Clock::time_point t2 = Clock::now();
   if (args.verbose) {
-    const Clock::time_point t2 = Clock::now();
     Err("made " + std::to_string(lines) + (lines == 1 ? " line solid" : " line solids"));
     Err("wrote " + std::to_string(jg.Replayed.written) + " entities to " + outName);
     // What was not written, and why, so that the counts add up.
     if (const std::string why = NotWritten(jg.Replayed); !why.empty()) Err(why);
-    Err("took " + Fixed3(Seconds(t0, t2)) + " s (reading " + Fixed3(Seconds(t0, t1)) +
-        " s, converting and writing " + Fixed3(Seconds(t1, t2)) + " s)");
   }
-  return kExitConverted;
+  int status = kExitConverted;
+  std::string drawing;
+  if (!args.view.empty()) {
+    phase = Phase::Drawing;
+    if (progress()) gProgress.Show("drawing " + args.view);
+    status = DrawConversion(args, jg, fromStdin ? inName : m428_view::FileName(Utf8ToU16(args.file)),
+                            toStdout ? nullptr : &out,
+                            toStdout ? outName : m428_view::FileName(out), answerBytes, outName);
+    gProgress.Wipe();
+    if (args.verbose && status == kExitConverted) Err("drew " + args.view);
+    drawing = ", drawing " + Fixed3(Seconds(t2, Clock::now())) + " s";
+  }
+  if (args.verbose) {
+    Err("took " + Fixed3(Seconds(t0, Clock::now())) + " s (reading " + Fixed3(Seconds(t0, t1)) +
+        " s, converting and writing " + Fixed3(Seconds(t1, t2)) + " s" + drawing + ")");
+  }
+  return status;
+}
+
+// The message of a failure that cut the run short at phase.
+void Failed(const std::string& what, const Args& args, Phase phase) {
+  gProgress.Wipe();
+  if (phase == Phase::Drawing) {
+    // The picture is saved whole or not at all, and the answer stands.
+    const std::string answer = args.out.empty() ? args.file : args.out;
+    Err(what + "drawing " + args.view + ". No picture was written. The answer was written to " +
+        (answer == kStdStream ? std::string("standard output") : answer) + ".");
+    return;
+  }
+  Err(what + (phase == Phase::Reading ? "reading " : "converting ") + args.file +
+      ". Nothing was written.");
 }
 
 }  // namespace
@@ -420,13 +518,11 @@ int Line2Solid(const std::vector<std::string>& argv, const std::function<void(Co
   try {
     return Run(args, step, phase);
   } catch (const std::bad_alloc&) {
-    Err(std::string(phase == Phase::Reading ? "out of memory while reading "
-                                            : "out of memory while converting ") +
-        args.file + ". Nothing was written.");
+    Failed("out of memory while ", args, phase);
   } catch (...) {
-    Err(std::string(phase == Phase::Reading ? "unexpected failure while reading "
-                                            : "unexpected failure while converting ") +
-        args.file + ". Nothing was written.");
+    Failed("unexpected failure while ", args, phase);
   }
-  return phase == Phase::Reading ? kExitBadInput : kExitSaveFailed;
+  return phase == Phase::Reading      ? kExitBadInput
+         : phase == Phase::Converting ? kExitSaveFailed
+                                      : kExitPictureFailed;
 }

@@ -101,8 +101,8 @@ case_more() {
   configure "$b" -DCMAKE_BUILD_TYPE=Debug -DM428_BUILD_CLI=ON -DM428_BUILD_CAPI=ON
   same_build_type "$b" Debug
   cmake --build "$b" >"$b.build.log" 2>&1 || { cat "$b.build.log"; fail "the build failed"; }
-  only_built "$b" "${libraries[@]}" libm428_tool_logic.a libline2solid_logic.a line2solid \
-    libm428_exchange.so.VERSION
+  only_built "$b" "${libraries[@]}" libm428_tool_logic.a libline2solid_logic.a libm428_view.a \
+    line2solid libm428_exchange.so.VERSION
   "$b/m428/cli/line2solid" --version >/dev/null || fail "line2solid --version failed"
   program_converts "$b"
 }

@@ -1,6 +1,7 @@
 // line2solid as a program: its arguments, exit statuses, messages and the
-// files it writes or leaves alone; and its answers for every bundled sample
-// and fixture against the checked-in expected answers.
+// files it writes or leaves alone; its answers for every bundled sample and
+// fixture against the checked-in expected answers; and the picture of its
+// conversion (--view) against the viewer's own.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -202,6 +203,18 @@ TEST(Line2Solid, RefusalsWriteNothingAndSayWhy) {
       {"-o without a name", BYTES("0 0 1 1\r\n"), {"in.txt", "-o"}, 2, {"'-o' needs"}},
       {"empty output name", BYTES("0 0 1 1\r\n"), {"--output=", "in.txt"}, 2, {"empty"}},
       {"empty file name", BYTES("0 0 1 1\r\n"), {""}, 2, {"empty"}},
+      // A picture is drawn only of an answer written.
+      {"no line: no picture", BYTES("ci 0 0 5\r\n"), {"--view", "pic.svg", "in.txt"}, 1, {noLines}},
+      {"undecodable: no picture", BYTES("0 0 1 1\r\n\x81\x20\r\n"), {"--view", "pic.svg", "in.txt"},
+       2, {"in.txt", "byte offset 9"}},
+      {"missing file: no picture", nullptr, 0, {"--view=pic.svg", "in.txt"}, 2, {"in.txt", "no file"}},
+      // The picture's name, refused before the file is read.
+      {"--view without a name", BYTES("0 0 1 1\r\n"), {"in.txt", "--view"}, 2, {"'--view' needs"}},
+      {"empty picture name", BYTES("0 0 1 1\r\n"), {"--view=", "in.txt"}, 2, {"empty"}},
+      {"not a picture's name", BYTES("0 0 1 1\r\n"), {"--view", "pic.txt", "in.txt"}, 2,
+       {"'pic.txt' must end in .svg or .png"}},
+      {"no picture to standard output", BYTES("0 0 1 1\r\n"), {"--view", "-", "in.txt"}, 2,
+       {"'-' must end in .svg or .png"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -575,8 +588,10 @@ TEST(Line2Solid, HelpAndVersion) {
   for (const char* opt : {"--help", "-h"}) {
     const RunResult h = RunCli(dir.path(), {opt});
     EXPECT_EQ(h.status, 0);
-    EXPECT_TRUE(h.out.starts_with("Usage: line2solid [-v] [-o OUT] [FILE]\n")) << h.out;
+    EXPECT_TRUE(h.out.starts_with("Usage: line2solid [-v] [-o OUT] [--view PICTURE] [FILE]\n"))
+        << h.out;
     EXPECT_TRUE(Contains(h.out, "Exit status")) << h.out;
+    EXPECT_TRUE(Contains(h.out, "\n  4  the answer was written, but the picture")) << h.out;
   }
   const RunResult v = RunCli(dir.path(), {"--version"});
   EXPECT_EQ(v.status, 0);
@@ -639,6 +654,202 @@ TEST(Line2Solid, EverySampleGivesItsExpectedAnswer) {
       EXPECT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), host);
     }
   }
+}
+
+// --- --view: the picture of the conversion ---------------------------------------
+
+#if !defined(M428_VIEW_EXE)
+#error "test_cli compares line2solid's pictures with the viewer's (tests/CMakeLists.txt)"
+#endif
+
+// What m428-view draws of a selection and an answer, each in a file of the
+// given name (the legend names them): the picture's bytes.
+std::string ViewersPicture(const std::string& selection, const std::string& selName,
+                           const std::string& answer, const std::string& ansName,
+                           const std::string& pictureName) {
+  TempDir dir;
+  fs::create_directories(dir / "sel");
+  fs::create_directories(dir / "ans");
+  WriteBytes(dir / "sel" / selName, selection);
+  WriteBytes(dir / "ans" / ansName, answer);
+  const fs::path picture = dir / pictureName;
+  const std::string cmd = Quote(M428_VIEW_EXE) + " -o " + Quote(picture.string()) + " " +
+                          Quote((dir / "sel" / selName).string()) + " " +
+                          Quote((dir / "ans" / ansName).string()) + " </dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return ReadBytes(picture);
+}
+
+// line2solid's answer without --view, to the same input: the picture
+// changes nothing of the answer.
+std::string PlainAnswer(const std::string& input) {
+  TempDir dir;
+  WriteBytes(dir / "JWC_TEMP.TXT", input);
+  EXPECT_EQ(RunCli(dir.path(), {}).status, 0);
+  return ReadBytes(dir / "JWC_TEMP.TXT");
+}
+
+// The picture is the viewer's own, byte for byte, of the selection as it was
+// handed over and the answer as it was written: over the exchange file (whose
+// bytes are gone from the disk once the answer is written), to another file,
+// from standard input and to standard output, as SVG and as PNG.
+TEST(Line2SolidView, ThePictureIsTheViewersOwnDrawing) {
+  const std::string sample = ReadBytes(fs::path(M428_SAMPLES_DIR) / "JWC_TEMP.TXT");
+  const std::string utf8 = "\xEF\xBB\xBF" "0 0 100 0\r\nch 0 0 5 0 \"\xE5\x9B\xB3\xE9\x9D\xA2\r\n";
+  struct Case {
+    const char* name;
+    const std::string& input;
+    std::vector<std::string> args;  // run in a folder holding JWC_TEMP.TXT and in.txt
+    bool piped;                     // input on standard input
+    std::string selName;            // the selection's name in the legend
+    std::string answerFile;         // where the answer lands; "" standard output
+    std::string ansName;            // the answer's name in the legend
+    std::string picture;
+  };
+  const std::vector<Case> cases = {
+      {"over the default file", sample, {"--view", "pic.svg"}, false, "JWC_TEMP.TXT",
+       "JWC_TEMP.TXT", "JWC_TEMP.TXT", "pic.svg"},
+      {"over FILE, --view=", sample, {"--view=pic.svg", "in.txt"}, false, "in.txt", "in.txt",
+       "in.txt", "pic.svg"},
+      {"UTF-8 over FILE", utf8, {"in.txt", "--view", "pic.svg"}, false, "in.txt", "in.txt",
+       "in.txt", "pic.svg"},
+      {"to OUT", sample, {"-o", "answer.txt", "--view", "pic.svg", "in.txt"}, false, "in.txt",
+       "answer.txt", "answer.txt", "pic.svg"},
+      {"standard input to standard output", sample, {"--view", "pic.svg", "-"}, true,
+       "standard input", "", "standard output", "pic.svg"},
+      {"standard input to OUT", sample, {"-o", "answer.txt", "--view", "pic.svg", "-"}, true,
+       "standard input", "answer.txt", "answer.txt", "pic.svg"},
+      {"FILE to standard output", sample, {"-o", "-", "--view", "pic.svg", "in.txt"}, false,
+       "in.txt", "", "standard output", "pic.svg"},
+      {"PNG", sample, {"--view", "pic.PNG", "in.txt"}, false, "in.txt", "in.txt", "in.txt",
+       "pic.PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", c.input);
+    WriteBytes(dir / "in.txt", c.input);
+    WriteBytes(dir / c.picture, "an older picture");
+    const RunResult r = RunCli(dir.path(), c.args, 0, c.piped ? &c.input : nullptr);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string answer = c.answerFile.empty() ? r.out : ReadBytes(dir / c.answerFile);
+    if (c.answerFile.empty()) EXPECT_FALSE(r.out.empty());
+    else EXPECT_EQ(r.out, "");
+    EXPECT_EQ(answer, PlainAnswer(c.input));
+    const std::string picture = ReadBytes(dir / c.picture);
+    EXPECT_TRUE(picture == ViewersPicture(c.input, c.selName, answer, c.ansName, c.picture))
+        << "the picture differs from the viewer's (" << picture.size() << " bytes)";
+    if (c.picture.ends_with(".svg")) {
+      EXPECT_TRUE(picture.starts_with("<?xml") || picture.starts_with("<svg")) << picture.substr(0, 80);
+      EXPECT_TRUE(Contains(picture, c.selName)) << "the legend names the selection";
+    } else {
+      EXPECT_TRUE(picture.starts_with("\x89PNG\r\n\x1a\n"));
+    }
+    // Nothing else: no temporary file of the answer or the picture.
+    EXPECT_EQ(Snapshot(dir.path()).size(), c.answerFile == "answer.txt" ? 4u : 3u);
+  }
+}
+
+// Every sample and fixture converted over its file: the selection's replay
+// counts the legend shows come from line2solid's own replay, and must be
+// those the viewer counts.
+TEST(Line2SolidView, EverySampleDrawnAsTheViewerDrawsIt) {
+  for (const auto& s : AllSamples()) {
+    SCOPED_TRACE(s.set + "/" + s.rel);
+    const std::string host = ReadBytes(s.file);
+    TempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", host);
+    const RunResult r = RunCli(dir.path(), {"--view", "pic.svg"});
+    if (r.status == 1) {  // no line: nothing to draw
+      EXPECT_FALSE(fs::exists(dir / "pic.svg"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string answer = ReadBytes(dir / "JWC_TEMP.TXT");
+    EXPECT_TRUE(ReadBytes(dir / "pic.svg") ==
+                ViewersPicture(host, "JWC_TEMP.TXT", answer, "JWC_TEMP.TXT", "pic.svg"));
+  }
+}
+
+// The picture never goes over the exchange file or the answer, whatever
+// name leads to them: refused before anything is read or written.
+TEST(Line2SolidView, APictureOverTheInputOrTheAnswerIsRefused) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* over;
+  } cases[] = {
+      {"the exchange file", {"--view", "in.svg", "in.svg"}, "the exchange file"},
+      {"the exchange file by another path", {"--view", "./sub/../in.svg", "in.svg"},
+       "the exchange file"},
+      {"the exchange file through a link", {"--view", "link.svg", "in.svg"}, "the exchange file"},
+      {"the answer, not there yet", {"-o", "new.svg", "--view", "new.svg", "in.svg"}, "the answer"},
+      {"the answer, there", {"-o", "old.svg", "--view", "./old.svg", "-"}, "the answer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "in.svg", kWorked);
+    WriteBytes(dir / "old.svg", "an older answer");
+    fs::create_directories(dir / "sub");
+    fs::create_symlink("in.svg", dir / "link.svg");
+    const auto before = Snapshot(dir.path());
+    const RunResult r = RunCli(dir.path(), c.args, 0, &kWorked);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, std::string("would go over ") + c.over + ". Nothing was written."))
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+}
+
+// A picture that cannot be saved does not undo the answer: the answer
+// stands, the picture is whole or absent (an older one keeps its bytes),
+// and the status (4) tells a script which of the two was made.
+TEST(Line2SolidView, APictureThatCannotBeSavedLeavesTheAnswerWritten) {
+  {
+    SCOPED_TRACE("a missing folder");
+    TempDir dir;
+    WriteBytes(dir / "in.txt", kWorked);
+    const RunResult r = RunCli(dir.path(), {"--view", "nowhere/pic.svg", "in.txt"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_TRUE(r.err.starts_with("line2solid: cannot write nowhere/pic.svg: ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "No picture was written. The answer was written to in.txt.\n"))
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "in.txt"), kWorkedAnswer);
+    EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
+  }
+  {
+    // The answer fits in the file-size limit, the picture does not.
+    SCOPED_TRACE("a file-size limit");
+    TempDir dir;
+    WriteBytes(dir / "in.txt", kWorked);
+    WriteBytes(dir / "pic.svg", "an older picture");
+    const RunResult r = RunCli(dir.path(), {"-o", "-", "--view", "pic.svg", "in.txt"}, 2);
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(r.out, kWorkedAnswer);
+    EXPECT_TRUE(Contains(r.err, "pic.svg")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "The file keeps its previous bytes. The answer was written to "
+                                "standard output.")) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "pic.svg"), "an older picture");
+    EXPECT_EQ(ReadBytes(dir / "in.txt"), kWorked);
+    EXPECT_EQ(Snapshot(dir.path()).size(), 2u) << "no temporary file stays behind";
+  }
+}
+
+// -v says that the picture was drawn and how long it took.
+TEST(Line2SolidView, VerboseSaysThePictureWasDrawn) {
+  TempDir dir;
+  WriteBytes(dir / "in.txt", kWorked);
+  const RunResult r = RunCli(dir.path(), {"-v", "--view", "pic.svg", "in.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "line2solid: wrote 2 entities to in.txt\nline2solid: drew pic.svg\n"
+                              "line2solid: took "))
+      << r.err;
+  EXPECT_TRUE(Contains(r.err, " s, drawing ")) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "pic.svg"));
 }
 
 }  // namespace

@@ -141,9 +141,25 @@ TJwwReplayCounts ReplayCounts(TJGdata& jg) {
 
 namespace {
 
+// The answer to sel, read by read(), which fills the answer's container
+// (it starts with the selection's settings that the host applies to an
+// answer) and returns its load result; in then points at it, held in holder.
+template <class Read>
+bool ReadAnswer(const TJGdata& sel, Input& in, std::unique_ptr<TJGdata>& holder, Read&& read,
+                std::string& why) {
+  auto ans = std::make_unique<TJGdata>();
+  ans->Mojisyu = sel.Mojisyu;
+  ans->RGB = sel.RGB;
+  ans->LGrpScale = sel.LGrpScale;
+  if (!read(*ans, why)) return false;
+  in.answerFile.encoding = ans->LastLoad.encoding;
+  in.answer = ans.get();
+  holder = std::move(ans);
+  return true;
+}
+
 // What both ways of loading share once the selection is read: its
-// replay's counts, then the answer (when there is one) read by read(),
-// which fills the answer's container and returns its load result.
+// replay's counts, then the answer (when there is one) read by read().
 template <class Read>
 bool Finish(Files& out, const std::string& selName, bool haveAnswer, Read&& read,
             std::string& why) {
@@ -153,18 +169,41 @@ bool Finish(Files& out, const std::string& selName, bool haveAnswer, Read&& read
   in.selectionFile = FileInfo{selName, sel.LastLoad.encoding};
   in.notWritten = ReplayCounts(sel);
   if (!haveAnswer) return true;
-  auto ans = std::make_unique<TJGdata>();
-  ans->Mojisyu = sel.Mojisyu;
-  ans->RGB = sel.RGB;
-  ans->LGrpScale = sel.LGrpScale;
-  if (!read(*ans, why)) return false;
-  in.answerFile.encoding = ans->LastLoad.encoding;
-  in.answer = ans.get();
-  out.answer = std::move(ans);
+  return ReadAnswer(sel, in, out.answer, read, why);
+}
+
+// The answer's bytes into its container, its "hd" or "hq" from them.
+bool ReadAnswerBytes(TJGdata& ans, Input& in, std::string_view answer,
+                     const std::string& answerName, std::string& why) {
+  in.answerFile.name = answerName;
+  if (!ans.OpenTempBytes(answer)) {
+    why = "cannot read " + answerName + ": " + Sentence(ans.LastLoad.reason);
+    return false;
+  }
+  in.verb = FindVerbInBytes(answer);
   return true;
 }
 
 }  // namespace
+
+std::string FileName(const std::u16string& path) { return BaseName(path); }
+
+bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
+  return ReadBytes(path, bytes);
+}
+
+bool LoadAnswer(const TJGdata& selection, const FileInfo& selectionFile,
+                const TJwwReplayCounts& notWritten, std::string_view answer,
+                const std::string& answerName, Answered& out, std::string& why) {
+  Input& in = out.input;
+  in = Input{};
+  in.selection = &selection;
+  in.selectionFile = selectionFile;
+  in.notWritten = notWritten;
+  return ReadAnswer(selection, in, out.answer, [&](TJGdata& ans, std::string& whyNot) {
+    return ReadAnswerBytes(ans, in, answer, answerName, whyNot);
+  }, why);
+}
 
 bool LoadFiles(const std::u16string& selection, const std::u16string* answer, Files& out,
                std::string& why) {
@@ -203,12 +242,7 @@ bool LoadBytes(std::string_view selection, const std::string& selectionName,
   }
   auto read = [&](TJGdata& ans, std::string& whyNot) {
     Input& in = out.input;
-    in.answerFile.name = answerName;
-    if (!ans.OpenTempBytes(*answer)) {
-      whyNot = "cannot read " + answerName + ": " + Sentence(ans.LastLoad.reason);
-      return false;
-    }
-    in.verb = FindVerbInBytes(*answer);
+    if (!ReadAnswerBytes(ans, in, *answer, answerName, whyNot)) return false;
     in.untouched = *answer == selection;
     return true;
   };

@@ -14,8 +14,11 @@
 //   m428_view::Scene scene = m428_view::MakeScene(f.input);
 //   std::string svg = m428_view::DrawSvg(scene);        // or SvgWriter piece by piece
 //
-// The picture is SVG, its texts kept as text. Nothing here touches the
-// disk except LoadFiles; PNG (Png.cpp, Linux) rasterises the SVG.
+// The picture is SVG, its texts kept as text; PNG (Png.cpp, Linux)
+// rasterises the SVG. Nothing here touches the disk except LoadFiles, which
+// reads, and SavePicture, which writes the picture whole or not at all:
+//
+//   if (!m428_view::SavePicture(f.input, "out.svg", PictureFormat::Svg, why)) ...
 #pragma once
 
 #include <array>
@@ -108,6 +111,27 @@ bool LoadBytes(std::string_view selection, const std::string& selectionName,
 // The counts of what a replay of jg writes and does not write (jg's
 // output buffer and written attributes are used and left empty).
 TJwwReplayCounts ReplayCounts(TJGdata& jg);
+
+// A program's own answer to a selection it has read and still holds as it
+// read it (line2solid): the selection is not read again. The answer's bytes
+// are read as LoadBytes reads an answer, into answer; input points at
+// selection and at it. notWritten is what a replay of the selection does not
+// write back: for a container read from a file, what the program's own
+// replay of its answer did not write (the line-to-solid answer drops a line's
+// solid for the reasons it would drop the line). For an answer that is not
+// the selection's own bytes: input.untouched stays false.
+struct Answered {
+  std::unique_ptr<TJGdata> answer;
+  Input input;
+};
+bool LoadAnswer(const TJGdata& selection, const FileInfo& selectionFile,
+                const TJwwReplayCounts& notWritten, std::string_view answer,
+                const std::string& answerName, Answered& out, std::string& why);
+
+// A file's name without its folder (UTF-8), as the legend names it.
+std::string FileName(const std::u16string& path);
+// A whole file's bytes; false when it cannot be read.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes);
 
 // ---------------------------------------------------------------------------
 // How each entity of the drawing after the answer relates to the selection.
@@ -220,10 +244,37 @@ struct KindName {
 const KindName& NameOfKind(int32_t kind);
 
 // ---------------------------------------------------------------------------
+// The picture to a file: what m428-view does once it has read its files, and
+// line2solid once its answer is written.
+
+enum class PictureFormat : uint8_t { Svg, Png };
+// The format a picture's file name asks for: a name ending in ".svg" or
+// ".png", in any case. False for any other name.
+bool PictureFormatOf(std::string_view name, PictureFormat& format);
+
+// Draws in (MakeScene) and writes the picture to path (UTF-8; "-" is
+// standard output, which takes SVG). SVG goes piece by piece, as it is made,
+// to a temporary file beside path; PNG is rasterised whole first; then the
+// temporary file is renamed over path. A failure leaves no half-written
+// picture, and an older file at path keeps its bytes. False on failure, and
+// why holds one line naming the picture and the reason, ending with what
+// became of the file ("The file keeps its previous bytes." or "No picture
+// was written."). Lack of memory throws std::bad_alloc, nothing written.
+bool SavePicture(const Input& in, const std::string& path, PictureFormat format,
+                 std::string& why);
+
+// True when a and b name the same file: one file on the disk when both are
+// there (links followed), otherwise the same path once made absolute and
+// resolved as far as it leads (on Windows, capitals and small letters alike).
+// A picture is never written over a file it draws.
+bool SameFile(const std::u16string& a, const std::u16string& b);
+
+// ---------------------------------------------------------------------------
 // Rasterising (Linux, through librsvg and cairo).
 
-// True when this build can rasterise.
-bool CanRasterise();
+// True when this program can rasterise: built with librsvg, and the
+// library is there to load. Otherwise false, and why says why.
+bool CanRasterise(std::string* why = nullptr);
 // Pixels of a rasterised picture: 0xAARRGGBB per pixel, row by row.
 struct Raster {
   int width = 0, height = 0;

@@ -6,8 +6,6 @@
 // picture.
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <new>
 #include <string>
 #include <string_view>
@@ -16,11 +14,6 @@
 #include "platform/Platform.h"
 #include "util/MyFunc.h"
 #include "view/View.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #ifndef M428_VERSION
 #define M428_VERSION "unknown"
@@ -70,18 +63,8 @@ int BadArgs(std::string_view text) {
 struct Args {
   std::vector<std::string> files;  // SELECTION [ANSWER]
   std::string out = "-";
-  bool png = false;
+  m428_view::PictureFormat format = m428_view::PictureFormat::Svg;
 };
-
-bool EndsWithNoCase(std::string_view s, std::string_view end) {
-  if (s.size() < end.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i) {
-    char c = s[s.size() - end.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != end[i]) return false;
-  }
-  return true;
-}
 
 // Returns -1 to go on, otherwise the exit status.
 int ParseArgs(const std::vector<std::string>& argv, Args& args) {
@@ -114,27 +97,13 @@ int ParseArgs(const std::vector<std::string>& argv, Args& args) {
   if (args.files.empty()) return BadArgs("no SELECTION given");
   if (args.out.empty()) return BadArgs("the output file name is empty");
   if (args.out != "-") {
-    args.png = EndsWithNoCase(args.out, ".png");
-    if (!args.png && !EndsWithNoCase(args.out, ".svg"))
+    if (!m428_view::PictureFormatOf(args.out, args.format))
       return BadArgs("the picture's name '" + args.out + "' must end in .svg or .png");
-    if (args.png && !m428_view::CanRasterise())
-      return BadArgs("this program writes SVG only: name the picture '...svg'");
+    std::string why;
+    if (args.format == m428_view::PictureFormat::Png && !m428_view::CanRasterise(&why))
+      return BadArgs("cannot write PNG pictures: " + why + "; name the picture '...svg'");
   }
   return -1;
-}
-
-std::string Sentence(const std::string& reason) {
-  std::string s = reason.empty() ? std::string("unknown error") : reason;
-  if (s.back() != '.') s += '.';
-  return s;
-}
-
-bool WriteStdout(std::string_view bytes) {
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-         std::fflush(stdout) == 0;
 }
 
 int Run(const Args& args) {
@@ -146,43 +115,17 @@ int Run(const Args& args) {
     Err(why + " No picture was written.");
     return kExitBadInput;
   }
-  const m428_view::Scene scene = m428_view::MakeScene(files.input);
-
-  if (args.out == "-") {
-    if (!WriteStdout(m428_view::DrawSvg(scene))) {
-      Err("cannot write the picture to standard output.");
-      return kExitSaveFailed;
-    }
-    return kExitDrawn;
-  }
-  const std::u16string out = Utf8ToU16(args.out);
-  const bool existed = FileThere(out);
-  for (const std::u16string* in : {&selection, &answer}) {
-    // The picture never goes over a file it draws.
-    std::error_code ec;
-    if (existed && !in->empty() &&
-        std::filesystem::equivalent(std::filesystem::path(out), std::filesystem::path(*in), ec)) {
-      Err("the picture " + args.out + " would go over the file it draws. Nothing was written.");
-      return kExitBadInput;
+  if (args.out != "-") {
+    const std::u16string out = Utf8ToU16(args.out);
+    for (const std::u16string* in : {&selection, &answer}) {
+      if (!in->empty() && m428_view::SameFile(out, *in)) {
+        Err("the picture " + args.out + " would go over the file it draws. Nothing was written.");
+        return kExitBadInput;
+      }
     }
   }
-  SaveResult saved;
-  if (args.png) {
-    std::string png;
-    if (!m428_view::SvgToPng(m428_view::DrawSvg(scene), png, why)) {
-      Err("cannot make the PNG picture " + args.out + ": " + why + ". " +
-          (existed ? "The file keeps its previous bytes." : "No picture was written."));
-      return kExitSaveFailed;
-    }
-    saved = SaveFileAtomic(out, png);
-  } else {
-    // The SVG goes to the file piece by piece, as it is made.
-    m428_view::SvgWriter writer(scene);
-    saved = SaveFileAtomicInPieces(out, [&] { return SavePiece(writer.Next()); });
-  }
-  if (!saved) {
-    Err("cannot write " + args.out + ": " + Sentence(saved.reason) +
-        (existed ? " The file keeps its previous bytes." : " No picture was written."));
+  if (!m428_view::SavePicture(files.input, args.out, args.format, why)) {
+    Err(why);
     return kExitSaveFailed;
   }
   return kExitDrawn;

@@ -2,7 +2,8 @@
 line2solid: on every sample, every fixture and a generated corpus, both
 programs must end with the same exit status and write byte-identical
 answers; then the same on an exchange file in a folder whose name holds
-Japanese characters and blanks, and the program on a full disk."""
+Japanese characters and blanks, the program on a full disk, and the
+picture of --view against the Linux program's."""
 import shutil
 
 import pytest
@@ -177,3 +178,29 @@ def test_disk_full(wine, exe, case_dir):
     assert (case_dir / "JWC_TEMP.TXT").read_bytes() == SAMPLE.read_bytes(), "the exchange file changed"
     assert_holds(case_dir, "JWC_TEMP.TXT", what="the folder")
     print(f"a full disk: exit 3: {said}")
+
+
+def test_view(wine, exe, line2solid, case_dir):
+    """--view over the exchange file, in a folder whose name holds Japanese
+    characters: the Windows program writes the answer and the picture of the
+    Linux line2solid, byte for byte; a PNG picture is refused (the Windows
+    program writes SVG only) before anything is read or written."""
+    linux, jp = case_dir / "linux", case_dir / "図面 データ"
+    for folder in (linux, jp):
+        folder.mkdir()
+        shutil.copy(SAMPLE, folder / "JWC_TEMP.TXT")
+    run([line2solid, "--view", "絵.svg"], cwd=linux, check=True, what="the Linux line2solid")
+    done = wine.wine(exe, "--view", "絵.svg", cwd=jp)
+    assert done.returncode == 0, f"status {done.returncode}: {done.said()}"
+    assert (jp / "JWC_TEMP.TXT").read_bytes() == (linux / "JWC_TEMP.TXT").read_bytes(), \
+        "the answer differs from the Linux program's"
+    assert (jp / "絵.svg").read_bytes() == (linux / "絵.svg").read_bytes(), \
+        "the picture differs from the Linux program's"
+    assert_holds(jp, "JWC_TEMP.TXT", "絵.svg", what="the folder")
+
+    shutil.copy(SAMPLE, jp / "JWC_TEMP.TXT")
+    refused = wine.wine(exe, "--view", "絵.png", cwd=jp)
+    assert refused.returncode == 2, f"status {refused.returncode}: {refused.said()}"
+    assert "SVG only" in refused.said(), f"the message does not say why: {refused.said()}"
+    assert (jp / "JWC_TEMP.TXT").read_bytes() == SAMPLE.read_bytes(), "the exchange file changed"
+    assert_holds(jp, "JWC_TEMP.TXT", "絵.svg", what="the folder")
