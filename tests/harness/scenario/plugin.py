@@ -171,8 +171,9 @@ def work(request):
 
 @pytest.fixture
 def case_dir(work, request):
-    """A folder of the case's own in the scratch folder."""
-    folder = work / case_name(request.node)
+    """A folder of the case's own in the scratch folder (named by the case,
+    a "/" in its name as "_")."""
+    folder = work / case_name(request.node).replace("/", "_")
     folder.mkdir()
     folder.chmod(0o755)
     return folder
