@@ -15,7 +15,7 @@ import pytest
 
 from . import layout
 from .mono import Dotnet
-from .wine import Prefix
+from .wine import Prefix, Unavailable
 from .wintool import Profile, WinTool
 from .xserver import Display
 
@@ -217,7 +217,10 @@ def wine(work, request):
     base = request.getfixturevalue("display").env if getattr(request.module, "SCREEN", None) \
         else dict(os.environ)
     log = lambda line: print(f"[{Path(request.module.__file__).stem}] {line}")
-    prefix = Prefix(work, base, getattr(request.module, "WINE_DESKTOP", "640x480"), log=log)
+    try:
+        prefix = Prefix(work, base, getattr(request.module, "WINE_DESKTOP", "640x480"), log=log)
+    except Unavailable as e:
+        pytest.skip(str(e))
     try:
         prefix.check_code_page()
         yield prefix
