@@ -1,10 +1,10 @@
 """The .NET build is reproducible: bindings/dotnet/build.sh run on two copies
 of the sources, in two folders of different names, gives the same bytes.
-The build is left in the folder of --dotnet-built for the other .NET tests
-(dotnet_binding, dotnet_line2solid, guide_examples)."""
+The build is left in the folder of --dotnet-built (default
+build/tests/dotnet/built) for the other .NET tests (dotnet_binding,
+dotnet_line2solid, guide_examples)."""
 import hashlib
 import shutil
-from pathlib import Path
 
 from scenario.files import names
 from scenario.plugin import REPO
@@ -13,8 +13,8 @@ from scenario.programs import run
 MADE = ("M428.Exchange.dll", "M428.Exchange.dll.config", "LineToSolid.exe")
 
 
-def test_build_twice(mono, work, pytestconfig):
-    out = Path(pytestconfig.getoption("--dotnet-built") or work / "built")
+def test_build_twice(mono, work):
+    out = mono.built
     builds = []
     for copy in ("one", "two/other name"):
         tree = work / copy

@@ -110,8 +110,9 @@ def test_contents(sdk, work):
               *(f"samples/{s}" for s in SAMPLES)):
         assert f in others, f"the zip has no {f}"
     root = sdk.unpack(work / "contents")
-    for f, source in [*((f, f) for f in others), ("include/m428_exchange.h", "capi/m428_exchange.h"),
-                      ("lib/m428_exchange.def", "capi/m428_exchange.def")]:
+    from_tree = [*((f, f) for f in others), ("include/m428_exchange.h", "capi/m428_exchange.h"),
+                 ("lib/m428_exchange.def", "capi/m428_exchange.def")]
+    for f, source in from_tree:
         same = (root / f).read_bytes() == (REPO / source).read_bytes()
         assert same, f"{f} differs from the tree's {source}"
 

@@ -25,33 +25,36 @@ INPUTS = {"sample": ("samples/JWC_TEMP.TXT", {"mark_midpoints": 0, "move_texts":
           "missing": (None, {"mark_midpoints": 2, "move_texts": 2})}
 
 
+class Tools:
+    """Each tool in each language, started as a process."""
+
+    def __init__(self, mono, library, c_examples, work):
+        self.c_examples = c_examples
+        self.dotnet = mono.folder(work / "dotnet", library)
+        for _, cs, _ in TOOLS.values():
+            mono.compile(self.dotnet / f"{cs}.exe", REPO / "examples" / "dotnet" / f"{cs}.cs")
+        self.py_env = dict(os.environ, PYTHONPATH=str(REPO / "python"),
+                           M428_EXCHANGE_LIBRARY=str(library))
+
+    def run(self, tool, lang, *args, cwd=None, folder=None):
+        """The tool's exit status; `folder`: where its program is, when not
+        where it was built."""
+        c, cs, py = TOOLS[tool]
+        env = None
+        if lang == "c":
+            argv = [(folder or self.c_examples) / c]
+        elif lang == "cs":
+            argv = ["mono", (folder or self.dotnet) / f"{cs}.exe"]
+        else:
+            argv, env = [DEBIAN_PYTHON, (folder or REPO / "examples" / "python") / py], self.py_env
+        return run([*argv, *args], cwd=cwd, env=env).returncode
+
+
 @pytest.fixture(scope="module")
 def tools(mono, library, c_examples, work):
-    """How to start each tool in each language: a function of the tool's
-    name, the language and the arguments that gives the command line and
-    its environment."""
     if not os.access(DEBIAN_PYTHON, os.X_OK):
         pytest.skip(f"no {DEBIAN_PYTHON} (scripts/setup.sh installs it)")
-    dotnet = mono.folder(work / "dotnet", library)
-    for _, cs, _ in TOOLS.values():
-        mono.compile(dotnet / f"{cs}.exe", REPO / "examples" / "dotnet" / f"{cs}.cs")
-    py_env = dict(os.environ, PYTHONPATH=str(REPO / "python"),
-                  M428_EXCHANGE_LIBRARY=str(library))
-
-    def command(tool, lang, *args, folder=None):
-        c, cs, py = TOOLS[tool]
-        if lang == "c":
-            return [folder / c if folder else c_examples / c, *args], None
-        if lang == "cs":
-            return ["mono", (folder or dotnet) / f"{cs}.exe", *args], None
-        return [DEBIAN_PYTHON, (folder or REPO / "examples" / "python") / py, *args], py_env
-    command.dotnet = dotnet
-    return command
-
-
-def run_tool(tools, tool, lang, *args, cwd=None, folder=None):
-    argv, env = tools(tool, lang, *args, folder=folder)
-    return run(argv, cwd=cwd, env=env).returncode
+    return Tools(mono, library, c_examples, work)
 
 
 @pytest.mark.parametrize("given", [pytest.param(i, id=i) for i in INPUTS])
@@ -64,7 +67,7 @@ def test_same_answers(tool, given, tools, case_dir):
         f = case_dir / f"{lang}.txt"
         if source:
             shutil.copy(REPO / source, f)
-        status = run_tool(tools, tool, lang, f)
+        status = tools.run(tool, lang, f)
         assert status == want, f"{tool} ({lang}) on {source}: exit status {status}, expected {want}"
         if not source:
             continue
@@ -87,7 +90,7 @@ def test_beside(lang, tools, c_examples, case_dir):
     reach the library in UTF-8)."""
     reference = case_dir / "reference.txt"
     shutil.copy(SAMPLE, reference)
-    assert run_tool(tools, "mark_midpoints", "c", reference) == 0, "the C example failed"
+    assert tools.run("mark_midpoints", "c", reference) == 0, "the C example failed"
     folder = case_dir / f"ツール {lang}"
     folder.mkdir()
     shutil.copy(SAMPLE, folder / "JWC_TEMP.TXT")
@@ -98,7 +101,7 @@ def test_beside(lang, tools, c_examples, case_dir):
             shutil.copy(f, folder / f.name)
     else:
         shutil.copy(REPO / "examples" / "python" / "mark_midpoints.py", folder)
-    status = run_tool(tools, "mark_midpoints", lang, cwd=case_dir, folder=folder)
+    status = tools.run("mark_midpoints", lang, cwd=case_dir, folder=folder)
     assert status == 0, f"mark_midpoints ({lang}) without FILE: exit status {status}"
     answered = (folder / "JWC_TEMP.TXT").read_bytes() == reference.read_bytes()
     assert answered, f"mark_midpoints ({lang}) without FILE: the file beside it is not the answer"
