@@ -68,7 +68,8 @@ def test_package_tests(installed, line2solid, genexchange, pytestconfig, work):
     c_example = examples / "add_circles" if examples.name else None
     env = dict(no_hint(), M428_REPO=str(REPO), M428_LINE2SOLID=str(line2solid),
                M428_GENEXCHANGE=str(genexchange or ""),
-               M428_C_ADD_CIRCLES=str(c_example.resolve()) if c_example else "")
+               M428_C_ADD_CIRCLES=str(c_example.resolve()) if c_example else "",
+               PYTHONDONTWRITEBYTECODE="1")  # nothing left in tests/python
     done = subprocess.run([str(installed.python), "-m", "pytest", "-q", "-p", "no:cacheprovider",
                            f"--basetemp={work / 'pytest'}", str(REPO / "tests" / "python")],
                           cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
