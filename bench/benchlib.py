@@ -10,7 +10,6 @@ largest resident set, taken by /usr/bin/time in runs of its own.
 
 import contextlib
 import os
-import random
 import shlex
 import statistics
 import subprocess
@@ -246,52 +245,32 @@ def need_tools(*names) -> None:
 
 
 # --- an X server of the benchmark's own --------------------------------------------
+# The scenario harness's own (tests/harness/scenario/xserver.py, and wine.py
+# for bench/wine): one implementation of the display and the Wine prefix for
+# the tests and the benchmarks.
+sys.path.insert(0, str(ROOT / "tests" / "harness"))
+from scenario.xserver import Display  # noqa: E402
 
 
-class Xvfb:
-    """An X server on a display number drawn at random (a server that another
-    program is just ending may still hold its number's sockets), started with
-    -noreset: a server resets itself when its last client goes, and a
-    program connecting during that reset is refused; every timed run here is
-    the server's last client. DISPLAY is set in os.environ while it runs."""
-
-    def __init__(self, work: Path, screen: str):
-        self.proc = None
-        for _ in range(20):
-            number = random.randrange(100, 30100)
-            if Path(f"/tmp/.X{number}-lock").exists() or Path(f"/tmp/.X11-unix/X{number}").exists():
-                continue
-            read_end, write_end = os.pipe()
-            self.log = open(work / "xvfb.log", "wb")
-            self.proc = subprocess.Popen(
-                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", screen,
-                 "-nolisten", "tcp", "-noreset"],
-                stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
-            os.close(write_end)
-            # The server writes its number once it listens, or ends when the
-            # number was taken after all.
-            with os.fdopen(read_end) as r:
-                written = r.readline().strip()
-            if written.isdigit():
-                os.environ["DISPLAY"] = f":{written}"
-                self._wait_answer()
-                return
-            self.stop()
-        raise Failed(f"no X server could be started: {(work / 'xvfb.log').read_text()}")
-
-    def _wait_answer(self) -> None:
-        deadline = time.monotonic() + 180
-        while subprocess.run(["xdotool", "getdisplaygeometry"], stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL).returncode != 0:
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise Failed(f"the X display {os.environ['DISPLAY']} does not answer")
-            time.sleep(0.02)
-
-    def stop(self) -> None:
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait()
-        self.proc = None
+@contextlib.contextmanager
+def x_display(work: Path, screen: str):
+    """An X server of the benchmark's own (a display number drawn at random,
+    -noreset: every timed run here is the server's last client), with
+    DISPLAY set in os.environ while it runs; yields the Display."""
+    try:
+        display = Display(work, screen)
+    except AssertionError as e:
+        raise Failed(str(e)) from None
+    before = os.environ.get("DISPLAY")
+    os.environ["DISPLAY"] = display.address
+    try:
+        yield display
+    finally:
+        display.close()
+        if before is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = before
 
 
 # --- the machine ------------------------------------------------------------------

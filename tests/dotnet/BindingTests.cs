@@ -1,5 +1,5 @@
 // The .NET binding's tests, run under Mono against the Linux library
-// (tests/dotnet/run.sh builds and runs them):
+// (tests/dotnet/test_binding.py builds and runs them):
 //
 //   BindingTests.exe SAMPLES GENERATED SCRATCH
 //       every case below; SAMPLES: the samples folder, GENERATED: a drawing

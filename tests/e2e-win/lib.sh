@@ -1,14 +1,14 @@
 # Shared by the Windows scripts that have not moved into the scenario harness
-# yet (tests/e2e-win/sdk.sh, tests/capi/wine.sh, bench/wine; sourced, not
-# run): a scratch folder, an X server of its own, and one fresh Wine prefix
-# set up like a Japanese Windows system, as the harness makes it for the
-# other Windows tests (tests/harness/scenario/wine.py says why each setting
-# is there):
+# yet (tests/capi/wine.sh, tests/pascal/hello.sh; sourced, not run): a
+# scratch folder and one fresh Wine prefix set up like a Japanese Windows
+# system, as the harness makes it for the other Windows tests
+# (tests/harness/scenario/wine.py says why each setting is there):
 #   - ANSI code page 932, through a Japanese UTF-8 locale for Wine;
 #   - Tahoma linked to IPA Gothic, "MS Shell Dlg" mapped to Tahoma;
 #   - a virtual desktop (640 x 480, or `desktop` when the caller sets it);
 #   - no crash dialog and no offer to install Mono or Gecko;
 #   - one Wine server for the whole run.
+# The scripts run no window: there is no X server here.
 #
 # The caller sets `name` (used in messages) before sourcing this file; it
 # gets repo_root, e2e_dir, work, wine_env and the functions below.
@@ -19,7 +19,6 @@ e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo_root=$(cd "$e2e_dir/../.." && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/m428-e2e-win.XXXXXX")
-xvfb_pid=
 keep_work=${M428_E2E_KEEP:-}
 
 log() { echo "[$name] $*"; }
@@ -41,10 +40,6 @@ e2e_cleanup() {
     # them were started by this script.
     wineserver -k >/dev/null 2>&1 || true
   fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
   if [ -n "$keep_work" ]; then
     echo "[$name] scratch folder kept: $work"
   else
@@ -61,10 +56,6 @@ need_tools() {
       skip "$t is not installed (scripts/setup.sh installs it); the Windows programs are not tested"
   done
 }
-
-# --- an X server on a free display number ---------------------------------------
-# shellcheck source=../xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
 # --- the Japanese locale Wine takes its code page from -------------------------------
 # Wine derives the ANSI code page from the Unix locale, and needs that locale
@@ -203,94 +194,4 @@ check_dll() {  # DLL
     fail "$(basename "$dll") exports other names than capi/m428_exchange.def"
   fi
   log "$(wc -l <<<"$exported") names exported, as the .def lists"
-}
-
-# --- driving m428.exe's window ---------------------------------------------------------
-# The caller sets title (the window's caption), artifacts, case_name and
-# tool_pid; app is the tool's folder. Every wait is for something the test
-# can see (tests/waits.sh).
-
-# A case failed: says why, with the tool's output and a screenshot of the
-# screen as it was.
-case_fail() {
-  echo "FAIL ($name: $case_name): $*"
-  if [ -s "$work/$case_name.log" ]; then
-    echo "--- m428.exe output:"
-    cat "$work/$case_name.log"
-  fi
-  import -window root "$artifacts/m428-win-failed-$case_name.png" 2>/dev/null &&
-    echo "--- screen at the failure: $artifacts/m428-win-failed-$case_name.png"
-  exit 1
-}
-
-# The visible X windows whose title starts with the tool's title: the main
-# window, and the message box, which carries the same title.
-tool_windows() {
-  xdotool search --onlyvisible --name "^$title" 2>/dev/null || true
-}
-windows_at_least() {  # N
-  [ "$(tool_windows | grep -c .)" -ge "$1" ]
-}
-# The X window that holds the keyboard focus is $1.
-focused() {
-  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
-}
-
-# Starts m428.exe in its folder (through the words in the array `launch`
-# when set, such as the save hook's) and waits until its window is on the
-# screen and holds the keyboard focus: keys sent from then on reach it.
-# Sets tool_xwin to the window's X window.
-start_tool() {
-  # shellcheck disable=SC2086  # two numbers
-  xdotool mousemove ${mouse_rest:-620 460}  # off the tool's windows, which it would highlight
-  (cd "$app" && exec "${launch[@]}" env "${wine_env[@]}" wine ./m428.exe) >"$work/$case_name.log" 2>&1 &
-  tool_pid=$!
-  launch=()
-  wait_while_alive "$tool_pid" windows_at_least 1 ||
-    case_fail "no window of m428.exe (it $(gone "$tool_pid" && echo ended || echo runs))"
-  tool_xwin=$(tool_windows | head -n1)
-  wait_while_alive "$tool_pid" focused "$tool_xwin" ||
-    case_fail "the window of m428.exe never got the keyboard focus"
-}
-launch=()
-
-# Waits until m428.exe has ended; fails when it ended with a status other
-# than 0.
-wait_tool_end() {
-  local status=0
-  wait_until gone "$tool_pid" || case_fail "m428.exe did not end"
-  wait "$tool_pid" || status=$?
-  tool_pid=
-  [ "$status" -eq 0 ] || case_fail "m428.exe ended with status $status"
-}
-
-expect_same_file() {  # ACTUAL EXPECTED WHAT
-  cmp -s "$1" "$2" || {
-    echo "--- expected ($3):"
-    od -c "$2" | head -20
-    echo "--- found:"
-    od -c "$1" | head -20
-    case_fail "$3 differs"
-  }
-}
-
-# The user's profile in the prefix before a case.
-profile_mark() { : >"$work/profile.mark"; }
-
-# Runs the named cases in turn (each a function case_NAME), stopping at the
-# first failure, and ends with the count. When the script defines
-# case_end, it runs after each case.
-run_cases() {  # NAME...
-  local c t0 passed=0
-  for c in "$@"; do
-    case_name=$c
-    declare -F "case_$c" >/dev/null || fail "unknown case $c"
-    t0=$SECONDS
-    profile_mark
-    "case_$c"
-    if declare -F case_end >/dev/null; then case_end; fi
-    log "ok   $c ($((SECONDS - t0)) s)"
-    passed=$((passed + 1))
-  done
-  echo "$passed passed, 0 failed"
 }

@@ -10,7 +10,7 @@ stands right after a marker naming the example it comes from,
 
 and is that file, or a run of its lines (indented alike), as it is; both
 guides show the same examples in the same order. The examples themselves
-are built and run by tests/examples/run.sh.
+are built and run by tests/examples/test_examples.py.
 
     snippets.py REPO GUIDE...
 """

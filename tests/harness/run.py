@@ -18,6 +18,8 @@ except ImportError:
     sys.exit("run.py: pytest is missing (scripts/setup.sh installs python3-pytest)")
 
 sys.path.insert(0, str(HERE))
+# No bytecode left in the source tree (the scenario files, the harness).
+sys.dont_write_bytecode = True
 # The harness's plugins are named below; none of the installed ones is needed.
 os.environ.setdefault("PYTEST_DISABLE_PLUGIN_AUTOLOAD", "1")
 sys.exit(pytest.main([

@@ -1,4 +1,5 @@
-"""Paths the Python package's tests use, handed over by run.sh."""
+"""Paths the Python package's tests use, handed over by
+tests/release/test_installed_package.py."""
 
 import os
 from pathlib import Path

@@ -25,7 +25,7 @@ def parsed(lines):
 
 
 def test_library_is_the_installed_copy():
-    # run.sh leaves no hint: the package found the library beside itself.
+    # The harness leaves no hint: the package found the library beside itself.
     assert Path(m428.library_path()).parent == Path(m428.__file__).parent
     assert m428.library_version()[0] == m428._capi.EXCHANGE_VERSION_MAJOR
 

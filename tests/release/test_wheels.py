@@ -1,7 +1,8 @@
 """The wheels scripts/package-sdk.sh leaves in dist/, as files: what each
 holds, its RECORD, its tags, the library inside, and which library the
 package's loader takes from the unpacked wheel (the Windows one too, which
-no Windows runs here). Installing and using them: tests/python/run.sh.
+no Windows runs here). Installing and using them:
+tests/release/test_installed_package.py.
 
 M428_DIST names the folder holding the wheels and the SDK zip."""
 

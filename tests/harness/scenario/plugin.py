@@ -14,7 +14,8 @@ from pathlib import Path
 import pytest
 
 from . import layout
-from .wine import Prefix
+from .mono import Dotnet
+from .wine import Prefix, Unavailable
 from .wintool import Profile, WinTool
 from .xserver import Display
 
@@ -35,6 +36,18 @@ def pytest_addoption(parser):
     g.addoption("--zip", help="the Windows release zip, or a folder that holds it")
     g.addoption("--artifacts", help="where screenshots go (default build/artifacts)")
     g.addoption("--kills", help="how many times the kill test kills line2solid (default 200)")
+    g.addoption("--library", help="the C interface's shared library (libm428_exchange.so)")
+    g.addoption("--c-examples", help="the folder of the built C examples (examples/c)")
+    g.addoption("--dist", help="the folder of the SDK zip and the wheels (release-sdk/)")
+    g.addoption("--dotnet-built", help="where the .NET binding's build is left, and taken from")
+    g.addoption("--fake", action="append", default=[], metavar="FAULT=LIBRARY",
+                help="a stand-in library the .NET binding must refuse; may be given more "
+                     "than once")
+    g.addoption("--python", choices=("debian", "other"), default="debian",
+                help="the Python of the fresh virtual environment: Debian's, or one that is "
+                     "not (default debian)")
+    g.addoption("--wheel", help="the wheel to install into the virtual environment")
+    g.addoption("--cmake-build", help="the CMake build folder whose install is tested")
 
 
 # --- one case by its name ------------------------------------------------------------------
@@ -108,6 +121,30 @@ def build_win(pytestconfig):
 
 
 @pytest.fixture(scope="session")
+def library(pytestconfig):
+    p = _program(pytestconfig, "--library", REPO / "build" / "capi" / "libm428_exchange.so")
+    assert p.is_file(), f"no C interface library at {p}"
+    return p.resolve()
+
+
+@pytest.fixture(scope="session")
+def c_examples(pytestconfig):
+    p = _program(pytestconfig, "--c-examples", REPO / "build" / "capi")
+    assert (p / "add_circles").is_file(), f"no built C examples in {p}"
+    return p.resolve()
+
+
+@pytest.fixture(scope="session")
+def genexchange(pytestconfig):
+    """The Linux generator of exchange files (None when not given)."""
+    p = _program(pytestconfig, "--genexchange")
+    if p is not None:
+        assert os.access(p, os.X_OK), f"no genexchange at {p}"
+        return p.resolve()
+    return None
+
+
+@pytest.fixture(scope="session")
 def artifacts(pytestconfig):
     p = _program(pytestconfig, "--artifacts", REPO / "build" / "artifacts")
     p.mkdir(parents=True, exist_ok=True)
@@ -134,8 +171,9 @@ def work(request):
 
 @pytest.fixture
 def case_dir(work, request):
-    """A folder of the case's own in the scratch folder."""
-    folder = work / case_name(request.node)
+    """A folder of the case's own in the scratch folder (named by the case,
+    a "/" in its name as "_")."""
+    folder = work / case_name(request.node).replace("/", "_")
     folder.mkdir()
     folder.chmod(0o755)
     return folder
@@ -179,7 +217,10 @@ def wine(work, request):
     base = request.getfixturevalue("display").env if getattr(request.module, "SCREEN", None) \
         else dict(os.environ)
     log = lambda line: print(f"[{Path(request.module.__file__).stem}] {line}")
-    prefix = Prefix(work, base, getattr(request.module, "WINE_DESKTOP", "640x480"), log=log)
+    try:
+        prefix = Prefix(work, base, getattr(request.module, "WINE_DESKTOP", "640x480"), log=log)
+    except Unavailable as e:
+        pytest.skip(str(e))
     try:
         prefix.check_code_page()
         yield prefix
@@ -208,6 +249,15 @@ def win_tool(display, wine, case_dir, build_win, work, artifacts, request):
         wine.restart()
         return
     profile.assert_nothing_beside(tool.app, tool.others)
+
+
+# --- the .NET binding under Mono -------------------------------------------------------------
+@pytest.fixture(scope="session")
+def mono(pytestconfig):
+    """Mono, and the binding that dotnet_build left in --dotnet-built."""
+    require("mono", "mcs")
+    return Dotnet(_program(pytestconfig, "--dotnet-built", REPO / "build" / "tests" / "dotnet" /
+                           "built"))
 
 
 # --- generated exchange files -------------------------------------------------------------------

@@ -14,7 +14,10 @@
   - one Wine server for the whole run. By default it ends a few seconds
     after its last program, and a program that starts while it is ending
     loses it ("wine client error"): the outcome would depend on how long the
-    test took between two programs.
+    test took between two programs. Once it runs, nothing may wait for the
+    server to end (wineserver -w): it ends only when told to (close()).
+
+The benchmarks make their prefix here too (bench/wine), outside pytest.
 """
 import os
 import shutil
@@ -23,11 +26,14 @@ import tempfile
 import time
 from pathlib import Path
 
-import pytest
-
 from .programs import Program
 
 WINE_FONTS = Path("/usr/share/wine/fonts")
+
+
+class Unavailable(Exception):
+    """The system cannot make such a prefix: a tool is missing (the tests
+    are skipped then)."""
 
 
 def reg_multi_sz(text):
@@ -46,8 +52,8 @@ def japanese_locale(work):
         done = subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8",
                                str(folder / "ja_JP.UTF-8")], capture_output=True)
         if done.returncode not in (0, 1) or not (folder / "ja_JP.UTF-8").exists():
-            pytest.skip("no ja_JP.UTF-8 locale, and localedef cannot build one "
-                        "(Debian package: locales)")
+            raise Unavailable("no ja_JP.UTF-8 locale, and localedef cannot build one "
+                              "(Debian package: locales)")
         env["LOCPATH"] = str(folder)
     return env
 
@@ -64,15 +70,19 @@ class Prefix:
         self.server_started = False
         t0 = time.monotonic()
         log("creating a Wine prefix (wineboot)")
-        done = self.run("wineboot", "-i")
-        (self.work / "wineboot.log").write_text(done.said())
-        if done.returncode:
-            raise AssertionError(f"wineboot failed: {done.said()}")
-        self.run("wineserver", "-w")
-        self._fonts()
-        self._settings(desktop)
-        # One server for the whole run, ended by close().
-        assert self.run("wineserver", "-p").returncode == 0, "the Wine server did not start"
+        try:
+            done = self.run("wineboot", "-i")
+            (self.work / "wineboot.log").write_text(done.said())
+            if done.returncode:
+                raise AssertionError(f"wineboot failed: {done.said()}")
+            self.run("wineserver", "-w")
+            self._fonts()
+            self._settings(desktop)
+            # One server for the whole run, ended by close().
+            assert self.run("wineserver", "-p").returncode == 0, "the Wine server did not start"
+        except BaseException:
+            self.close()  # what the set-up had started
+            raise
         self.server_started = True
         log(f"prefix ready in {time.monotonic() - t0:.0f} s")
 
