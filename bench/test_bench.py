@@ -3,7 +3,7 @@ programs did, a missing yardstick must be told rather than break the report,
 and the guard of byte-identical answers must see a difference.
 
 Run by ctest (bench_scripts), which names the programs in M428_LINE2SOLID,
-M428_GENEXCHANGE and M428_READBENCH.
+M428_GENEXCHANGE, M428_READBENCH and M428_VIEW.
 """
 
 import dataclasses
@@ -167,3 +167,20 @@ def test_compare_answers_sees_one_byte_more_in_one_answer(tmp_path):
     assert done.returncode == 1
     assert done.stdout.splitlines()[0].startswith("DIFFER small-rnd-cp932-007.txt:")
     assert "answers differ on 1 of" in done.stdout
+
+
+def test_the_viewer_is_measured_beside_line2solid_and_judged(drawing, tmp_path):
+    # The viewer's rows read the end-to-end table's files by their names:
+    # the small drawing stands in for both sizes.
+    for n in bench_run.SIZES[1:]:
+        (tmp_path / f"in-{n}.txt").write_bytes(drawing.read_bytes())
+    p = bench_run.Programs(program("M428_LINE2SOLID"), program("M428_GENEXCHANGE"), tmp_path,
+                           view=program("M428_VIEW"))
+    r = bench_run.Results(5, {benchlib.default_cpu()})
+    bench_run.viewer(p, r, tmp_path)
+    assert sorted(r.view) == list(bench_run.SIZES[1:])
+    for v in r.view.values():
+        assert v["cpu"] > 0 and v["l2s_cpu"] > 0 and v["kb"] > 0 and v["svg"] > 0
+    assert not (tmp_path / "view.svg").exists(), "the picture is removed once measured"
+    table = "\n".join(bench_run.view_section(r))
+    assert "| 1000000 |" in table and "| 100000 |" in table
