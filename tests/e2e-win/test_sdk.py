@@ -24,9 +24,10 @@ SAMPLES = ("JWC_TEMP.TXT", "utf8/JWC_TEMP.TXT", "no_lines/JWC_TEMP.TXT")
 TREE_FOLDERS = ("examples/c", "bindings/dotnet", "examples/dotnet", "examples/python",
                 "bindings/pascal", "examples/pascal", "samples")
 TEST_PROGRAMS = ("bindings/pascal/hello.pas",)
-# What the viewer draws of the sample and line2solid's answer to it, from
-# a folder with a Japanese name (tests/test_view_program.cpp checks that the
-# Linux and the Windows builds draw it).
+# What the viewer draws of the sample, JWC_TEMP.TXT, and line2solid's
+# answer to it, named 回答.txt (the legend names both files);
+# tests/test_view_program.cpp checks that the Linux and the Windows builds
+# draw it.
 VIEW_GOLDEN = REPO / "tests" / "view" / "sample.svg"
 # The folders README.txt may name, as a Windows path (bin\..., samples\...).
 SDK_FOLDERS = ("bin", "include", "lib", "samples", "examples", "bindings", "python", "docs")
