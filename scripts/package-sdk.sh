@@ -15,13 +15,17 @@
 #   bin/M428.Exchange.dll         the .NET binding, built for any CPU
 #   bin/LineToSolid.exe           the .NET example, built
 #   bin/genexchange.exe           the generator of large exchange files (bench/)
+#   bin/m428-view.exe             the viewer (view/): an exchange file and an
+#                                 answer drawn as SVG
 #   include/m428_exchange.h       the C interface, its own manual
 #   lib/m428_exchange.lib         import library for Microsoft's linker
 #   lib/libm428_exchange.dll.a    import library for mingw-w64
 #   lib/m428_exchange.def         the exported names
 #   samples/                      the exchange files to try the examples on
-#   examples/c/, examples/dotnet/, examples/python/, bindings/dotnet/
-#                                 the sources
+#   examples/c/, examples/dotnet/, examples/python/, examples/pascal/,
+#   bindings/dotnet/, bindings/pascal/
+#                                 the sources (not the test programs kept
+#                                 beside them: see `not_shipped`)
 #   python/m428-<version>-py3-none-win_amd64.whl
 #   docs/guide-ja.md, docs/guide-en.md   the guides for tool authors
 #   LICENSE.txt, NOTICES.txt      the licence and what the programs link in
@@ -30,8 +34,7 @@
 # out alike, each program and library built for x86 (the DLL's functions
 # stdcall, exported under their plain names; lib/m428_exchange.def names
 # them with their arguments' bytes, as the import libraries were made), the
-# .NET binding the same one (any CPU), the win32 wheel, and besides the
-# Pascal unit and examples (bindings/pascal, examples/pascal). Two zips
+# .NET binding the same one (any CPU) and the win32 wheel. Two zips
 # rather than two folders of one: a 32-bit tool's author takes one, and the
 # two can be unpacked side by side.
 # Texts for people (README, guides, licence, notices) have CR LF; the
@@ -93,11 +96,11 @@ configure() {  # FOLDER CMAKE_ARGS...
 configure "$build/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DM428_BUILD_TESTS=ON -DM428_BUILD_BENCH=ON
 cmake --build "$build/win" -j"${M428_JOBS:-$(nproc)}" --target m428_exchange_c capi_example_add_circles \
-  genexchange
+  genexchange m428-view
 configure "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
   -DM428_BUILD_TESTS=ON -DM428_BUILD_BENCH=ON
 cmake --build "$build/win32" -j"${M428_JOBS:-$(nproc)}" --target m428_exchange_c capi_example_add_circles \
-  genexchange
+  genexchange m428-view
 configure "$build/linux" -DM428_BUILD_TESTS=OFF
 cmake --build "$build/linux" -j"${M428_JOBS:-$(nproc)}" --target m428_exchange_c
 win=$build/win/capi
@@ -106,12 +109,13 @@ so=$build/linux/capi/libm428_exchange.so.$version
 for b in win win32; do
   for f in "$build/$b/capi/m428_exchange.dll" "$build/$b/capi/libm428_exchange.dll.a" \
     "$build/$b/capi/m428_exchange.lib" "$build/$b/capi/add_circles.exe" \
-    "$build/$b/bench/genexchange.exe"; do
+    "$build/$b/bench/genexchange.exe" "$build/$b/view/m428-view.exe"; do
     [ -f "$f" ] || die "the build made no $f"
   done
   only_dlls "$build/$b/capi/m428_exchange.dll" kernel32.dll msvcrt.dll
   only_dlls "$build/$b/capi/add_circles.exe" kernel32.dll msvcrt.dll shell32.dll m428_exchange.dll
   only_dlls "$build/$b/bench/genexchange.exe" kernel32.dll msvcrt.dll
+  only_dlls "$build/$b/view/m428-view.exe" kernel32.dll msvcrt.dll
 done
 [ -f "$so" ] || die "the build made no $so"
 
@@ -133,39 +137,49 @@ winwheel=m428-$version-py3-none-win_amd64.whl
 win32wheel=m428-$version-py3-none-win32.whl
 linuxwheel=m428-$version-py3-none-linux_x86_64.whl
 
-# The files of the given folders but their build scripts, sorted: the
-# tracked ones in a git checkout.
+# The folders whose sources both zips carry as the tree has them.
+source_folders=(examples/c bindings/dotnet examples/dotnet examples/python bindings/pascal
+  examples/pascal samples)
+# Test programs that live beside those sources for the build's own tests,
+# not for tool authors: the smallest program of the Pascal build
+# (tests/pascal/hello.sh builds it for every target).
+not_shipped=(bindings/pascal/hello.pas)
+
+# The files of the given folders but their build scripts and the test
+# programs, sorted: the tracked ones in a git checkout.
 sources() {
   if git -c safe.directory='*' rev-parse --verify -q HEAD >/dev/null 2>&1; then
     git -c safe.directory='*' ls-files -- "$@"
   else
     find "$@" -type f 2>/dev/null || true
-  fi | { grep -v '\.sh$' || true; } | LC_ALL=C sort
+  fi | { grep -v '\.sh$' || true; } |
+    { grep -v -x -F -f <(printf '%s\n' "${not_shipped[@]}") || true; } | LC_ALL=C sort
 }
 
 stage=$build/stage/$name
 mkdir -p "$stage"/{bin,include,lib,python,docs}
 cp "$win/m428_exchange.dll" "$win/add_circles.exe" "$build/dotnet/M428.Exchange.dll" \
-  "$build/dotnet/LineToSolid.exe" "$build/win/bench/genexchange.exe" "$stage/bin/"
+  "$build/dotnet/LineToSolid.exe" "$build/win/bench/genexchange.exe" "$build/win/view/m428-view.exe" \
+  "$stage/bin/"
 cp capi/m428_exchange.h "$stage/include/"
 cp "$win/m428_exchange.lib" "$win/libm428_exchange.dll.a" capi/m428_exchange.def "$stage/lib/"
-mapfile -t srcs < <(sources examples/c bindings/dotnet examples/dotnet examples/python samples)
+mapfile -t srcs < <(sources "${source_folders[@]}")
 for f in "${srcs[@]}"; do
   mkdir -p "$stage/$(dirname "$f")"
   cp "$f" "$stage/$f"
 done
 cp "$build/wheels/$winwheel" "$stage/python/"
 # The README of each zip: docs/SDK-README.txt with its words for the zip's
-# programs; the lines between @WIN32@ and @END@ are the 32-bit zip's only.
+# programs.
 readme() {  # BITS OUT
   if [ "$1" = 64 ]; then
-    sed -e '/^@WIN32@$/,/^@END@$/d' -e "s/@OTHER@/32/g; s/@WHEEL@/win_amd64/g" \
+    sed -e "s/@OTHER@/32/g; s/@WHEEL@/win_amd64/g; s/@FPC_TARGET@/x86_64-win64/g" \
       -e "s/@PLATFORM@/x64/g; s/@FRAMEWORK@/Framework64/g" \
       -e "s/@CONV_JA@/呼び出し規約は 64 ビット Windows のもの/g" \
       -e "s/@CONV_EN@/the one calling convention of 64-bit Windows/g" \
       -e "s/@DEF@/the names the DLL exports/g"
   else
-    sed -e '/^@WIN32@$/d; /^@END@$/d' -e "s/@OTHER@/64/g; s/@WHEEL@/win32/g" \
+    sed -e "s/@OTHER@/64/g; s/@WHEEL@/win32/g; s/@FPC_TARGET@/i386-win32/g" \
       -e "s/@PLATFORM@/x86/g; s/@FRAMEWORK@/Framework/g" \
       -e "s/@CONV_JA@/呼び出し規約は Windows 標準の stdcall/g" \
       -e "s/@CONV_EN@/stdcall, the standard Windows convention/g" \
@@ -180,10 +194,9 @@ crlf LICENSE >"$stage/LICENSE.txt"
 crlf NOTICES.txt >"$stage/NOTICES.txt"
 
 files=(README.txt LICENSE.txt NOTICES.txt bin/m428_exchange.dll bin/add_circles.exe
-  bin/M428.Exchange.dll bin/LineToSolid.exe bin/genexchange.exe include/m428_exchange.h
-  lib/m428_exchange.lib
-  lib/libm428_exchange.dll.a lib/m428_exchange.def "${srcs[@]}" "python/$winwheel"
-  docs/guide-ja.md docs/guide-en.md)
+  bin/M428.Exchange.dll bin/LineToSolid.exe bin/genexchange.exe bin/m428-view.exe
+  include/m428_exchange.h lib/m428_exchange.lib lib/libm428_exchange.dll.a
+  lib/m428_exchange.def "${srcs[@]}" "python/$winwheel" docs/guide-ja.md docs/guide-en.md)
 write_sums "$stage" "${files[@]}"
 files+=(SHA256SUMS)
 make_zip "$build/stage" "$name" "$dist/$zipname" "${files[@]}"
@@ -194,13 +207,12 @@ zipname32=$name32.zip
 stage32=$build/stage32/$name32
 mkdir -p "$stage32"/{bin,include,lib,python,docs}
 cp "$win32/m428_exchange.dll" "$win32/add_circles.exe" "$build/dotnet32/M428.Exchange.dll" \
-  "$build/dotnet32/LineToSolid.exe" "$build/win32/bench/genexchange.exe" "$stage32/bin/"
+  "$build/dotnet32/LineToSolid.exe" "$build/win32/bench/genexchange.exe" \
+  "$build/win32/view/m428-view.exe" "$stage32/bin/"
 cp capi/m428_exchange.h "$stage32/include/"
 cp "$win32/m428_exchange.lib" "$win32/libm428_exchange.dll.a" "$stage32/lib/"
 cp capi/m428_exchange_x86.def "$stage32/lib/m428_exchange.def"
-mapfile -t srcs32 < <(sources examples/c bindings/dotnet examples/dotnet examples/python samples \
-  bindings/pascal examples/pascal)
-for f in "${srcs32[@]}"; do
+for f in "${srcs[@]}"; do
   mkdir -p "$stage32/$(dirname "$f")"
   cp "$f" "$stage32/$f"
 done
@@ -210,9 +222,9 @@ with_bom "$build/README32.txt" >"$stage32/README.txt"
 cp "$stage/docs/guide-ja.md" "$stage/docs/guide-en.md" "$stage32/docs/"
 cp "$stage/LICENSE.txt" "$stage/NOTICES.txt" "$stage32/"
 files32=(README.txt LICENSE.txt NOTICES.txt bin/m428_exchange.dll bin/add_circles.exe
-  bin/M428.Exchange.dll bin/LineToSolid.exe bin/genexchange.exe include/m428_exchange.h
-  lib/m428_exchange.lib lib/libm428_exchange.dll.a lib/m428_exchange.def "${srcs32[@]}"
-  "python/$win32wheel" docs/guide-ja.md docs/guide-en.md)
+  bin/M428.Exchange.dll bin/LineToSolid.exe bin/genexchange.exe bin/m428-view.exe
+  include/m428_exchange.h lib/m428_exchange.lib lib/libm428_exchange.dll.a
+  lib/m428_exchange.def "${srcs[@]}" "python/$win32wheel" docs/guide-ja.md docs/guide-en.md)
 write_sums "$stage32" "${files32[@]}"
 files32+=(SHA256SUMS)
 make_zip "$build/stage32" "$name32" "$dist/$zipname32" "${files32[@]}"

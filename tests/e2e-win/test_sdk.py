@@ -1,8 +1,9 @@
 """The SDK zip as a tool author gets it (--dist: the folder of
-scripts/package-sdk.sh's zip and wheels), its programs under Wine in a
+scripts/package-sdk.sh's zips and wheels), its programs under Wine in a
 fresh prefix set up like a Japanese system; the Linux builds of the same
 examples (--c-examples) and generator (--genexchange) give the answers the
-Windows ones must give."""
+Windows ones must give, and the Linux line2solid (--line2solid) the answer
+the viewers of both zips draw."""
 import hashlib
 import re
 import subprocess
@@ -12,31 +13,44 @@ from pathlib import Path
 import pytest
 
 from scenario import binaries
-from scenario.files import BOM
+from scenario.files import BOM, assert_same_bytes
+from scenario.pictures import SAMPLE, SAMPLE_CONVERTED, SAMPLE_MARKS, Picture
 from scenario.plugin import REPO, require
 from scenario.programs import run
 
 SAMPLES = ("JWC_TEMP.TXT", "utf8/JWC_TEMP.TXT", "no_lines/JWC_TEMP.TXT")
-# What the zip carries from the tree as the tree has it.
-TREE_FOLDERS = ("examples/c", "bindings/dotnet", "examples/dotnet", "examples/python", "samples")
+# What the zip carries from the tree as the tree has it, but the test
+# programs kept beside the sources.
+TREE_FOLDERS = ("examples/c", "bindings/dotnet", "examples/dotnet", "examples/python",
+                "bindings/pascal", "examples/pascal", "samples")
+TEST_PROGRAMS = ("bindings/pascal/hello.pas",)
+# What the viewer draws of the sample, JWC_TEMP.TXT, and line2solid's
+# answer to it, named 回答.txt (the legend names both files);
+# tests/test_view_program.cpp checks that the Linux and the Windows builds
+# draw it.
+VIEW_GOLDEN = REPO / "tests" / "view" / "sample.svg"
 # The folders README.txt may name, as a Windows path (bin\..., samples\...).
 SDK_FOLDERS = ("bin", "include", "lib", "samples", "examples", "bindings", "python", "docs")
 GCC = "x86_64-w64-mingw32-gcc-posix"
 
 
 class Sdk:
-    """The zip, its version and its listing."""
+    """The zip, its version and its listing: the 64-bit one, or the 32-bit
+    one (tests/release/test_sdk32.py checks what is particular to it)."""
 
     def __init__(self, path):
         self.path = path
-        m = re.fullmatch(r"m428-exchange-sdk-([0-9.]+)-win64\.zip", path.name)
-        assert m, f"the zip's name {path.name} is not m428-exchange-sdk-VERSION-win64.zip"
-        self.version = m[1]
-        self.top = f"m428-exchange-sdk-{self.version}"
-        self.wheel = f"m428-{self.version}-py3-none-win_amd64.whl"
+        m = re.fullmatch(r"m428-exchange-sdk-([0-9.]+)-win(64|32)\.zip", path.name)
+        assert m, f"the zip's name {path.name} is not m428-exchange-sdk-VERSION-win64.zip " \
+            "(or -win32.zip)"
+        self.version, self.bits = m[1], m[2]
+        self.top = f"m428-exchange-sdk-{self.version}" + ("-win32" if self.bits == "32" else "")
+        self.wheel = f"m428-{self.version}-py3-none-" + \
+            ("win_amd64" if self.bits == "64" else "win32") + ".whl"
         self.fixed = ("README.txt", "LICENSE.txt", "NOTICES.txt", "bin/m428_exchange.dll",
                       "bin/add_circles.exe", "bin/M428.Exchange.dll", "bin/LineToSolid.exe",
-                      "bin/genexchange.exe", "include/m428_exchange.h", "lib/m428_exchange.lib",
+                      "bin/genexchange.exe", "bin/m428-view.exe", "include/m428_exchange.h",
+                      "lib/m428_exchange.lib",
                       "lib/libm428_exchange.dll.a", "lib/m428_exchange.def",
                       f"python/{self.wheel}", "docs/guide-ja.md", "docs/guide-en.md",
                       "SHA256SUMS")
@@ -52,16 +66,21 @@ class Sdk:
         return dest / self.top
 
 
-@pytest.fixture(scope="module")
-def sdk(pytestconfig):
+def find_sdk(pytestconfig, bits):
     """No zip: the test that makes it was skipped or failed, and says so
     itself."""
     require("x86_64-w64-mingw32-objdump", "x86_64-w64-mingw32-nm")
     dist = Path(pytestconfig.getoption("--dist") or "")
-    found = sorted(dist.glob("m428-exchange-sdk-*-win64.zip")) if dist.name else []
+    found = sorted(dist.glob(f"m428-exchange-sdk-*-win{bits}.zip")) if dist.name else []
     if not found:
-        pytest.skip(f"no SDK zip in '{dist}' (scripts/package-sdk.sh makes it)")
+        pytest.skip(f"no SDK zip for {bits}-bit programs in '{dist}' "
+                    "(scripts/package-sdk.sh makes it)")
     return Sdk(found[0])
+
+
+@pytest.fixture(scope="module")
+def sdk(pytestconfig):
+    return find_sdk(pytestconfig, 64)
 
 
 @pytest.fixture(scope="module")
@@ -83,17 +102,19 @@ def windows(path):
 
 def test_contents(sdk, work):
     """The zip holds one folder m428-exchange-sdk-VERSION with the files the
-    SDK promises, and the sources of the examples (C, .NET, Python), of the
-    .NET binding and the samples as the tree has them; SHA256SUMS names
+    SDK promises, and the sources of the examples (C, .NET, Python, Pascal),
+    of the .NET binding and the Pascal units and the samples as the tree has
+    them, but no test program kept beside them; SHA256SUMS names
     every other file and its sums hold; the texts for people end their
     lines in CR LF, the Japanese ones start with the UTF-8 mark; the header
     and the .def are the tree's; the DLL is 64-bit, needs only Windows' DLLs
     and exports the .def's names; both import libraries name every export
     of m428_exchange.dll; the wheel inside is the one beside the zip, the
     DLL inside it the zip's own; the generator is a 64-bit program that
-    needs only Windows' DLLs; README.txt names every sample and tells how to
-    run every example (its program or its source), and every file it names
-    is in the zip or made by a command it shows."""
+    needs only Windows' DLLs, and so is the viewer; README.txt names every
+    sample and tells how to run every example (its program or its source)
+    and the viewer, and every file it names is in the zip or made by a
+    command it shows."""
     outside = [f for f in sdk.listing if not f.startswith(f"{sdk.top}/")]
     assert not outside, f"the zip holds files outside {sdk.top}/: {outside}"
     inside = [f.removeprefix(f"{sdk.top}/") for f in sdk.listing]
@@ -103,10 +124,13 @@ def test_contents(sdk, work):
     # it; every source of the examples and the binding, and every sample, is
     # there.
     others = sorted(f for f in inside if f not in sdk.fixed)
-    want = tracked(*TREE_FOLDERS)
+    for f in TEST_PROGRAMS:
+        assert f not in others, f"the zip holds {f}, a test program of the build"
+    want = [f for f in tracked(*TREE_FOLDERS) if f not in TEST_PROGRAMS]
     assert others == want, f"the sources in the zip are not those of {', '.join(TREE_FOLDERS)}: " \
         f"{binaries.difference(want, others)}"
     for f in ("examples/c/add_circles.c", "examples/python/add_circles.py",
+              "bindings/pascal/m428exchange.pas", "examples/pascal/mark_midpoints.pas",
               *(f"samples/{s}" for s in SAMPLES)):
         assert f in others, f"the zip has no {f}"
     root = sdk.unpack(work / "contents")
@@ -144,6 +168,9 @@ def test_contents(sdk, work):
     assert same, "docs/guide-ja.md is not the tree's guide"
     readme = (root / "README.txt").read_text(encoding="utf-8-sig")
     assert sdk.version in readme, f"README.txt does not name the version {sdk.version}"
+    assert "@" not in readme, "README.txt holds a placeholder of docs/SDK-README.txt (@...@)"
+    assert "Free Pascal 3.2 for x86_64-win64" in readme, \
+        "README.txt does not name the Free Pascal target of the 64-bit DLL (x86_64-win64)"
 
     # The DLL and its import libraries.
     dll = root / "bin" / "m428_exchange.dll"
@@ -156,11 +183,12 @@ def test_contents(sdk, work):
         assert b"m428_exchange.dll" in (root / f).read_bytes(), \
             f"{f} does not name m428_exchange.dll"
 
-    # The generator: a 64-bit Windows program on Windows' own DLLs.
-    gen = root / "bin" / "genexchange.exe"
-    assert binaries.pe_format(gen) == "pei-x86-64", \
-        "bin/genexchange.exe is not a 64-bit Windows program"
-    binaries.assert_needs_only(gen, ("kernel32.dll", "msvcrt.dll"), "bin/genexchange.exe")
+    # The generator and the viewer: 64-bit Windows programs on Windows' own
+    # DLLs.
+    for f in ("bin/genexchange.exe", "bin/m428-view.exe"):
+        assert binaries.pe_format(root / f) == "pei-x86-64", \
+            f"{f} is not a 64-bit Windows program"
+        binaries.assert_needs_only(root / f, ("kernel32.dll", "msvcrt.dll"), f)
 
     readme_tells(readme, sdk, inside, others)
 
@@ -174,13 +202,20 @@ def test_contents(sdk, work):
 
 def readme_tells(readme, sdk, inside, others):
     """README.txt tells how to try what the zip holds: it names every
-    sample, and every example by its program in bin\\ or by its source;
-    every file or folder of the SDK that it names is in the zip, or the
-    output of a command it shows (-o FILE, /out:FILE)."""
+    sample, and every example by its program in bin\\ or by its source; its
+    Japanese part and its English part each show the viewer drawing an
+    answer to a sample; every file or folder of the SDK that it names is in
+    the zip, or the output of a command it shows (-o FILE, /out:FILE)."""
+    japanese, _, english = readme.partition("\nWhat this is\n")
+    assert english, "README.txt has no English part (What this is)"
+    view = re.compile(r"bin\\m428-view\.exe -o \S+\.svg samples\\JWC_TEMP\.TXT \S+")
+    for part, words in (("Japanese", japanese), ("English", english)):
+        assert view.search(words), f"README.txt's {part} part does not show how to draw an " \
+            "answer with bin\\m428-view.exe (-o PICTURE.svg samples\\JWC_TEMP.TXT ANSWER)"
     for f in others:
         if f.startswith("samples/"):
             assert windows(f) in readme, f"README.txt does not name {windows(f)}"
-        elif re.match(r"examples/(c|dotnet|python)/", f):
+        elif re.match(r"examples/(c|dotnet|python|pascal)/", f):
             program = windows(f)  # a script runs from its source
             if not f.startswith("examples/python/"):
                 program = f"bin\\{Path(f).stem}.exe"
@@ -279,3 +314,44 @@ def test_generator(sdk, wine, linux_add_circles, genexchange, work):
     same = (bin_dir / "JWC_TEMP.TXT").read_bytes() == answer.read_bytes()
     assert same, "add_circles.exe's answer on the generated file differs from the Linux example's"
     print(f"  add_circles.exe on it: {done.said()}")
+
+
+def require_wine32():
+    """Skips unless Wine's 32-bit half (Debian's wine32, of the i386
+    architecture) is installed: without it Wine runs no 32-bit program."""
+    done = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "wine32:i386"],
+                          capture_output=True, text=True)
+    if "install ok installed" not in done.stdout:
+        pytest.skip("Wine's 32-bit half is not installed (wine32:i386; scripts/setup.sh "
+                    "installs it)")
+
+
+@pytest.mark.parametrize("bits", [64, 32], ids=["viewer_win64", "viewer_win32"])
+def test_viewer(pytestconfig, bits, wine, line2solid, work):
+    """Each zip's bin/m428-view.exe, unpacked into a folder whose name holds
+    Japanese characters and blanks, draws the zip's sample and the Linux
+    line2solid's answer to it (named in Japanese): well-formed SVG whose
+    panels draw the sample's entities, the entities after the answer, and
+    its lines marked as changed; byte for byte the picture the Linux viewer
+    draws of the same files."""
+    if bits == 32:
+        require_wine32()
+    zipped = find_sdk(pytestconfig, bits)
+    root = zipped.unpack(work / f"図面 確認{bits}")
+    answer = root / "回答.txt"
+    run([line2solid, "-o", answer, root / "samples" / "JWC_TEMP.TXT"], check=True,
+        what="the Linux line2solid")
+    done = wine.wine(wine.windows_path(root / "bin" / "m428-view.exe"), "-o", "絵.svg",
+                     r"samples\JWC_TEMP.TXT", "回答.txt", cwd=root)
+    assert done.returncode == 0, \
+        f"bin/m428-view.exe of the {bits}-bit zip ended with {done.returncode}: {done.said()}"
+    made = root / "絵.svg"
+    what = f"the {bits}-bit viewer's picture"
+    assert made.is_file(), f"bin/m428-view.exe of the {bits}-bit zip wrote no picture"
+    picture = Picture(made.read_bytes(), what)
+    picture.assert_draws("selection", SAMPLE, what)
+    picture.assert_draws("after", SAMPLE_CONVERTED, what)
+    assert picture.marks == SAMPLE_MARKS, \
+        f"{what} marks {picture.marks} in its difference panel; expected {SAMPLE_MARKS}"
+    assert_same_bytes(made, VIEW_GOLDEN, f"{what} (against tests/view/sample.svg)")
+    print(f"  {bits}-bit: {made.stat().st_size} bytes, the Linux viewer's picture")

@@ -4,9 +4,10 @@ the plain names of the header's functions and needs only Windows' own
 DLLs, the .def names each with its arguments' bytes (the tree's
 capi/m428_exchange_x86.def), both import libraries give a caller's stdcall
 names, the .NET binding is the 64-bit zip's (any CPU), the sources are the
-tree's (the Pascal unit and examples among them), and README.txt speaks of
-the 32-bit DLL. The DLL itself is run under Wine by win32_stdcall and the
-Pascal tools' tests.
+tree's (the Pascal unit and examples among them) but for the test programs
+kept beside them, and README.txt speaks of the 32-bit DLL and the Pascal
+compiler for it. The DLL itself is run under Wine by win32_stdcall and the
+Pascal tools' tests, the viewer by tests/e2e-win/test_sdk.py.
 
 M428_DIST names the folder holding the zips."""
 
@@ -27,6 +28,7 @@ VERSION = ".".join(re.search(rf"#define M428_EXCHANGE_VERSION_{p} (\d+)", HEADER
 TOP = f"m428-exchange-sdk-{VERSION}-win32"
 FOLDERS = ["examples/c", "bindings/dotnet", "examples/dotnet", "examples/python", "samples",
            "bindings/pascal", "examples/pascal"]
+TEST_PROGRAMS = {"bindings/pascal/hello.pas"}
 FUNCTIONS = re.findall(r"^M428_API [^;]*?M428_CALL\s+(m428_\w+)\(", HEADER, re.M)
 
 
@@ -54,7 +56,8 @@ def objdump(*args):
 
 
 @pytest.mark.parametrize("program", ["bin/m428_exchange.dll", "bin/add_circles.exe",
-                                     "bin/genexchange.exe", "bin/LineToSolid.exe"])
+                                     "bin/genexchange.exe", "bin/LineToSolid.exe",
+                                     "bin/m428-view.exe"])
 def test_every_program_is_for_x86(sdk, program):
     assert machine((sdk / program).read_bytes()) == 0x14C
 
@@ -92,9 +95,10 @@ def test_the_sources_are_the_trees(sdk):
     tracked = subprocess.run(["git", "-c", "safe.directory=*", "-C", str(REPO), "ls-files",
                               "--", *FOLDERS], check=True, capture_output=True,
                              text=True).stdout.split()
-    tracked = sorted(f for f in tracked if not f.endswith(".sh"))
+    tracked = sorted(f for f in tracked if not f.endswith(".sh") and f not in TEST_PROGRAMS)
     held = sorted(p.relative_to(sdk).as_posix() for f in FOLDERS
                   for p in (sdk / f).rglob("*") if p.is_file())
+    assert not TEST_PROGRAMS & set(held), "a test program of the build is in the zip"
     assert held == tracked
     assert "bindings/pascal/m428exchange.pas" in held
     for f in held:
@@ -108,5 +112,6 @@ def test_the_readme_speaks_of_the_32_bit_sdk(sdk):
     assert "@" not in re.sub(r"m428_open@16", "", text), "a placeholder was left"
     for words in (f"SDK {VERSION} for Windows (32-bit)", "stdcall",
                   f"python\\m428-{VERSION}-py3-none-win32.whl", "csc /platform:x86",
-                  "examples\\pascal\\mark_midpoints.pas", "32 ビットの DLL"):
+                  "examples\\pascal\\mark_midpoints.pas", "Free Pascal 3.2 for i386-win32",
+                  "32 ビットの DLL", "bin\\m428-view.exe"):
         assert words in text, words
