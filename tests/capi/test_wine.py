@@ -50,9 +50,11 @@ def capi(build_win, win_arch, work):
 @pytest.fixture(scope="module")
 def run_dir(capi, work):
     """The folder the programs run in, with the DLL, the programs, the
-    sample and its expected answer."""
+    sample and its expected answer, and the scratch folders of capi_test
+    and slips_test."""
     folder = work / "run"
     (folder / "scratch").mkdir(parents=True)
+    (folder / "slips").mkdir()
     for f in ("m428_exchange.dll", "capi_test.exe", "layout_check.exe", "slips_test.exe"):
         shutil.copy(capi / f, folder)
     shutil.copy(SAMPLE, folder / "sample.txt")
@@ -87,7 +89,6 @@ def test_dll(capi):
     pytest.param("slips_test.exe", ["slips"], "the slips of a tool author", id="slips"),
 ])
 def test_program(wine, run_dir, program, argv, what):
-    (run_dir / "slips").mkdir(exist_ok=True)
     done = wine.wine(program, *argv, cwd=run_dir)
     print(done.said())
     assert done.returncode == 0, f"{program} ended with status {done.returncode} ({what}):\n" \
