@@ -15,7 +15,7 @@ import pytest
 
 from . import layout
 from .mono import Dotnet
-from .wine import Prefix, Unavailable
+from .wine import Prefix, Unavailable, missing_32bit_half
 from .wintool import Profile, WinTool
 from .xserver import Display
 
@@ -31,6 +31,9 @@ def pytest_addoption(parser):
     g.addoption("--m428", help="the Linux window tool")
     g.addoption("--line2solid", help="the Linux line2solid (default build/cli/line2solid)")
     g.addoption("--build-win", help="the Windows build folder (default build-win)")
+    g.addoption("--win-arch", choices=("x86_64", "i686"), default="x86_64",
+                help="the architecture of the Windows programs under test: i686 needs Wine's "
+                     "32-bit half, and the case is skipped without it (default x86_64)")
     g.addoption("--genexchange", help="the generator of large exchange files")
     g.addoption("--check-answer", help="tests/faults/check_answer, built")
     g.addoption("--zip", help="the Windows release zip, or a folder that holds it")
@@ -95,6 +98,13 @@ def require(*tools):
             pytest.skip(f"{t} is not installed (scripts/setup.sh installs it)")
 
 
+def require_wine32():
+    """Skips the test when Wine cannot run 32-bit programs."""
+    reason = missing_32bit_half()
+    if reason:
+        pytest.skip(reason)
+
+
 # --- where things are ------------------------------------------------------------------------
 def _program(config, option, default=None):
     value = config.getoption(option)
@@ -118,6 +128,12 @@ def m428(pytestconfig):
 @pytest.fixture(scope="session")
 def build_win(pytestconfig):
     return _program(pytestconfig, "--build-win", REPO / "build-win").resolve()
+
+
+@pytest.fixture(scope="session")
+def win_arch(pytestconfig):
+    """The architecture of the Windows programs under test (--win-arch)."""
+    return pytestconfig.getoption("--win-arch")
 
 
 @pytest.fixture(scope="session")
@@ -212,8 +228,11 @@ def display(work, request):
 @pytest.fixture(scope="module")
 def wine(work, request):
     """One fresh Wine prefix for the run, on the module's X server when it
-    has one (the module's WINE_DESKTOP, default 640x480)."""
+    has one (the module's WINE_DESKTOP, default 640x480). With --win-arch
+    i686 it must run 32-bit programs too (require_wine32)."""
     require("wine", "wineboot", "wineserver")
+    if request.getfixturevalue("win_arch") == "i686":
+        require_wine32()
     base = request.getfixturevalue("display").env if getattr(request.module, "SCREEN", None) \
         else dict(os.environ)
     log = lambda line: print(f"[{Path(request.module.__file__).stem}] {line}")

@@ -36,6 +36,22 @@ class Unavailable(Exception):
     are skipped then)."""
 
 
+def missing_32bit_half():
+    """Why the prefix cannot run 32-bit programs, or None when it can. The
+    prefix is the same for both (a 64-bit one runs 32-bit programs too),
+    but only with Wine's 32-bit half installed: Debian's wine32, of the
+    i386 architecture."""
+    try:
+        done = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "wine32:i386"],
+                              capture_output=True, text=True)
+    except OSError:
+        done = None
+    if done is None or "install ok installed" not in done.stdout:
+        return ("Wine's 32-bit half is not installed (wine32:i386; scripts/setup.sh installs it); "
+                "the 32-bit programs are not tested")
+    return None
+
+
 def reg_multi_sz(text):
     """A REG_MULTI_SZ value of one string, as a .reg file spells it."""
     data = text.encode("utf-16-le") + b"\0\0\0\0"
