@@ -142,7 +142,7 @@ source_folders=(examples/c bindings/dotnet examples/dotnet examples/python bindi
   examples/pascal samples)
 # Test programs that live beside those sources for the build's own tests,
 # not for tool authors: the smallest program of the Pascal build
-# (tests/pascal/hello.sh builds it for every target).
+# (tests/pascal/test_hello.py builds it for every target).
 not_shipped=(bindings/pascal/hello.pas)
 
 # The files of the given folders but their build scripts and the test
