@@ -110,6 +110,9 @@ class Bytes {
   }
   void Commit(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
   void Append(std::string_view s) {
+    // Nothing to copy: a fresh run has no storage yet, and memcpy must not
+    // be given a null pointer, even for no bytes.
+    if (s.empty()) return;
     char* p = Room(s.size());
     std::memcpy(p, s.data(), s.size());
     size_ += s.size();

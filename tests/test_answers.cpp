@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,30 @@ TEST(Answers, ExactBytes) {
     const std::string got = Answer(fx.name, fx.input);
     EXPECT_EQ(Split(got), Split(fx.answer));
     EXPECT_EQ(got, fx.answer);
+  }
+}
+
+// The streamed save (S_EntAllSave) of the same replay, without "hd" first:
+// the answer starts with the replay's own records, so its first piece
+// starts empty. It must hold exactly the bytes of the buffered replay.
+TEST(Answers, StreamedSaveWritesTheBufferedBytes) {
+  const fs::path dir = fs::path(testing::TempDir()) / "m428_answers_streamed";
+  fs::create_directories(dir);
+  for (const auto& fx : Fixtures()) {
+    SCOPED_TRACE(fx.name);
+    const fs::path file = dir / (std::string(fx.name) + ".TXT");
+    {
+      std::ofstream f(file, std::ios::binary | std::ios::trunc);
+      f.write(fx.input.data(), static_cast<std::streamsize>(fx.input.size()));
+    }
+    TJGdata jg;
+    jg.OpenTempFile(file.u16string());
+    jg.S_Init();
+    ASSERT_TRUE(jg.S_EntAllSave(file.u16string(), -1, -1, -1, -1, -1, -1, -1, 0));
+    std::ifstream in(file, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, fx.answer);
+    fs::remove(file);
   }
 }
 
