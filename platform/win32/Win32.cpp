@@ -275,7 +275,8 @@ void AppendAnsi(std::u16string_view s, std::string& out, Replacements* rep, size
 char* PutAnsi(std::u16string_view s, char* out, Replacements* rep, size_t line) {
   std::string bytes;
   AppendAnsi(s, bytes, rep, line);
-  std::memcpy(out, bytes.data(), bytes.size());
+  // out may be a null cursor when there is nothing to write.
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   return out + bytes.size();
 }
 
