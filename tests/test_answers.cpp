@@ -214,8 +214,13 @@ TEST(Answers, StreamedSaveWritesTheBufferedBytes) {
     jg.OpenTempFile(file.u16string());
     jg.S_Init();
     ASSERT_TRUE(jg.S_EntAllSave(file.u16string(), -1, -1, -1, -1, -1, -1, -1, 0));
-    std::ifstream in(file, std::ios::binary);
-    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string got;
+    {
+      // Closed before the file is removed: Windows refuses to remove an
+      // open file.
+      std::ifstream in(file, std::ios::binary);
+      got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     EXPECT_EQ(got, fx.answer);
     fs::remove(file);
   }
