@@ -176,6 +176,14 @@ class Prefix:
         return Program(["wine", *argv], cwd=cwd, env=dict(self.env, **(env or {})), log=log,
                        what=what)
 
+    @staticmethod
+    def never_started(program):
+        """Wine failed to start the program at all (it ended with status 1,
+        its launcher saying that ShellExecuteEx failed): a start of Wine's
+        own that fails now and then under load, before any code of the
+        program ran; the same start made again succeeds."""
+        return program.poll() == 1 and b"ShellExecuteEx" in program.log.read_bytes()
+
     def check_code_page(self):
         """ANSI code page 932: without it every comparison with the Linux
         programs would be meaningless."""

@@ -61,10 +61,17 @@ class WinTool:
         it. The pointer rests at `rest`, off the tool's windows, which it
         would highlight."""
         self.display.move_pointer(*rest)
-        self.program = self.wine.start(["./m428.exe"], cwd=self.app, env=env, log=self.log,
-                                       what="m428.exe")
-        self.main = wait_until(lambda: (self.windows() or [None])[0], "no window of m428.exe",
-                               alive=self.program)
+        for attempt in (1, 2):
+            self.program = self.wine.start(["./m428.exe"], cwd=self.app, env=env, log=self.log,
+                                           what="m428.exe")
+            try:
+                self.main = wait_until(lambda: (self.windows() or [None])[0],
+                                       "no window of m428.exe", alive=self.program)
+                break
+            except AssertionError:
+                if attempt == 2 or not self.wine.never_started(self.program):
+                    raise
+                print("note: Wine did not start m428.exe (ShellExecuteEx failed); started again")
         wait_until(lambda: self.display.focused() == self.main,
                    "the window of m428.exe never got the keyboard focus", alive=self.program)
         return self.program
