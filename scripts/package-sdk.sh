@@ -193,10 +193,15 @@ crlf docs/guide-en.md >"$stage/docs/guide-en.md"
 crlf LICENSE >"$stage/LICENSE.txt"
 crlf NOTICES.txt >"$stage/NOTICES.txt"
 
-files=(README.txt LICENSE.txt NOTICES.txt bin/m428_exchange.dll bin/add_circles.exe
-  bin/M428.Exchange.dll bin/LineToSolid.exe bin/genexchange.exe bin/m428-view.exe
-  include/m428_exchange.h lib/m428_exchange.lib lib/libm428_exchange.dll.a
-  lib/m428_exchange.def "${srcs[@]}" "python/$winwheel" docs/guide-ja.md docs/guide-en.md)
+# The files of a zip, in the order of its checksums: the same in both zips
+# but for the wheel.
+zip_files() {  # WHEEL
+  printf '%s\n' README.txt LICENSE.txt NOTICES.txt bin/m428_exchange.dll bin/add_circles.exe \
+    bin/M428.Exchange.dll bin/LineToSolid.exe bin/genexchange.exe bin/m428-view.exe \
+    include/m428_exchange.h lib/m428_exchange.lib lib/libm428_exchange.dll.a \
+    lib/m428_exchange.def "${srcs[@]}" "python/$1" docs/guide-ja.md docs/guide-en.md
+}
+mapfile -t files < <(zip_files "$winwheel")
 write_sums "$stage" "${files[@]}"
 files+=(SHA256SUMS)
 make_zip "$build/stage" "$name" "$dist/$zipname" "${files[@]}"
@@ -221,10 +226,7 @@ readme 32 "$build/README32.txt"
 with_bom "$build/README32.txt" >"$stage32/README.txt"
 cp "$stage/docs/guide-ja.md" "$stage/docs/guide-en.md" "$stage32/docs/"
 cp "$stage/LICENSE.txt" "$stage/NOTICES.txt" "$stage32/"
-files32=(README.txt LICENSE.txt NOTICES.txt bin/m428_exchange.dll bin/add_circles.exe
-  bin/M428.Exchange.dll bin/LineToSolid.exe bin/genexchange.exe bin/m428-view.exe
-  include/m428_exchange.h lib/m428_exchange.lib lib/libm428_exchange.dll.a
-  lib/m428_exchange.def "${srcs[@]}" "python/$win32wheel" docs/guide-ja.md docs/guide-en.md)
+mapfile -t files32 < <(zip_files "$win32wheel")
 write_sums "$stage32" "${files32[@]}"
 files32+=(SHA256SUMS)
 make_zip "$build/stage32" "$name32" "$dist/$zipname32" "${files32[@]}"
