@@ -2,25 +2,86 @@
 # Sets up, builds and runs every test. This is the project's test command.
 #   1. the native build: unit tests, end-to-end tests of m428 (FLTK, under
 #      Xvfb) and line2solid, fault tests, and the Windows programs under wine
-#      (cross-built first with mingw-w64);
+#      (cross-built first with mingw-w64, 64-bit and 32-bit, beside Free
+#      Pascal's Windows units);
 #   2. the Windows unit-test programs under wine;
 #   3. the whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. short fuzzing runs of the exchange file, of the C interface and of the
 #      viewer's drawing.
+# Stages that need only folders of their own run side by side: the three
+# Windows-side builds, then the tests, the Windows unit tests, the sanitizer
+# run and the three fuzzers. Each one's output goes to a log of its own,
+# shown in full when it ends, with its time; any failure fails the command
+# once all have ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
+started=$(date +%s)
 
 stages=0
+failed=0
 step() { printf '\n=== %s ===\n' "$*"; }
+elapsed() { echo "$(($(date +%s) - $1)) s"; }
 done_stage() { stages=$((stages + 1)); }
+
+logs=$(mktemp -d "${TMPDIR:-/tmp}/m428-test.XXXXXX")
+names=()
+pids=()
+began=()
+# Whatever is still running when the command ends early goes with it.
+trap 'for p in "${pids[@]}"; do [ -n "$p" ] && kill -- "$p" 2>/dev/null; done; rm -rf "$logs"' EXIT
+
+# side NAME COMMAND...: starts a stage in the background.
+side() {
+  local n=${#names[@]} name=$1
+  shift
+  names+=("$name")
+  began+=("$(date +%s)")
+  ("$@") >"$logs/$n.log" 2>&1 &
+  pids+=("$!")
+  printf '(started: %s)\n' "$name"
+}
+
+# together: waits for every stage started by side, showing each as it ends.
+together() {
+  local left=${#pids[@]} done_pid n status
+  while [ "$left" -gt 0 ]; do
+    if wait -n -p done_pid "${pids[@]}"; then status=0; else status=$?; fi
+    for n in "${!pids[@]}"; do
+      [ "${pids[$n]}" = "$done_pid" ] || continue
+      step "${names[$n]}"
+      cat "$logs/$n.log"
+      if [ "$status" -eq 0 ]; then
+        echo "(${names[$n]}: passed after $(elapsed "${began[$n]}"))"
+        done_stage
+      else
+        echo "(${names[$n]}: FAILED with status $status after $(elapsed "${began[$n]}"))"
+        failed=$((failed + 1))
+      fi
+      unset "pids[$n]"
+    done
+    left=$((left - 1))
+  done
+  names=()
+  pids=()
+  began=()
+  if [ "$failed" -gt 0 ]; then
+    echo
+    echo "stages: $stages passed, $failed failed ($(elapsed "$started"))"
+    exit 1
+  fi
+}
 
 step "setup"
 scripts/setup.sh
+done_stage
 
 step "native build"
 build=${M428_BUILD_DIR:-$root/build}
+export M428_BUILD_WIN_DIR=${M428_BUILD_WIN_DIR:-$root/build-win}
+win32=${M428_BUILD_WIN32_DIR:-$root/build-win32}
+fpc=${M428_FPC_DIR:-$root/build-fpc}
 # Ninja, unless the folder was configured with another generator before (the
 # library command of docs/cpp.md uses CMake's default): CMake refuses to switch.
 generator=(-G Ninja)
@@ -28,44 +89,40 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja'
   generator=()
 fi
 # The tests and the benchmarks on, whatever the folder was configured with
-# before (the install command of docs/cpp.md leaves them out).
+# before (the install command of docs/cpp.md leaves them out); the tests
+# find the Windows builds and the Pascal units where the stage below makes
+# them.
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DM428_BUILD_TESTS=ON -DM428_BUILD_BENCH=ON
+  -DM428_BUILD_TESTS=ON -DM428_BUILD_BENCH=ON \
+  -DM428_BUILD_WIN_DIR="$M428_BUILD_WIN_DIR" -DM428_BUILD_WIN32_DIR="$win32" \
+  -DM428_BUILD_FPC_DIR="$fpc"
 cmake --build "$build" -j"$jobs"
+echo "(native build: $(elapsed "$started") since the start)"
 done_stage
 
-step "Windows build (mingw-w64)"
-export M428_BUILD_WIN_DIR=${M428_BUILD_WIN_DIR:-$root/build-win}
-M428_SKIP_SETUP=1 scripts/build-windows.sh all
-done_stage
+# The tests that need them would build them one after the other otherwise.
+side "Windows build, 64-bit (mingw-w64)" env M428_SKIP_SETUP=1 scripts/build-windows.sh all
+side "Windows build, 32-bit (mingw-w64)" \
+  env M428_SKIP_SETUP=1 M428_BUILD_WIN_DIR="$win32" scripts/build-windows.sh --arch i686 all
+side "Free Pascal's Windows units" \
+  env M428_SKIP_SETUP=1 M428_FPC_DIR="$fpc" scripts/build-fpc-rtl.sh all
+together
 
-step "tests"
-scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs"
-done_stage
-
-step "Windows unit tests under wine"
-tests/harness/run.py tests/e2e-win/test_units.py --build-win "$M428_BUILD_WIN_DIR"
-done_stage
-
+side "tests" scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs"
+side "Windows unit tests under wine" \
+  tests/harness/run.py tests/e2e-win/test_units.py --build-win "$M428_BUILD_WIN_DIR"
 if [ -x scripts/sanitize.sh ]; then
-  step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  scripts/sanitize.sh
-  done_stage
+  side "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
+    env M428_SKIP_SETUP=1 scripts/sanitize.sh
 fi
-
 if [ -x fuzz/run ]; then
-  step "fuzzing the exchange file (60 s)"
-  fuzz/run exchange 60
-  done_stage
-  step "fuzzing the C interface (60 s)"
-  fuzz/run capi 60
-  done_stage
-  step "fuzzing the viewer's drawing (60 s)"
-  fuzz/run view 60
-  done_stage
+  side "fuzzing the exchange file (60 s)" fuzz/run exchange 60
+  side "fuzzing the C interface (60 s)" fuzz/run capi 60
+  side "fuzzing the viewer's drawing (60 s)" fuzz/run view 60
 fi
+together
 
-# Every stage stops the script on its first failure, so reaching this line
-# means all of them passed.
+# Every stage stops the script on its failure, so reaching this line means
+# all of them passed.
 echo
-echo "stages: $stages passed, 0 failed"
+echo "stages: $stages passed, 0 failed ($(elapsed "$started"))"

@@ -28,9 +28,11 @@ each page in a fresh clone of the commit (one case per page, named by it).
             no index, none of the machine's pip settings.
             CMAKE_BUILD_PARALLEL_LEVEL (4 unless set) lets `cmake --build`
             use a few cores; the commands stay as written.
-  dist/     holds the wheels as a user has them from a release: those of
-            scripts/package-sdk.sh for the same commit, made by the release
-            test (release_sdk_reproducible) and given as --dist
+  dist/     of a page that installs a wheel from dist/ holds the wheels as a
+            user has them from a release: those of scripts/package-sdk.sh
+            for the same commit, made by the release test
+            (release_sdk_reproducible) and given as --dist; the other pages
+            do not wait for them
 """
 import os
 import re
@@ -178,7 +180,14 @@ def missing(block, commit):
 
 # --- the cases ----------------------------------------------------------------------------
 def page_ids():
-    return [p.name for p in COMMIT.pages if p.blocks]
+    # Every page is a case, also one with no block yet, so that the test of
+    # each page (readme_blocks_PAGE) finds its case.
+    return [p.name for p in COMMIT.pages]
+
+
+def needs_wheels(page):
+    """The page installs a wheel from dist/: it gets the release's there."""
+    return any(b.reason is None and re.search(r"dist/\S*\.whl", b.text) for b in page.blocks)
 
 
 @pytest.fixture(scope="module")
@@ -193,8 +202,7 @@ def commit():
     return COMMIT
 
 
-@pytest.fixture(scope="module")
-def wheels(pytestconfig):
+def release_wheels(pytestconfig):
     dist = Path(pytestconfig.getoption("--dist") or "")
     found = sorted(dist.glob("*.whl")) if dist.name else []
     assert found, f"no wheels in '{dist}' (release_sdk_reproducible makes them)"
@@ -223,7 +231,7 @@ def test_blocks_run(commit):
 
 
 def clone(commit, where, wheels):
-    """A fresh clone of the commit, with the release's wheels in dist/."""
+    """A fresh clone of the commit, with the wheels in dist/."""
     git("clone", "-q", "--no-checkout", str(REPO), str(where))
     git("checkout", "-q", "--detach", commit.id, cwd=where)
     (where / "dist").mkdir()
@@ -245,9 +253,12 @@ def reader_env(home, python):
 
 
 @pytest.mark.parametrize("name", page_ids())
-def test_page(name, commit, wheels, python, case_dir):
+def test_page(name, commit, python, case_dir, pytestconfig):
     """The page's blocks, one after the other, as written."""
     page, tree, env = commit.page(name), None, None
+    wheels = release_wheels(pytestconfig) if needs_wheels(page) else []
+    if not page.blocks:
+        print(f"{name}: no command block")
     for n, block in enumerate(page.blocks, 1):
         if block.reason is not None:
             print(f"--- {block.where}: not run: {block.reason}")

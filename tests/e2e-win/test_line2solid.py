@@ -8,7 +8,7 @@ import shutil
 
 import pytest
 
-from scenario import savehook
+from scenario import batches, savehook
 from scenario.files import BOM, assert_holds
 from scenario.plugin import REPO
 from scenario.programs import run
@@ -39,28 +39,16 @@ def corpus_files(corpus, genexchange):
 
 
 def windows_statuses(wine, corpus, files):
-    """Runs line2solid.exe on every file, in two batch files (one per core)
-    in one Wine prefix; its answers land in corpus/win. Returns
-    {file: status}."""
+    """Runs line2solid.exe on every file, in batch files side by side in
+    one Wine prefix (batches.run_batches); its answers land in corpus/win,
+    what it and cmd said in corpus/err*.txt. Returns {file: status}."""
     (corpus / "win").mkdir()
-    for part in (0, 1):
-        lines = ["@echo off"]
-        for f in files[part::2]:
-            # The status goes first on the echo line: "name 2>>file" would
-            # redirect.
-            lines += [f"line2solid.exe -o win\\{f} {f} >nul 2>>err{part}.txt",
-                      f"echo %ERRORLEVEL% {f}>>win{part}.codes"]
-        (corpus / f"run{part}.bat").write_bytes(("\r\n".join(lines) + "\r\n").encode())
-    first = wine.start(["cmd", "/c", "run0.bat"], cwd=corpus, log=corpus.parent / "win0.log")
-    wine.wine("cmd", "/c", "run1.bat", cwd=corpus)
-    first.wait_end()
-    statuses = {}
-    for part in (0, 1):
-        codes = corpus / f"win{part}.codes"
-        for line in (codes.read_bytes().decode().splitlines() if codes.exists() else []):
-            status, _, name = line.strip().partition(" ")
-            statuses[name] = int(status)
-    return statuses
+    parts = batches.PARTS
+    # The status goes first on the echo line: "name 2>>file" would redirect.
+    # Command i runs in batch i % parts, which alone writes err{i % parts}.
+    commands = [(f, f"line2solid.exe -o win\\{f} {f} >nul 2>>err{i % parts}.txt")
+                for i, f in enumerate(files)]
+    return batches.run_batches(wine, corpus, commands, parts=parts)
 
 
 def shown(data):
@@ -115,7 +103,7 @@ def test_corpus(wine, exe, line2solid, corpus, work, pytestconfig):
             (corpus / "win" / f).unlink(missing_ok=True)
             first = windows.get(f, "none")
             windows[f] = wine.wine("line2solid.exe", "-o", f"win\\{f}", f, cwd=corpus).returncode
-            said = [l for p in corpus.glob("err[01].txt")
+            said = [l for p in corpus.glob("err*.txt")
                     for l in p.read_bytes().decode("utf-8", "replace").replace("\r", "").splitlines()
                     if not l.startswith("line2solid: ")][:3]
             print(f"{f}: the program did not start in the batch (status {first}); ran it again: "

@@ -1,6 +1,6 @@
 """A release is reproducible: its packaging script (scripts/package-windows.sh
 or scripts/package-sdk.sh) run in two fresh clones of the same commit, in
-two folders of different names and depths, leaves in dist/ the same files
+two folders of different names and depths, both at once, leaves in dist/ the same files
 with the same bytes. On success those files are copied for the tests that
 try them: the Windows zip into --zip, the SDK zip and the wheels into
 --dist (each folder emptied of its files first)."""
@@ -48,17 +48,26 @@ def test_reproducible(script, option, work, pytestconfig):
     if git("-C", REPO, "status", "--porcelain", "--untracked-files=no").stdout.strip():
         print(f"note: the tree has uncommitted changes; the commit {commit} is what is packaged")
 
-    dists = []
+    # Both clones are packaged at once: much of each script is serial steps
+    # (configure, link, zip, wheel), so two side by side take little more
+    # wall time than one.
+    runs = []
     for n, folder in enumerate(FOLDERS, 1):
         d = work / Path(script).stem / folder
         d.parent.mkdir(parents=True)
         git("clone", "-q", "--no-checkout", REPO, d, check=True)
         git("-C", d, "checkout", "-q", "--detach", commit, check=True)
-        done = subprocess.run([str(d / script)], cwd=d, env=dict(os.environ, M428_SKIP_SETUP="1"),
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        said = done.stdout.decode("utf-8", "replace")
-        (work / f"{Path(script).stem}-{n}.log").write_text(said)
-        assert done.returncode == 0, f"{script} failed in {d}:\n{said[-6000:]}"
+        log = work / f"{Path(script).stem}-{n}.log"
+        with open(log, "wb") as out:
+            started = subprocess.Popen(
+                [str(d / script)], cwd=d, stdout=out, stderr=subprocess.STDOUT,
+                env=dict(os.environ, M428_SKIP_SETUP="1"))
+        runs.append((n, d, log, started))
+    dists = []
+    for n, d, log, started in runs:
+        status = started.wait()
+        said = log.read_bytes().decode("utf-8", "replace")
+        assert status == 0, f"{script} failed in {d}:\n{said[-6000:]}"
         dist = d / "dist"
         assert dist.is_dir() and names(dist), f"{script} left nothing in {dist}"
         for line in said.splitlines():

@@ -1,6 +1,6 @@
 """One program run on many exchange files, each rewritten in place as the
-CAD starts a tool: on Linux several at a time, under Wine through one batch
-file; and the inputs such comparisons share."""
+CAD starts a tool: on Linux several at a time, under Wine through a few
+batch files side by side; and the inputs such comparisons share."""
 import os
 import shutil
 import subprocess
@@ -53,33 +53,58 @@ def run_linux(program, files, env=None):
         return dict(zip(files, pool.map(one, files)))
 
 
+# Batch files run side by side under Wine: a program start costs Wine a good
+# part of a second, and a corpus is hundreds of starts.
+PARTS = max(1, min(4, os.cpu_count() or 1))
+
+
+def run_batches(wine, folder, commands, parts=PARTS, work=None):
+    """Runs commands (a list of (key, command line), ASCII, relative to
+    folder) under Wine in `parts` batch files side by side in one prefix;
+    {key: exit status} of those whose status was written. Batch part p
+    is run{p}.bat, its statuses codes{p}.txt; its Wine output goes to
+    work/batch{p}.log (work: folder's parent unless given)."""
+    work = folder.parent if work is None else work
+    slices = [commands[p::parts] for p in range(parts) if commands[p::parts]]
+    for p, part in enumerate(slices):
+        lines = ["@echo off"]
+        for i, (_, command) in enumerate(part):
+            # The status first: a digit just before ">>" would name a stream.
+            lines += [command, f"echo %ERRORLEVEL% n{i}>>codes{p}.txt"]
+        (folder / f"run{p}.bat").write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
+        (folder / f"codes{p}.txt").unlink(missing_ok=True)
+    running = [wine.start(["cmd", "/c", f"run{p}.bat"], cwd=folder, log=work / f"batch{p}.log")
+               for p in range(len(slices))]
+    for program in running:
+        program.wait_end()
+    codes = {}
+    for p, part in enumerate(slices):
+        f = folder / f"codes{p}.txt"
+        for row in (f.read_text().splitlines() if f.exists() else []):
+            code, i = row.split()
+            codes[part[int(i[1:])][0]] = int(code)
+    return codes
+
+
+def windows_name(f, folder):
+    """f relative to folder, as a Windows path."""
+    return str(f.relative_to(folder)).replace("/", "\\")
+
+
 def run_windows(wine, folder, exe, files):
     """{file: exit status}: exe (in folder) run under Wine on every file by
-    one batch file in folder, the files named relative to it so that the
-    batch file is ASCII."""
-    lines = ["@echo off"]
-    for i, f in enumerate(files):
-        rel = str(f.relative_to(folder)).replace("/", "\\")
-        # The status first: a digit just before ">>" would name a stream.
-        # ".\" first: Wine's cmd takes "move_texts.exe" for its own command
-        # move.
-        lines += [f'.\\{exe} "{rel}" >nul 2>nul', f"echo %ERRORLEVEL% n{i}>>codes.txt"]
-    (folder / "run.bat").write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
-    (folder / "codes.txt").unlink(missing_ok=True)
-    wine.wine("cmd", "/c", "run.bat", cwd=folder)
-    codes = {}
-    rows = (folder / "codes.txt").read_text().splitlines() if (folder / "codes.txt").exists() else []
-    for row in rows:
-        code, i = row.split()
-        codes[files[int(i[1:])]] = int(code)
+    batch files in folder (run_batches), the files named relative to it so
+    that the batch files are ASCII."""
+    # ".\" first: Wine's cmd takes "move_texts.exe" for its own command move.
+    commands = [(f, f'.\\{exe} "{windows_name(f, folder)}" >nul 2>nul') for f in files]
+    codes = run_batches(wine, folder, commands)
     # 9009: cmd could not start the program (Wine now and then fails a
     # process start: twice in some 2,400 here). It never ran and the file is
     # as it was: started once more, and said.
     for f, code in codes.items():
         if code == 9009:
             print(f"  note: {exe} did not start on {f.name}; started again")
-            codes[f] = wine.wine(exe, str(f.relative_to(folder)).replace("/", "\\"),
-                                 cwd=folder).returncode
+            codes[f] = wine.wine(exe, windows_name(f, folder), cwd=folder).returncode
     return codes
 
 
