@@ -58,9 +58,9 @@ def test_reproducible(script, option, work, pytestconfig):
         git("clone", "-q", "--no-checkout", REPO, d, check=True)
         git("-C", d, "checkout", "-q", "--detach", commit, check=True)
         log = work / f"{Path(script).stem}-{n}.log"
-        with open(log, "wb") as out:
+        with open(log, "wb") as sink:
             started = subprocess.Popen(
-                [str(d / script)], cwd=d, stdout=out, stderr=subprocess.STDOUT,
+                [str(d / script)], cwd=d, stdout=sink, stderr=subprocess.STDOUT,
                 env=dict(os.environ, M428_SKIP_SETUP="1"))
         runs.append((n, d, log, started))
     dists = []
