@@ -38,9 +38,21 @@ side() {
   shift
   names+=("$name")
   began+=("$(date +%s)")
-  ("$@") >"$logs/$n.log" 2>&1 &
+  # The processor time of the stage's programs goes beside its log.
+  (
+    if "$@"; then status=0; else status=$?; fi
+    times >"$logs/$n.times"
+    exit "$status"
+  ) >"$logs/$n.log" 2>&1 &
   pids+=("$!")
   printf '(started: %s)\n' "$name"
+}
+
+# cpu N: the processor seconds of stage N's programs (the last line of its
+# `times`, its children's user and system time: 1m2.500s 0m3.250s).
+cpu() {
+  tail -n 1 "$logs/$1.times" 2>/dev/null | tr 'm' ' ' | tr -d 's' |
+    awk '{ printf "%.0f", $1 * 60 + $2 + $3 * 60 + $4 }'
 }
 
 # together: waits for every stage started by side, showing each as it ends.
@@ -53,7 +65,7 @@ together() {
       step "${names[$n]}"
       cat "$logs/$n.log"
       if [ "$status" -eq 0 ]; then
-        echo "(${names[$n]}: passed after $(elapsed "${began[$n]}"))"
+        echo "(${names[$n]}: passed after $(elapsed "${began[$n]}"), $(cpu "$n") s of processor time)"
         done_stage
       else
         echo "(${names[$n]}: FAILED with status $status after $(elapsed "${began[$n]}"))"
