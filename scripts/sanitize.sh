@@ -23,7 +23,10 @@ if [ -x scripts/setup.sh ] && [ -z "${M428_SKIP_SETUP:-}" ]; then
   scripts/setup.sh
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM428_SANITIZE=ON
+# -O1, as the sanitizers are usually built: half the compile time of -O2 with
+# them, and stack traces that follow the source more closely.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM428_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
 cmake --build "$build" -j"$jobs"
 
 # halt_on_error: the first report ends the program with an error, so that no

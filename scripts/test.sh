@@ -120,19 +120,17 @@ side "Free Pascal's Windows units" \
   env M428_SKIP_SETUP=1 M428_FPC_DIR="$fpc" scripts/build-fpc-rtl.sh all
 together
 
-# The tests hold the longest chain (the packages, then the tests that try
-# them); the sanitizer build and the fuzzers take the processors they leave.
 side "tests" scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs"
 side "Windows unit tests under wine" \
   tests/harness/run.py tests/e2e-win/test_units.py --build-win "$M428_BUILD_WIN_DIR"
 if [ -x scripts/sanitize.sh ]; then
   side "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
-    env M428_SKIP_SETUP=1 nice -n 10 scripts/sanitize.sh
+    env M428_SKIP_SETUP=1 scripts/sanitize.sh
 fi
 if [ -x fuzz/run ]; then
-  side "fuzzing the exchange file (60 s)" nice -n 10 fuzz/run exchange 60
-  side "fuzzing the C interface (60 s)" nice -n 10 fuzz/run capi 60
-  side "fuzzing the viewer's drawing (60 s)" nice -n 10 fuzz/run view 60
+  side "fuzzing the exchange file (60 s)" fuzz/run exchange 60
+  side "fuzzing the C interface (60 s)" fuzz/run capi 60
+  side "fuzzing the viewer's drawing (60 s)" fuzz/run view 60
 fi
 together
 
