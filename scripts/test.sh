@@ -112,12 +112,16 @@ cmake --build "$build" -j"$jobs"
 echo "(native build: $(elapsed "$started") since the start)"
 done_stage
 
-# The tests that need them would build them one after the other otherwise.
+# The tests that need them would build them one after the other otherwise;
+# the sanitizer build fills the processors these builds leave.
 side "Windows build, 64-bit (mingw-w64)" env M428_SKIP_SETUP=1 scripts/build-windows.sh all
 side "Windows build, 32-bit (mingw-w64)" \
   env M428_SKIP_SETUP=1 M428_BUILD_WIN_DIR="$win32" scripts/build-windows.sh --arch i686 all
 side "Free Pascal's Windows units" \
   env M428_SKIP_SETUP=1 M428_FPC_DIR="$fpc" scripts/build-fpc-rtl.sh all
+if [ -x scripts/sanitize.sh ]; then
+  side "sanitizer build" env M428_SKIP_SETUP=1 scripts/sanitize.sh --build
+fi
 together
 
 side "tests" scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs"
