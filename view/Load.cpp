@@ -130,14 +130,7 @@ AnswerVerb FindVerbInBytes(std::string_view bytes) {
   return FindVerbIn(bytes);
 }
 
-TJwwReplayCounts ReplayCounts(TJGdata& jg) {
-  jg.S_Init();
-  jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-  const TJwwReplayCounts counts = jg.Replayed;
-  jg.StopJwwGaibu();
-  jg.S_Init();
-  return counts;
-}
+TJwwReplayCounts ReplayCounts(TJGdata& jg) { return jg.CountReplay(); }
 
 namespace {
 

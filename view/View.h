@@ -108,8 +108,8 @@ bool LoadBytes(std::string_view selection, const std::string& selectionName,
                const std::string_view* answer, const std::string& answerName, Files& out,
                std::string& why);
 
-// The counts of what a replay of jg writes and does not write (jg's
-// output buffer and written attributes are used and left empty).
+// The counts of what a replay of jg writes and does not write, without
+// writing it (jg's written attributes are left as S_Init leaves them).
 TJwwReplayCounts ReplayCounts(TJGdata& jg);
 
 // A program's own answer to a selection it has read and still holds as it
