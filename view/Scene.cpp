@@ -27,12 +27,6 @@ void Box::Add(double x, double y) {
   y1 = std::max(y1, y);
 }
 
-double Layout::Px(int panel, double x) const {
-  return panel * panelW + kMargin + (panelW - 2 * kMargin - drawW) / 2 + (x - box.x0) * scale;
-}
-
-double Layout::Py(double y) const { return kCaptionH + kMargin + (box.y1 - y) * scale; }
-
 // --- colours ---------------------------------------------------------------------
 
 Palette::Palette(const TJGdata* table) {

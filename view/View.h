@@ -174,8 +174,10 @@ struct Layout {
   double panelW = 0, panelH = 0;
   int panels = 1;
   double width = 0, height = 0;  // the whole picture
-  double Px(int panel, double x) const;
-  double Py(double y) const;
+  double Px(int panel, double x) const {
+    return panel * panelW + kMargin + (panelW - 2 * kMargin - drawW) / 2 + (x - box.x0) * scale;
+  }
+  double Py(double y) const { return kCaptionH + kMargin + (box.y1 - y) * scale; }
 };
 
 // The sheet factor of an entity of jg on layer group lgrp: 1 / the group's
