@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/Files.h"
 #include "tests/support/SvgTree.h"
 #include "util/MyFunc.h"
 #include "view/Trace.h"
@@ -376,6 +377,48 @@ TEST(ViewAnswer, FindVerb) {
   for (const Bytes& b : bytes) {
     SCOPED_TRACE(b.name);
     EXPECT_EQ(FindVerbInBytes(b.bytes).verb, b.verb);
+  }
+}
+
+// From an answer's file: the first record of the whole file decides, also
+// when it stands far into a large file, or after a line that starts like
+// it where a first look at the file would cut it.
+TEST(ViewAnswer, TheVerbOfALargeAnswerFile) {
+  m428_test::TempDir dir("m428-view-verb");
+  const std::string sel = (dir / "sel.txt").string();
+  m428_test::WriteBytes(sel, "0 0 1 0\r\n");
+  std::string filler, utf16("\xFF\xFE", 2);
+  size_t lines = 0;
+  for (; filler.size() < 200000; ++lines) filler += "0 0 1 0\r\n";
+  for (char c : filler + "hq\r\n") utf16 += std::string{c, '\0'};
+  // "hdx 1", with the end of its first 65,536 bytes right after its "hd".
+  std::string cut(65536 - 2, ' ');
+  cut[cut.size() - 2] = '\r';
+  cut[cut.size() - 1] = '\n';
+  struct Row {
+    const char* name;
+    std::string bytes;
+    Verb verb;
+    size_t line;
+  } const rows[] = {
+      {"first", "hd\r\n" + filler, Verb::Drop, 1},
+      {"far into the file", filler + "hq\r\n" + filler, Verb::Keep, lines + 1},
+      {"after a line cut after its hd", cut + "hdx 1\r\nhq\r\n", Verb::Keep, 3},
+      {"none", filler, Verb::None, 0},
+      {"UTF-16", utf16, Verb::Keep, lines + 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string ans = (dir / "ans.txt").string();
+    m428_test::WriteBytes(ans, r.bytes);
+    Files f;
+    std::string why;
+    const std::u16string a = Utf8ToU16(ans);
+    ASSERT_TRUE(LoadFiles(Utf8ToU16(sel), &a, f, why)) << why;
+    EXPECT_EQ(f.input.verb.verb, r.verb);
+    EXPECT_EQ(f.input.verb.line, r.line);
+    EXPECT_EQ(f.input.verb.verb, FindVerbInBytes(r.bytes).verb) << "as in the whole bytes";
+    EXPECT_FALSE(f.input.untouched);
   }
 }
 

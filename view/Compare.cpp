@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "util/MyFunc.h"
@@ -65,7 +66,7 @@ constexpr uint64_t kSegment = 100;
 // values. Entities are taken as the same when their fingerprints are; two
 // different ones sharing one are as likely as a random 128-bit collision.
 struct Print {
-  uint64_t a = 0, b = 0;
+  uint64_t a, b;
   friend bool operator==(const Print&, const Print&) = default;
 };
 
@@ -422,13 +423,13 @@ Diff Compare(const std::vector<EntRef>& before, const std::vector<EntRef>& after
   // are the same at 15 digits; for an entity whose numbers are not, its
   // whole print at 15 digits is kept beside.
   struct Prints {
-    std::vector<Print> whole, geom;
+    std::unique_ptr<Print[]> whole, geom;  // every one written before it is read
     std::vector<std::pair<uint32_t, Print>> rounded;
   };
   Signature sig;
   auto printsOf = [&](const std::vector<EntRef>& ents, Prints& p) {
-    p.whole.resize(ents.size());
-    p.geom.resize(ents.size());
+    p.whole = std::make_unique_for_overwrite<Print[]>(ents.size());
+    p.geom = std::make_unique_for_overwrite<Print[]>(ents.size());
     for (size_t i = 0; i < ents.size(); ++i) {
       Describe(ents[i], sig, true);
       p.geom[i] = sig.Geometry();
@@ -446,8 +447,10 @@ Diff Compare(const std::vector<EntRef>& before, const std::vector<EntRef>& after
   // Each entity of the after-drawing not matched yet takes the first one of
   // the selection not taken yet with the same print.
   Chains chains(before.size());
-  auto match = [&](const std::vector<Print>& bp, const std::vector<Print>& ap, Mark m) {
-    chains.Clear();
+  bool used = false;
+  auto match = [&](const Print* bp, const Print* ap, Mark m) {
+    if (used) chains.Clear();
+    used = true;
     for (size_t i = 0; i < before.size(); ++i) {
       if (i + kAhead < before.size()) chains.Prefetch(bp[i + kAhead].a);
       if (d.before[i] == Mark::Dropped) chains.Add(bp[i].a, static_cast<uint32_t>(i));
@@ -467,14 +470,14 @@ Diff Compare(const std::vector<EntRef>& before, const std::vector<EntRef>& after
   // are. Then at 15 digits, which can match only where a number changed
   // there: two entities whose numbers all stay the same have the same
   // prints both ways, and were matched already if they could be.
-  d.kept = match(b.whole, a.whole, Mark::Kept);
+  d.kept = match(b.whole.get(), a.whole.get(), Mark::Kept);
   if (!b.rounded.empty() || !a.rounded.empty()) {
     for (const auto& [i, p] : b.rounded) b.whole[i] = p;
     for (const auto& [j, p] : a.rounded) a.whole[j] = p;
-    d.kept += match(b.whole, a.whole, Mark::Kept);
+    d.kept += match(b.whole.get(), a.whole.get(), Mark::Kept);
   }
   // Then by their geometry alone.
-  d.changed = match(b.geom, a.geom, Mark::Changed);
+  d.changed = match(b.geom.get(), a.geom.get(), Mark::Changed);
   d.added = static_cast<int32_t>(after.size()) - d.kept - d.changed;
   d.dropped = static_cast<int32_t>(before.size()) - d.kept - d.changed;
   return d;

@@ -89,6 +89,38 @@ bool ReadBytes(const std::u16string& path, std::string& bytes) {
   return f.gcount() == size;
 }
 
+// The first bytes of a file, at most n; false when it cannot be read.
+bool ReadPrefix(const std::u16string& path, size_t n, std::string& bytes) {
+  std::ifstream f(std::filesystem::path(path), std::ios::binary);
+  if (!f) return false;
+  bytes.resize(n);
+  f.read(bytes.data(), static_cast<std::streamsize>(n));
+  if (f.bad()) return false;
+  bytes.resize(static_cast<size_t>(f.gcount()));
+  return true;
+}
+
+// An answer's "hd" or "hq" from its file: its first whole lines tell in
+// nearly every answer, whose verb stands on its first line; only when they
+// do not is the whole file read. In CP932 and UTF-8 a line feed is never
+// part of a character, so the lines before the last one in the prefix are
+// whole; a UTF-16 answer is read whole.
+bool VerbOfFile(const std::u16string& path, AnswerVerb& verb) {
+  constexpr size_t kPrefix = size_t(1) << 16;
+  std::string bytes;
+  if (!ReadPrefix(path, kPrefix, bytes)) return false;
+  if (bytes.size() == kPrefix && !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF")) {
+    const size_t lf = bytes.rfind('\n');
+    if (lf != std::string::npos) {
+      verb = FindVerbInBytes(std::string_view(bytes).substr(0, lf + 1));
+      if (verb.verb != Verb::None) return true;
+    }
+  }
+  if (bytes.size() == kPrefix && !ReadBytes(path, bytes)) return false;
+  verb = FindVerbInBytes(bytes);
+  return true;
+}
+
 // The file's name without its folder.
 std::string BaseName(const std::u16string& path) {
   size_t cut = 0;
@@ -213,13 +245,11 @@ bool LoadFiles(const std::u16string& selection, const std::u16string* answer, Fi
     }
     // The answer's "hd" or "hq", which the reader passes over, from its
     // bytes; and whether they are the host's own.
-    std::string bytes;
-    if (ReadBytes(*answer, bytes)) {
-      in.verb = FindVerbInBytes(bytes);
-      uintmax_t size = 0;
-      std::string own;
-      in.untouched = FileSize(selection, size) && size == bytes.size() &&
-                     ReadBytes(selection, own) && own == bytes;
+    if (VerbOfFile(*answer, in.verb)) {
+      uintmax_t size = 0, own = 0;
+      std::string a, b;
+      in.untouched = FileSize(*answer, size) && FileSize(selection, own) && size == own &&
+                     ReadBytes(*answer, a) && ReadBytes(selection, b) && a == b;
     }
     return true;
   };
