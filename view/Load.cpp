@@ -1,5 +1,6 @@
 // Reading the files to draw: the selection and the answer, both through the
 // library's reader, and the answer's "hd" or "hq".
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,9 +14,13 @@ namespace m428_view {
 void AppendHeld(const TJGdata& jg, std::vector<EntRef>& out) {
   const int32_t n = jg.HeldCount(ekRemoved);
   out.reserve(out.size() + static_cast<size_t>(n));
+  // What each kind holds, asked once: an entry names a held entity when its
+  // number is below it (HeldRange of one).
+  int32_t held[16] = {};
+  for (int32_t k = ekLine; k <= ekSolidG; ++k) held[k] = std::max(jg.HeldCount(k), 0);
   for (int32_t i = 0; i < n; ++i) {
     const TJwwEntNo& e = jg.EntNo[static_cast<size_t>(i)];
-    if (e.yn == ekRemoved || !jg.HeldRange(e.yn, e.no, 1)) continue;
+    if (e.yn < ekLine || e.yn > ekSolidG || e.no < 0 || e.no >= held[e.yn]) continue;
     out.push_back(EntRef{&jg, e.yn, e.no});
   }
 }

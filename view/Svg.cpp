@@ -227,15 +227,16 @@ std::u16string_view FontName(std::u16string_view f) {
 // Line types as dash patterns in px: our own approximations of the host's
 // line types 1 (solid) to 9; the random and double-length line types (11 to
 // 19, 31 to 39) take the pattern of the line type they vary.
-const char* Dash(int32_t ltp) {
-  static const char* const kDash[10] = {nullptr,        nullptr,       "6 3",
-                                        "2 2",          "10 3 2 3",    "14 3 3 3",
-                                        "14 3 3 3 3 3", "4 3",         "10 3 2 3 2 3",
-                                        "18 4"};
+// An empty pattern is a solid line.
+std::string_view Dash(int32_t ltp) {
+  static constexpr std::string_view kDash[10] = {{},         {},           "6 3",
+                                                 "2 2",      "10 3 2 3",   "14 3 3 3",
+                                                 "14 3 3 3 3 3", "4 3",    "10 3 2 3 2 3",
+                                                 "18 4"};
   if (ltp >= 11 && ltp <= 19) ltp -= 10;
   if (ltp >= 31 && ltp <= 39) ltp -= 30;
   if (ltp >= 1 && ltp <= 9) return kDash[ltp];
-  return ltp == 0 ? nullptr : "8 3";
+  return ltp == 0 ? std::string_view() : "8 3";
 }
 
 // Widths in px: the thinnest line for width 0, wider by half a pixel a step,
@@ -256,12 +257,12 @@ constexpr int32_t kMarkColour[4] = {
 };
 constexpr const char* kMarkClass[4] = {"kept", "dropped", "changed", "added"};
 
-const char* KindClass(int32_t kind) {
-  static const char* const k[16] = {"",       "line",     "circle",   "arc",     "text",
-                                    "point",  "mark",     "dim",      "block",   "solid2",
-                                    "solid3", "solid4",   "solid-sc", "solid-se", "solid-so",
-                                    "solid-sg"};
-  return kind >= 1 && kind <= 15 ? k[kind] : "";
+const std::string_view& KindClass(int32_t kind) {
+  static constexpr std::string_view k[16] = {"",       "line",     "circle",   "arc",
+                                             "text",   "point",    "mark",     "dim",
+                                             "block",  "solid2",   "solid3",   "solid4",
+                                             "solid-sc", "solid-se", "solid-so", "solid-sg"};
+  return k[kind >= 1 && kind <= 15 ? kind : 0];
 }
 bool Composite(int32_t kind) { return kind == ekDim || kind == ekBlock; }
 
@@ -272,7 +273,7 @@ class SvgPen {
   SvgPen(Out& out, const Scene& s, int panel, int32_t markColour)
       : out_(out), L_(s.layout), pal_(s.palette), s_(s), panel_(panel), mark_(markColour) {}
 
-  void Begin(int32_t kind) { cls_ = Composite(kind) ? nullptr : KindClass(kind); }
+  void Begin(int32_t kind) { cls_ = Composite(kind) ? nullptr : &KindClass(kind); }
 
   void Stroke(int32_t code, int32_t wid, int32_t ltp) {
     colour_ = mark_ >= 0 ? mark_ : pal_.Colour(code);
@@ -402,7 +403,7 @@ class SvgPen {
     const auto font = s_.fontIndex.find(t.fo);
     if (cls_ || font != s_.fontIndex.end()) {
       out_ += " class=\"";
-      if (cls_) out_ += cls_;
+      if (cls_) out_ += *cls_;
       if (font != s_.fontIndex.end()) {
         if (cls_) out_ += ' ';
         out_ += 'f';
@@ -447,15 +448,22 @@ class SvgPen {
  private:
   double X(double x) const { return L_.Px(panel_, x); }
   double Y(double y) const { return L_.Py(y); }
-  void Open(const char* tag) {
-    out_ += '<';
-    out_ += tag;
+  template <size_t N>
+  void Open(const char (&tag)[N]) {
+    char* p = out_.Room(N + 8);
+    *p++ = '<';
+    std::memcpy(p, tag, N - 1);
+    p += N - 1;
     if (cls_) {
-      out_ += " class=\"";
-      out_ += cls_;
+      std::memcpy(p, " class=\"", 8);
+      p += 8;
+      out_.Commit(p);
+      out_ += *cls_;
       out_ += '"';
       cls_ = nullptr;
+      return;
     }
+    out_.Commit(p);
   }
   void Pair(double x, double y) {
     Num(out_, x);
@@ -509,7 +517,7 @@ class SvgPen {
   void StrokeAttrs() {
     ColourAttr(out_, "stroke", colour_);
     if (width_ != 1) Attr(out_, "stroke-width", width_);
-    if (dash_) {
+    if (!dash_.empty()) {
       out_ += " stroke-dasharray=\"";
       out_ += dash_;
       out_ += '"';
@@ -523,10 +531,10 @@ class SvgPen {
   const Scene& s_;
   int panel_;
   int32_t mark_;
-  const char* cls_ = nullptr;
+  const std::string_view* cls_ = nullptr;  // the kind's class, for the next element
   int32_t colour_ = 0;
   double width_ = 1;
-  const char* dash_ = nullptr;
+  std::string_view dash_;
 };
 
 constexpr size_t kPiece = size_t(1) << 20;
