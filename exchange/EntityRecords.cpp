@@ -57,7 +57,7 @@ void TJGdata::BareLine(double x1, double y1, double x2, double y2) {
 
 bool TJGdata::Dropped(bool notFinite, bool degenerate, Drop other) {
   lastDrop_ = notFinite ? Drop::NotFinite : degenerate ? Drop::Degenerate : other;
-  return lastDrop_ != Drop::None;
+  return lastDrop_ != Drop::None || counting_;
 }
 
 void TJGdata::S_Line(double x1, double y1, double x2, double y2) try {
@@ -239,7 +239,10 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3,
                        double x4, double y4) try {
-  if (Dropped(!Finite({x1, y1, x2, y2, x3, y3, x4, y4}), false)) return;
+  if (!Finite({x1, y1, x2, y2, x3, y3, x4, y4})) {
+    Dropped(true, false);
+    return;
+  }
   // Coinciding corners leave three corners, or nothing.
   switch (FoldedCorner(x1, y1, x2, y2, x3, y3, x4, y4)) {
     case -1: Dropped(false, true); return;
@@ -248,6 +251,7 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
     case 4: return S_Solid3(x1, y1, x2, y2, x3, y3);
     default: break;
   }
+  if (Dropped(false, false)) return;
   Line("sl");
   for (double v : {x1, y1, x2, y2, x3, y3, x4, y4}) AddNum(v);
   StoreLine();

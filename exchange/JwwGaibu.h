@@ -518,6 +518,13 @@ class TJGdata {
   // own "pl" ... "#" block.
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
                  int32_t a7, int32_t a8);
+  // The counts (Replayed) that S_Init and S_EntAll(-1, -1, -1, -1, -1, -1,
+  // -1, 0) would give, without writing: each entity's writer only decides
+  // whether it would write its record, the output buffer is left as it is,
+  // and no Escape probe is asked. Replayed holds the counts afterwards and
+  // the written attributes are as S_Init leaves them. For a program that
+  // shows what a replay would not write back.
+  TJwwReplayCounts CountReplay();
 
   // --- Adding entities --------------------------------------------------------
   void A_LGrp(int32_t lgrp);
@@ -655,6 +662,9 @@ class TJGdata {
   enum class Drop : uint8_t { None, NotFinite, Degenerate, BadCode, BlankText };
   Drop lastDrop_ = Drop::None;
   bool Dropped(bool notFinite, bool degenerate, Drop other = Drop::None);
+  // CountReplay is walking: every writer stops at Dropped(), which then
+  // always says to drop, and lastDrop_ alone tells whether it would write.
+  bool counting_ = false;
 
   // Replay (exchange/Replay.cpp). Overrides holds the eight overrides of a
   // replay (a1 .. a8), built once from its arguments.

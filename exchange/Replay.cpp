@@ -83,7 +83,7 @@ void TJGdata::BitsThenRecord(int32_t attr, F&& rec) {
   const size_t bits = LinesOut();
   lastDrop_ = Drop::None;
   rec();
-  if (LinesOut() != bits) {
+  if (LinesOut() != bits || (counting_ && lastDrop_ == Drop::None)) {
     ++Replayed.written;
     return;
   }
@@ -405,7 +405,7 @@ bool TJGdata::ReplayStep(ReplayWalk& w) {
       return true;
     case ReplayWalk::Stage::Entities:
       if (w.i < w.n + w.lines) {
-        if (w.i % kEscStride == 0 && EscPressed()) {
+        if (w.i % kEscStride == 0 && !counting_ && EscPressed()) {
           w.stopped = true;
           sink_ = nullptr;
           StopJwwGaibu();
@@ -442,6 +442,32 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
   while (ReplayStep(walk)) {
   }
   ReplayStopped = walk.stopped;
+}
+
+TJwwReplayCounts TJGdata::CountReplay() {
+  const Overrides o{-1, -1, -1, -1, -1, -1, -1, 0};
+  S_Init();
+  // The attribute records are still written, into bytes thrown away after
+  // each step; the output buffer and its state stay as they are.
+  jww_answer::Sink scratch(MojiCode);
+  struct Counting {
+    TJGdata& jg;
+    jww_answer::Sink* sink;
+    bool lost;
+    ~Counting() {
+      jg.sink_ = sink;
+      jg.t_MemLost = lost;
+      jg.counting_ = false;
+    }
+  } restore{*this, sink_, t_MemLost};
+  sink_ = &scratch;
+  counting_ = true;
+  ReplayWalk walk{o, std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()))};
+  while (ReplayStep(walk)) scratch.piece.Clear();
+  const TJwwReplayCounts counts = Replayed;
+  S_Init();
+  Replayed = counts;
+  return counts;
 }
 
 void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,

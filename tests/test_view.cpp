@@ -5,9 +5,12 @@
 // values; and, rasterised through librsvg, ink where the entities lie.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/Files.h"
 #include "tests/support/SvgTree.h"
 #include "util/MyFunc.h"
 #include "view/Trace.h"
@@ -376,6 +380,48 @@ TEST(ViewAnswer, FindVerb) {
   }
 }
 
+// From an answer's file: the first record of the whole file decides, also
+// when it stands far into a large file, or after a line that starts like
+// it where a first look at the file would cut it.
+TEST(ViewAnswer, TheVerbOfALargeAnswerFile) {
+  m428_test::TempDir dir("m428-view-verb");
+  const std::string sel = (dir / "sel.txt").string();
+  m428_test::WriteBytes(sel, "0 0 1 0\r\n");
+  std::string filler, utf16("\xFF\xFE", 2);
+  size_t lines = 0;
+  for (; filler.size() < 200000; ++lines) filler += "0 0 1 0\r\n";
+  for (char c : filler + "hq\r\n") utf16 += std::string{c, '\0'};
+  // "hdx 1", with the end of its first 65,536 bytes right after its "hd".
+  std::string cut(65536 - 2, ' ');
+  cut[cut.size() - 2] = '\r';
+  cut[cut.size() - 1] = '\n';
+  struct Row {
+    const char* name;
+    std::string bytes;
+    Verb verb;
+    size_t line;
+  } const rows[] = {
+      {"first", "hd\r\n" + filler, Verb::Drop, 1},
+      {"far into the file", filler + "hq\r\n" + filler, Verb::Keep, lines + 1},
+      {"after a line cut after its hd", cut + "hdx 1\r\nhq\r\n", Verb::Keep, 3},
+      {"none", filler, Verb::None, 0},
+      {"UTF-16", utf16, Verb::Keep, lines + 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string ans = (dir / "ans.txt").string();
+    m428_test::WriteBytes(ans, r.bytes);
+    Files f;
+    std::string why;
+    const std::u16string a = Utf8ToU16(ans);
+    ASSERT_TRUE(LoadFiles(Utf8ToU16(sel), &a, f, why)) << why;
+    EXPECT_EQ(f.input.verb.verb, r.verb);
+    EXPECT_EQ(f.input.verb.line, r.line);
+    EXPECT_EQ(f.input.verb.verb, FindVerbInBytes(r.bytes).verb) << "as in the whole bytes";
+    EXPECT_FALSE(f.input.untouched);
+  }
+}
+
 TEST(ViewAnswer, WhatTheHostHoldsAfterIt) {
   const std::string sel = "0 0 10 0\nci 5 5 1\n";
   struct Row {
@@ -480,6 +526,77 @@ TEST(ViewDiff, TheLineToSolidAnswerOfTheSample) {
                       "Not written back by a replay: 1 block (the format has no record to write it "
                       "back), 1 arc solid whose code the host does not take"),
             legend.end());
+}
+
+// What the legend says a replay does not write back is counted without
+// writing: the very counts of a replay, for each reason it drops an
+// entity, and the output buffer untouched.
+TEST(ViewReplayCounts, TheReplaysCountsWithoutItsRecords) {
+  using R = TJwwReplayCounts;
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    std::string lines;
+    std::function<void(TJGdata&)> damage;
+    int32_t R::*reason;  // what the row's last entity counts as
+  };
+  const std::string kSquare = "sl 0 0 1 0 1 1 0 1";
+  auto Corners = [](std::array<double, 8> c) {
+    return [c](TJGdata& jg) {
+      TJwwEntSld4& e = jg.EntSld4[0];
+      std::tie(e.x1, e.y1, e.x2, e.y2, e.x3, e.y3, e.x4, e.y4) =
+          std::tie(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    };
+  };
+  const std::vector<Row> rows = {
+      {"a line", "0 0 1 1", nullptr, &R::written},
+      {"a line of no length", "5 5 5 5", nullptr, &R::degenerate},
+      {"a circle of no radius", "ci 1 1 0", nullptr, &R::degenerate},
+      {"an arc of no flatness", "ci 0 0 5 0 90 0 0", nullptr, &R::degenerate},
+      {"a text without direction", "ch 0 0 0 0 \"A", nullptr, &R::degenerate},
+      {"a text of blanks", "ch 0 0 1 0 \"   ", nullptr, &R::blankText},
+      {"a text of no finite size", "ch 0 0 1 0 \"A",
+       [=](TJGdata& jg) { jg.EntText[0].mh = kNaN; }, &R::notFinite},
+      {"a dimension of no length", "msg\n3 3 3 3\ncs 0 0 1 0 \"7", nullptr, &R::degenerate},
+      {"a point not finite", "pt 1 1", [=](TJGdata& jg) { jg.EntPnt[0].px = kNaN; },
+       &R::notFinite},
+      // The reader folds four-point solids itself; a program may hold any.
+      {"a four-point solid folded flat", kSquare, Corners({0, 0, 1, 1, 0, 0, 2, 2}),
+       &R::degenerate},
+      {"a four-point solid folded to a line", kSquare, Corners({0, 0, 0, 0, 5, 5, 5, 5}),
+       &R::degenerate},
+      {"a four-point solid folded to a triangle", kSquare, Corners({0, 0, 0, 0, 5, 0, 5, 5}),
+       &R::written},
+      {"an arc solid of a code the host does not take", "sc 0 0 5 1 0 0 1 7", nullptr,
+       &R::badCode},
+      {"a ring whose inner radius is outside it", "so 0 0 5 1 0 0 1 6", nullptr,
+       &R::degenerate},
+      {"a block", "BL 0 0 B", nullptr, &R::blocks},
+      {"an index entry of nothing held", "sl 0 0 1 0",
+       [](TJGdata& jg) { jg.SetEntNo(ekSolid2, 5); }, &R::notHeld},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Each row after a sound line, so that something is written either way.
+    TJGdata jg;
+    ASSERT_TRUE(jg.OpenTempBytes("lg1\nly2\nlc3\nz1\n0 0 9 9\n" + row.lines + "\n"));
+    if (row.damage) row.damage(jg);
+    TJGdata replayed = jg;
+    replayed.S_Init();
+    replayed.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+    const R want = replayed.Replayed;
+    EXPECT_EQ(want.*row.reason, row.reason == &R::written ? 2 : 1) << "the row's reason";
+
+    jg.SendMem(u"hd");
+    EXPECT_EQ(ReplayCounts(jg), want);
+    EXPECT_EQ(jg.Replayed, want);
+    ASSERT_EQ(jg.t_MemN, 1) << "nothing written";
+    EXPECT_EQ(jg.t_Mem[0], u"hd");
+    // The written attributes as S_Init leaves them: a replay then writes
+    // every record again, as after S_Init.
+    jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+    EXPECT_EQ(jg.t_MemN, replayed.t_MemN + 1);
+  }
 }
 
 // Numbers are compared as an answer carries them: at 15 significant digits.

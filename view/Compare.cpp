@@ -8,8 +8,12 @@
 // every entity of the after-drawing takes a selection entity with the same
 // whole signature (kept), then those left take one with the same geometry
 // (changed).
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "util/MyFunc.h"
 
@@ -62,7 +66,7 @@ constexpr uint64_t kSegment = 100;
 // values. Entities are taken as the same when their fingerprints are; two
 // different ones sharing one are as likely as a random 128-bit collision.
 struct Print {
-  uint64_t a = 0, b = 0;
+  uint64_t a, b;
   friend bool operator==(const Print&, const Print&) = default;
 };
 
@@ -76,19 +80,22 @@ inline uint64_t Mix(uint64_t z) {
 // print is taken where the geometry ends, the whole print at the end.
 class Signature {
  public:
-  // exact: numbers as they are, not at 15 digits (a first, quicker pass).
-  void Clear(bool exact = false) {
+  // rounded: numbers at 15 digits; otherwise as they are (-0 as 0).
+  void Clear(bool rounded) {
     h_ = Print{0x243F6A8885A308D3ull, 0x13198A2E03707344ull};
     geom_ = h_;
-    exact_ = exact;
+    rounded_ = rounded;
+    unchanged_ = true;
   }
   void Int(int64_t x) {
     const uint64_t v = static_cast<uint64_t>(x);
-    h_.a = Mix(h_.a ^ v);
-    h_.b = Mix(h_.b + v * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull);
+    // One multiplication a value in each half, mixed fully when read.
+    h_.a = std::rotl((h_.a ^ v) * 0x9E3779B97F4A7C15ull, 29);
+    h_.b = std::rotl((h_.b + v) * 0xBF58476D1CE4E5B9ull, 31);
   }
-  void Num(double x) {
-    const double c = exact_ ? (x == 0 ? 0.0 : x) : Canonical(x);
+  void Num(double x) { Compared(Value(x)); }
+  // A number as Value() gave it.
+  void Compared(double c) {
     uint64_t bits;
     std::memcpy(&bits, &c, sizeof bits);
     Int(static_cast<int64_t>(bits));
@@ -108,14 +115,25 @@ class Signature {
     if (k) Int(static_cast<int64_t>(w));
   }
   void EndGeometry() { geom_ = h_; }
-  // x as it is compared.
-  double Value(double x) const { return exact_ ? x : Canonical(x); }
-  Print Whole() const { return h_; }
-  Print Geometry() const { return geom_; }
+  // x as it is compared; notes whether rounding changed it.
+  double Value(double x) {
+    const double v = x == 0 ? 0.0 : x;
+    if (!rounded_) return v;
+    const double c = Canonical(x);
+    if (std::memcmp(&c, &v, sizeof c) != 0) unchanged_ = false;
+    return c;
+  }
+  Print Whole() const { return Final(h_); }
+  Print Geometry() const { return Final(geom_); }
+  // No number changed at 15 digits: the prints are those of the numbers as
+  // they are.
+  bool Unchanged() const { return unchanged_; }
 
  private:
+  static Print Final(const Print& h) { return Print{Mix(h.a), Mix(h.b ^ 0x94D049BB133111EBull)}; }
   Print h_, geom_;
-  bool exact_ = false;
+  bool rounded_ = false;
+  bool unchanged_ = true;
 };
 
 void Segment(Signature& s, double x1, double y1, double x2, double y2) {
@@ -123,10 +141,10 @@ void Segment(Signature& s, double x1, double y1, double x2, double y2) {
   const double a[2] = {s.Value(x1), s.Value(y1)}, b[2] = {s.Value(x2), s.Value(y2)};
   const bool swap = b[0] < a[0] || (b[0] == a[0] && b[1] < a[1]);
   s.Int(kSegment);
-  s.Num(swap ? b[0] : a[0]);
-  s.Num(swap ? b[1] : a[1]);
-  s.Num(swap ? a[0] : b[0]);
-  s.Num(swap ? a[1] : b[1]);
+  s.Compared(swap ? b[0] : a[0]);
+  s.Compared(swap ? b[1] : a[1]);
+  s.Compared(swap ? a[0] : b[0]);
+  s.Compared(swap ? a[1] : b[1]);
 }
 
 // The attributes every kind carries: layer group and layer.
@@ -163,8 +181,8 @@ void TextSettings(Signature& s, const TJwwEntText& t) {
 // four-point solids and the "sc", "so" and "sg" solids no width either (their
 // records take none). Indicated-point numbers and curve runs are not part of
 // what the host holds: neither is compared.
-void Describe(const EntRef& r, Signature& s, bool exact) {
-  s.Clear(exact);
+void Describe(const EntRef& r, Signature& s, bool rounded) {
+  s.Clear(rounded);
   const TJGdata& jg = *r.src;
   const size_t no = static_cast<size_t>(r.no);
   auto lineLike = [&](const TJwwEntAttr& a) {
@@ -323,17 +341,24 @@ void Describe(const EntRef& r, Signature& s, bool exact) {
 }
 
 constexpr uint32_t kNone = UINT32_MAX;
+// How far ahead the slots of the prints to come are fetched.
+constexpr size_t kAhead = 16;
 
 // Entries of the selection by hash, each hash's entries in selection order;
 // Take unlinks the first entry that passes a test.
 class Chains {
  public:
-  // n entries numbered below size.
-  Chains(size_t size, size_t n) : next_(size, kNone) {
+  // Up to n entries, numbered below n.
+  explicit Chains(size_t n) : next_(n, kNone) {
     size_t cap = 16;
     while (cap < 2 * n + 1) cap *= 2;
     slots_.assign(cap, Slot{});
     mask_ = cap - 1;
+  }
+  // Empty again, for the next matching.
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    std::fill(next_.begin(), next_.end(), kNone);
   }
   void Add(uint64_t h, uint32_t i) {
     Slot* s = Find(h, true);
@@ -393,51 +418,66 @@ Diff Compare(const std::vector<EntRef>& before, const std::vector<EntRef>& after
   Diff d;
   d.before.assign(before.size(), Mark::Dropped);
   d.after.assign(after.size(), Mark::Added);
+  // Every entity's prints, in one walk: the whole one of its numbers as they
+  // are, and its geometry's at 15 digits. Numbers as an answer carries them
+  // are the same at 15 digits; for an entity whose numbers are not, its
+  // whole print at 15 digits is kept beside.
+  struct Prints {
+    std::unique_ptr<Print[]> whole, geom;  // every one written before it is read
+    std::vector<std::pair<uint32_t, Print>> rounded;
+  };
   Signature sig;
-  // The prints of the entities not matched yet: whole (exactly, or at 15
-  // digits) and, at 15 digits, of the geometry.
-  auto prints = [&](const std::vector<EntRef>& ents, const std::vector<Mark>& marks, Mark left,
-                    bool exact, std::vector<Print>& whole, std::vector<Print>* geom) {
-    whole.assign(ents.size(), Print{});
-    if (geom) geom->assign(ents.size(), Print{});
+  auto printsOf = [&](const std::vector<EntRef>& ents, Prints& p) {
+    p.whole = std::make_unique_for_overwrite<Print[]>(ents.size());
+    p.geom = std::make_unique_for_overwrite<Print[]>(ents.size());
     for (size_t i = 0; i < ents.size(); ++i) {
-      if (marks[i] != left) continue;
-      Describe(ents[i], sig, exact);
-      whole[i] = sig.Whole();
-      if (geom) (*geom)[i] = sig.Geometry();
+      Describe(ents[i], sig, true);
+      p.geom[i] = sig.Geometry();
+      p.whole[i] = sig.Whole();
+      if (sig.Unchanged()) continue;
+      p.rounded.emplace_back(static_cast<uint32_t>(i), sig.Whole());
+      Describe(ents[i], sig, false);
+      p.whole[i] = sig.Whole();
     }
   };
+  Prints b, a;
+  printsOf(before, b);
+  printsOf(after, a);
+
   // Each entity of the after-drawing not matched yet takes the first one of
   // the selection not taken yet with the same print.
-  auto match = [&](const std::vector<Print>& b, const std::vector<Print>& a, Mark m) {
-    const size_t left = before.size() - static_cast<size_t>(d.kept + d.changed);
-    Chains chains(before.size(), left);
+  Chains chains(before.size());
+  bool used = false;
+  auto match = [&](const Print* bp, const Print* ap, Mark m) {
+    if (used) chains.Clear();
+    used = true;
     for (size_t i = 0; i < before.size(); ++i) {
-      if (i + 8 < before.size()) chains.Prefetch(b[i + 8].a);
-      if (d.before[i] == Mark::Dropped) chains.Add(b[i].a, static_cast<uint32_t>(i));
+      if (i + kAhead < before.size()) chains.Prefetch(bp[i + kAhead].a);
+      if (d.before[i] == Mark::Dropped) chains.Add(bp[i].a, static_cast<uint32_t>(i));
     }
     int32_t n = 0;
     for (size_t j = 0; j < after.size(); ++j) {
-      if (j + 8 < after.size()) chains.Prefetch(a[j + 8].a);
+      if (j + kAhead < after.size()) chains.Prefetch(ap[j + kAhead].a);
       if (d.after[j] != Mark::Added) continue;
-      const uint32_t i = chains.Take(a[j].a, [&](uint32_t k) { return b[k].b == a[j].b; });
+      const uint32_t i = chains.Take(ap[j].a, [&](uint32_t k) { return bp[k].b == ap[j].b; });
       if (i == kNone) continue;
       d.before[i] = d.after[j] = m;
       ++n;
     }
     return n;
   };
-  std::vector<Print> bw, aw, bg, ag;
-  // Most kept entities have the very same numbers: matched first, without
-  // rounding them.
-  prints(before, d.before, Mark::Dropped, true, bw, nullptr);
-  prints(after, d.after, Mark::Added, true, aw, nullptr);
-  d.kept = match(bw, aw, Mark::Kept);
-  // Then the rest at 15 digits, whole, and by their geometry alone.
-  prints(before, d.before, Mark::Dropped, false, bw, &bg);
-  prints(after, d.after, Mark::Added, false, aw, &ag);
-  d.kept += match(bw, aw, Mark::Kept);
-  d.changed = match(bg, ag, Mark::Changed);
+  // Most kept entities have the very same numbers: matched first, as they
+  // are. Then at 15 digits, which can match only where a number changed
+  // there: two entities whose numbers all stay the same have the same
+  // prints both ways, and were matched already if they could be.
+  d.kept = match(b.whole.get(), a.whole.get(), Mark::Kept);
+  if (!b.rounded.empty() || !a.rounded.empty()) {
+    for (const auto& [i, p] : b.rounded) b.whole[i] = p;
+    for (const auto& [j, p] : a.rounded) a.whole[j] = p;
+    d.kept += match(b.whole.get(), a.whole.get(), Mark::Kept);
+  }
+  // Then by their geometry alone.
+  d.changed = match(b.geom.get(), a.geom.get(), Mark::Changed);
   d.added = static_cast<int32_t>(after.size()) - d.kept - d.changed;
   d.dropped = static_cast<int32_t>(before.size()) - d.kept - d.changed;
   return d;

@@ -1,5 +1,6 @@
 // Reading the files to draw: the selection and the answer, both through the
 // library's reader, and the answer's "hd" or "hq".
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,9 +14,13 @@ namespace m428_view {
 void AppendHeld(const TJGdata& jg, std::vector<EntRef>& out) {
   const int32_t n = jg.HeldCount(ekRemoved);
   out.reserve(out.size() + static_cast<size_t>(n));
+  // What each kind holds, asked once: an entry names a held entity when its
+  // number is below it (HeldRange of one).
+  int32_t held[16] = {};
+  for (int32_t k = ekLine; k <= ekSolidG; ++k) held[k] = std::max(jg.HeldCount(k), 0);
   for (int32_t i = 0; i < n; ++i) {
     const TJwwEntNo& e = jg.EntNo[static_cast<size_t>(i)];
-    if (e.yn == ekRemoved || !jg.HeldRange(e.yn, e.no, 1)) continue;
+    if (e.yn < ekLine || e.yn > ekSolidG || e.no < 0 || e.no >= held[e.yn]) continue;
     out.push_back(EntRef{&jg, e.yn, e.no});
   }
 }
@@ -89,6 +94,38 @@ bool ReadBytes(const std::u16string& path, std::string& bytes) {
   return f.gcount() == size;
 }
 
+// The first bytes of a file, at most n; false when it cannot be read.
+bool ReadPrefix(const std::u16string& path, size_t n, std::string& bytes) {
+  std::ifstream f(std::filesystem::path(path), std::ios::binary);
+  if (!f) return false;
+  bytes.resize(n);
+  f.read(bytes.data(), static_cast<std::streamsize>(n));
+  if (f.bad()) return false;
+  bytes.resize(static_cast<size_t>(f.gcount()));
+  return true;
+}
+
+// An answer's "hd" or "hq" from its file: its first whole lines tell in
+// nearly every answer, whose verb stands on its first line; only when they
+// do not is the whole file read. In CP932 and UTF-8 a line feed is never
+// part of a character, so the lines before the last one in the prefix are
+// whole; a UTF-16 answer is read whole.
+bool VerbOfFile(const std::u16string& path, AnswerVerb& verb) {
+  constexpr size_t kPrefix = size_t(1) << 16;
+  std::string bytes;
+  if (!ReadPrefix(path, kPrefix, bytes)) return false;
+  if (bytes.size() == kPrefix && !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF")) {
+    const size_t lf = bytes.rfind('\n');
+    if (lf != std::string::npos) {
+      verb = FindVerbInBytes(std::string_view(bytes).substr(0, lf + 1));
+      if (verb.verb != Verb::None) return true;
+    }
+  }
+  if (bytes.size() == kPrefix && !ReadBytes(path, bytes)) return false;
+  verb = FindVerbInBytes(bytes);
+  return true;
+}
+
 // The file's name without its folder.
 std::string BaseName(const std::u16string& path) {
   size_t cut = 0;
@@ -130,14 +167,7 @@ AnswerVerb FindVerbInBytes(std::string_view bytes) {
   return FindVerbIn(bytes);
 }
 
-TJwwReplayCounts ReplayCounts(TJGdata& jg) {
-  jg.S_Init();
-  jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-  const TJwwReplayCounts counts = jg.Replayed;
-  jg.StopJwwGaibu();
-  jg.S_Init();
-  return counts;
-}
+TJwwReplayCounts ReplayCounts(TJGdata& jg) { return jg.CountReplay(); }
 
 namespace {
 
@@ -220,13 +250,11 @@ bool LoadFiles(const std::u16string& selection, const std::u16string* answer, Fi
     }
     // The answer's "hd" or "hq", which the reader passes over, from its
     // bytes; and whether they are the host's own.
-    std::string bytes;
-    if (ReadBytes(*answer, bytes)) {
-      in.verb = FindVerbInBytes(bytes);
-      uintmax_t size = 0;
-      std::string own;
-      in.untouched = FileSize(selection, size) && size == bytes.size() &&
-                     ReadBytes(selection, own) && own == bytes;
+    if (VerbOfFile(*answer, in.verb)) {
+      uintmax_t size = 0, own = 0;
+      std::string a, b;
+      in.untouched = FileSize(*answer, size) && FileSize(selection, own) && size == own &&
+                     ReadBytes(*answer, a) && ReadBytes(selection, b) && a == b;
     }
     return true;
   };

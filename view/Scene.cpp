@@ -8,12 +8,6 @@
 
 namespace m428_view {
 
-double SheetFactor(const TJGdata& jg, int32_t lgrp) {
-  if (jg.Zusun || lgrp < 0 || lgrp > 15) return 1.0;
-  const double s = jg.LGrpScale[static_cast<size_t>(lgrp)];
-  return s > 0 && std::isfinite(s) ? 1.0 / s : 1.0;
-}
-
 void Box::Add(double x, double y) {
   if (empty) {
     x0 = x1 = x;
@@ -26,12 +20,6 @@ void Box::Add(double x, double y) {
   y0 = std::min(y0, y);
   y1 = std::max(y1, y);
 }
-
-double Layout::Px(int panel, double x) const {
-  return panel * panelW + kMargin + (panelW - 2 * kMargin - drawW) / 2 + (x - box.x0) * scale;
-}
-
-double Layout::Py(double y) const { return kCaptionH + kMargin + (box.y1 - y) * scale; }
 
 // --- colours ---------------------------------------------------------------------
 
@@ -47,18 +35,6 @@ Palette::Palette(const TJGdata* table) {
     table_ = table;
     fromFile = true;
   }
-}
-
-int32_t Palette::Colour(int32_t code) const {
-  // A table that stops early leaves the codes after it to the fixed table:
-  // a value of 0 past its last non-zero value cannot be told from a code the
-  // file never carried.
-  int32_t c = table_ && code >= 1 && code <= last_ ? table_->RGB[static_cast<size_t>(code)]
-                                                   : TJGdata::GetColorDisp(code);
-  c &= 0xFFFFFF;
-  const int32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  if (r >= 0xF0 && g >= 0xF0 && b >= 0xF0) c = 0;  // white on white paper prints black
-  return c;
 }
 
 // --- the box -------------------------------------------------------------------------

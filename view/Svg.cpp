@@ -19,12 +19,22 @@ namespace {
 
 // Appends to a string kept at least as long as what is written (its own
 // length is the writer's, len), so that appending is a compare and a copy.
+// Room(n) gives the place for n bytes more, Commit(end) keeps what was
+// written there: the hot fields are written through it, without a check a
+// byte.
 class Out {
  public:
   Out(std::string& s, size_t& len) : s_(s), len_(len) {}
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
   size_t size() const { return len_; }
+  [[gnu::always_inline]] char* Room(size_t n) {
+    if (len_ + n > s_.size()) Grow(n);
+    return s_.data() + len_;
+  }
+  [[gnu::always_inline]] void Commit(const char* end) {
+    len_ = static_cast<size_t>(end - s_.data());
+  }
   [[gnu::always_inline]] Out& operator+=(char c) {
     if (len_ + 1 > s_.size()) Grow(1);
     s_[len_++] = c;
@@ -47,41 +57,104 @@ class Out {
   size_t& len_;
 };
 
-void Num(Out& out, double v) {
+// The most bytes PutNum writes: a sign, ten digits, a point and two.
+constexpr size_t kNumChars = 14;
+
+// The decimal digits of n (below 10^10), at p; the end.
+[[gnu::always_inline]] inline char* PutDigits(char* p, uint64_t n) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  int len = 1;
+  for (uint64_t t = n; t >= 10; t /= 10) ++len;
+  char* e = p + len;
+  char* b = e;
+  while (n >= 100) {
+    const uint64_t r = n % 100;
+    n /= 100;
+    b -= 2;
+    std::memcpy(b, kPairs + 2 * r, 2);
+  }
+  if (n >= 10) {
+    std::memcpy(b - 2, kPairs + 2 * n, 2);
+  } else {
+    b[-1] = static_cast<char>('0' + n);
+  }
+  return e;
+}
+
+// v with two decimals at most, as few as it needs; the end.
+inline char* PutNum(char* p, double v) {
   if (!std::isfinite(v)) v = 0;
   v = std::clamp(v, -1e9, 1e9);
-  long long n = std::llround(v * 100);
+  // v * 100 to the nearest integer, halves away from zero: its fraction is
+  // exact below 2^52.
+  const double m = v * 100;
+  long long n = static_cast<long long>(m);
+  const double f = m - static_cast<double>(n);
+  if (f >= 0.5) {
+    ++n;
+  } else if (f <= -0.5) {
+    --n;
+  }
   if (n < 0) {
-    out += '-';
+    *p++ = '-';
     n = -n;
   }
-  char buf[24];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, n / 100).ptr);
-  const int frac = static_cast<int>(n % 100);
+  const uint64_t u = static_cast<uint64_t>(n);
+  p = PutDigits(p, u / 100);
+  const int frac = static_cast<int>(u % 100);
   if (frac) {
-    out += '.';
-    out += static_cast<char>('0' + frac / 10);
-    if (frac % 10) out += static_cast<char>('0' + frac % 10);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + frac / 10);
+    if (frac % 10) *p++ = static_cast<char>('0' + frac % 10);
   }
+  return p;
 }
 
-void Attr(Out& out, const char* name, double v) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  Num(out, v);
-  out += '"';
+void Num(Out& out, double v) { out.Commit(PutNum(out.Room(kNumChars), v)); }
+
+// name="v" after a blank.
+template <size_t N>
+[[gnu::always_inline]] inline void Attr(Out& out, const char (&name)[N], double v) {
+  char* p = out.Room(N + 3 + kNumChars);
+  *p++ = ' ';
+  std::memcpy(p, name, N - 1);
+  p += N - 1;
+  *p++ = '=';
+  *p++ = '"';
+  p = PutNum(p, v);
+  *p++ = '"';
+  out.Commit(p);
 }
 
-void Hex(Out& out, int32_t rgb) {
+// #rrggbb of a packed colour, red in the low byte; the end.
+[[gnu::always_inline]] inline char* PutHex(char* p, int32_t rgb) {
   static const char d[] = "0123456789abcdef";
   const uint32_t c = static_cast<uint32_t>(rgb);
-  const uint32_t bytes[3] = {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};  // red in the low byte
-  out += '#';
-  for (uint32_t b : bytes) {
-    out += d[b >> 4];
-    out += d[b & 15];
+  *p++ = '#';
+  for (const uint32_t b : {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF}) {
+    *p++ = d[b >> 4];
+    *p++ = d[b & 15];
   }
+  return p;
+}
+
+void Hex(Out& out, int32_t rgb) { out.Commit(PutHex(out.Room(7), rgb)); }
+
+// name="#rrggbb" after a blank.
+template <size_t N>
+[[gnu::always_inline]] inline void ColourAttr(Out& out, const char (&name)[N], int32_t rgb) {
+  char* p = out.Room(N + 3 + 7);
+  *p++ = ' ';
+  std::memcpy(p, name, N - 1);
+  p += N - 1;
+  *p++ = '=';
+  *p++ = '"';
+  p = PutHex(p, rgb);
+  *p++ = '"';
+  out.Commit(p);
 }
 
 // Text for an element or an attribute value: UTF-8, the markup characters
@@ -154,15 +227,16 @@ std::u16string_view FontName(std::u16string_view f) {
 // Line types as dash patterns in px: our own approximations of the host's
 // line types 1 (solid) to 9; the random and double-length line types (11 to
 // 19, 31 to 39) take the pattern of the line type they vary.
-const char* Dash(int32_t ltp) {
-  static const char* const kDash[10] = {nullptr,        nullptr,       "6 3",
-                                        "2 2",          "10 3 2 3",    "14 3 3 3",
-                                        "14 3 3 3 3 3", "4 3",         "10 3 2 3 2 3",
-                                        "18 4"};
+// An empty pattern is a solid line.
+std::string_view Dash(int32_t ltp) {
+  static constexpr std::string_view kDash[10] = {{},         {},           "6 3",
+                                                 "2 2",      "10 3 2 3",   "14 3 3 3",
+                                                 "14 3 3 3 3 3", "4 3",    "10 3 2 3 2 3",
+                                                 "18 4"};
   if (ltp >= 11 && ltp <= 19) ltp -= 10;
   if (ltp >= 31 && ltp <= 39) ltp -= 30;
   if (ltp >= 1 && ltp <= 9) return kDash[ltp];
-  return ltp == 0 ? nullptr : "8 3";
+  return ltp == 0 ? std::string_view() : "8 3";
 }
 
 // Widths in px: the thinnest line for width 0, wider by half a pixel a step,
@@ -183,12 +257,12 @@ constexpr int32_t kMarkColour[4] = {
 };
 constexpr const char* kMarkClass[4] = {"kept", "dropped", "changed", "added"};
 
-const char* KindClass(int32_t kind) {
-  static const char* const k[16] = {"",       "line",     "circle",   "arc",     "text",
-                                    "point",  "mark",     "dim",      "block",   "solid2",
-                                    "solid3", "solid4",   "solid-sc", "solid-se", "solid-so",
-                                    "solid-sg"};
-  return kind >= 1 && kind <= 15 ? k[kind] : "";
+const std::string_view& KindClass(int32_t kind) {
+  static constexpr std::string_view k[16] = {"",       "line",     "circle",   "arc",
+                                             "text",   "point",    "mark",     "dim",
+                                             "block",  "solid2",   "solid3",   "solid4",
+                                             "solid-sc", "solid-se", "solid-so", "solid-sg"};
+  return k[kind >= 1 && kind <= 15 ? kind : 0];
 }
 bool Composite(int32_t kind) { return kind == ekDim || kind == ekBlock; }
 
@@ -199,7 +273,7 @@ class SvgPen {
   SvgPen(Out& out, const Scene& s, int panel, int32_t markColour)
       : out_(out), L_(s.layout), pal_(s.palette), s_(s), panel_(panel), mark_(markColour) {}
 
-  void Begin(int32_t kind) { cls_ = Composite(kind) ? nullptr : KindClass(kind); }
+  void Begin(int32_t kind) { cls_ = Composite(kind) ? nullptr : &KindClass(kind); }
 
   void Stroke(int32_t code, int32_t wid, int32_t ltp) {
     colour_ = mark_ >= 0 ? mark_ : pal_.Colour(code);
@@ -225,9 +299,7 @@ class SvgPen {
     Attr(out_, "y1", Y(y1));
     Attr(out_, "x2", X(x2));
     Attr(out_, "y2", Y(y2));
-    out_ += " stroke=\"";
-    Hex(out_, colour_);
-    out_ += '"';
+    ColourAttr(out_, "stroke", colour_);
     Attr(out_, "stroke-width", WidthPx(wid) + 1.5);
     out_ += "/>";
   }
@@ -331,7 +403,7 @@ class SvgPen {
     const auto font = s_.fontIndex.find(t.fo);
     if (cls_ || font != s_.fontIndex.end()) {
       out_ += " class=\"";
-      if (cls_) out_ += cls_;
+      if (cls_) out_ += *cls_;
       if (font != s_.fontIndex.end()) {
         if (cls_) out_ += ' ';
         out_ += 'f';
@@ -376,15 +448,22 @@ class SvgPen {
  private:
   double X(double x) const { return L_.Px(panel_, x); }
   double Y(double y) const { return L_.Py(y); }
-  void Open(const char* tag) {
-    out_ += '<';
-    out_ += tag;
+  template <size_t N>
+  void Open(const char (&tag)[N]) {
+    char* p = out_.Room(N + 8);
+    *p++ = '<';
+    std::memcpy(p, tag, N - 1);
+    p += N - 1;
     if (cls_) {
-      out_ += " class=\"";
-      out_ += cls_;
+      std::memcpy(p, " class=\"", 8);
+      p += 8;
+      out_.Commit(p);
+      out_ += *cls_;
       out_ += '"';
       cls_ = nullptr;
+      return;
     }
+    out_.Commit(p);
   }
   void Pair(double x, double y) {
     Num(out_, x);
@@ -436,21 +515,15 @@ class SvgPen {
     if (rot != 0) Rotate(rot, px, py);
   }
   void StrokeAttrs() {
-    out_ += " stroke=\"";
-    Hex(out_, colour_);
-    out_ += '"';
+    ColourAttr(out_, "stroke", colour_);
     if (width_ != 1) Attr(out_, "stroke-width", width_);
-    if (dash_) {
+    if (!dash_.empty()) {
       out_ += " stroke-dasharray=\"";
       out_ += dash_;
       out_ += '"';
     }
   }
-  void FillAttrs() {
-    out_ += " fill=\"";
-    Hex(out_, colour_);
-    out_ += '"';
-  }
+  void FillAttrs() { ColourAttr(out_, "fill", colour_); }
 
   Out& out_;
   const Layout& L_;
@@ -458,13 +531,15 @@ class SvgPen {
   const Scene& s_;
   int panel_;
   int32_t mark_;
-  const char* cls_ = nullptr;
+  const std::string_view* cls_ = nullptr;  // the kind's class, for the next element
   int32_t colour_ = 0;
   double width_ = 1;
-  const char* dash_ = nullptr;
+  std::string_view dash_;
 };
 
 constexpr size_t kPiece = size_t(1) << 20;
+// How many entities ahead the writer fetches what it will draw.
+constexpr size_t kAhead = 16;
 
 }  // namespace
 
@@ -542,9 +617,16 @@ std::string_view SvgWriter::Next() {
       if (step == 1) {
         const std::vector<uint32_t>& order = s_.order[p];
         const size_t nb = s_.before.size();
+        auto ref = [&](uint32_t k) -> const EntRef& {
+          return p == 0 ? s_.before[k] : p == 1 ? s_.after[k] : k < nb ? s_.before[k] : s_.after[k - nb];
+        };
         while (pos_ < order.size() && out.size() < kPiece) {
+          // Layer by layer, the entities lie all over their arrays: their
+          // references and then the entities are fetched ahead.
+          if (pos_ + 2 * kAhead < order.size()) __builtin_prefetch(&ref(order[pos_ + 2 * kAhead]));
+          if (pos_ + kAhead < order.size()) __builtin_prefetch(&AttrOf(ref(order[pos_ + kAhead])));
           const uint32_t k = order[pos_++];
-          const EntRef& r = p == 0 ? s_.before[k] : p == 1 ? s_.after[k] : k < nb ? s_.before[k] : s_.after[k - nb];
+          const EntRef& r = ref(k);
           int group;
           int32_t mark = -1;
           if (p < 2) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,8 +109,8 @@ bool LoadBytes(std::string_view selection, const std::string& selectionName,
                const std::string_view* answer, const std::string& answerName, Files& out,
                std::string& why);
 
-// The counts of what a replay of jg writes and does not write (jg's
-// output buffer and written attributes are used and left empty).
+// The counts of what a replay of jg writes and does not write, without
+// writing it (jg's written attributes are left as S_Init leaves them).
 TJwwReplayCounts ReplayCounts(TJGdata& jg);
 
 // A program's own answer to a selection it has read and still holds as it
@@ -174,13 +175,19 @@ struct Layout {
   double panelW = 0, panelH = 0;
   int panels = 1;
   double width = 0, height = 0;  // the whole picture
-  double Px(int panel, double x) const;
-  double Py(double y) const;
+  double Px(int panel, double x) const {
+    return panel * panelW + kMargin + (panelW - 2 * kMargin - drawW) / 2 + (x - box.x0) * scale;
+  }
+  double Py(double y) const { return kCaptionH + kMargin + (box.y1 - y) * scale; }
 };
 
 // The sheet factor of an entity of jg on layer group lgrp: 1 / the group's
 // scale, 1 when jg read "bz" (or the scale is not a positive number).
-double SheetFactor(const TJGdata& jg, int32_t lgrp);
+inline double SheetFactor(const TJGdata& jg, int32_t lgrp) {
+  if (jg.Zusun || lgrp < 0 || lgrp > 15) return 1.0;
+  const double s = jg.LGrpScale[static_cast<size_t>(lgrp)];
+  return s > 0 && std::isfinite(s) ? 1.0 / s : 1.0;
+}
 
 // The display colour (packed RGB, red in the low byte) of each host colour
 // code: the selection's colour table ("hrgb") where it carries the code, the
@@ -188,7 +195,17 @@ double SheetFactor(const TJGdata& jg, int32_t lgrp);
 class Palette {
  public:
   explicit Palette(const TJGdata* table = nullptr);
-  int32_t Colour(int32_t code) const;
+  int32_t Colour(int32_t code) const {
+    // A table that stops early leaves the codes after it to the fixed table:
+    // a value of 0 past its last non-zero value cannot be told from a code
+    // the file never carried.
+    int32_t c = table_ && code >= 1 && code <= last_ ? table_->RGB[static_cast<size_t>(code)]
+                                                     : TJGdata::GetColorDisp(code);
+    c &= 0xFFFFFF;
+    const int32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    if (r >= 0xF0 && g >= 0xF0 && b >= 0xF0) c = 0;  // white on white paper prints black
+    return c;
+  }
   bool fromFile = false;  // the file carried a colour table
 
  private:
