@@ -89,6 +89,17 @@ class Prefix:
         try:
             done = self.run("wineboot", "-i")
             (self.work / "wineboot.log").write_text(done.said())
+            if done.returncode and self.boot_never_started(done):
+                # Wine itself failed to start its first process (it could
+                # not load its own kernel32.dll: seen once under a heavily
+                # loaded machine); nothing of ours has run yet. The prefix
+                # is made once more, from nothing, and said.
+                log(f"note: wineboot failed before any program ran ({done.said().strip()}); "
+                    "the prefix is made once more")
+                self.run("wineserver", "-k")
+                shutil.rmtree(self.path, ignore_errors=True)
+                done = self.run("wineboot", "-i")
+                (self.work / "wineboot-again.log").write_text(done.said())
             if done.returncode:
                 raise AssertionError(f"wineboot failed: {done.said()}")
             self.run("wineserver", "-w")
@@ -175,6 +186,12 @@ class Prefix:
         """Starts `wine ARGV` in the background."""
         return Program(["wine", *argv], cwd=cwd, env=dict(self.env, **(env or {})), log=log,
                        what=what)
+
+    @staticmethod
+    def boot_never_started(done):
+        """wineboot ended because Wine could not load its own kernel32.dll
+        (status c0000135), before any process of the prefix ran."""
+        return "could not load kernel32.dll" in done.said()
 
     @staticmethod
     def never_started(program):
