@@ -222,7 +222,11 @@ constexpr size_t kShortest[] = {
 // an old copy beside a new one twice their size. Only the capacity changes:
 // the lengths still follow the block rule, and on a platform where memory
 // that is reserved but never touched costs nothing, the room the file does
-// not fill costs nothing either.
+// not fill costs nothing either. The room takes ordinary pages: asking for
+// large ones takes far fewer page faults, but on the virtual machines
+// measured each large page cost more than its 512 small ones (zeroed two
+// megabytes at a time, often memory the host had to hand back first), and
+// reading became slower.
 void TJGdata::ReserveForBytes(size_t bytes) {
   if (!UntouchedMemoryIsFree()) {
     // Reserved room is paid for there: the index and the lines, which most
@@ -238,15 +242,11 @@ void TJGdata::ReserveForBytes(size_t bytes) {
   }
   const auto room = [bytes](size_t kind) { return (bytes / kShortest[kind] / 1000 + 1) * 1000; };
   try {
-    if (EntNo.capacity() < room(ekRemoved)) {
-      EntNo.reserve(room(ekRemoved));
-      AdviseLargePages(EntNo.data(), EntNo.capacity() * sizeof(TJwwEntNo));
-    }
+    if (EntNo.capacity() < room(ekRemoved)) EntNo.reserve(room(ekRemoved));
     ForEachKind([&](auto row) {
       auto& arr = row.Array(*this);
-      if (arr.capacity() >= room(static_cast<size_t>(row.kind))) return;
-      arr.reserve(room(static_cast<size_t>(row.kind)));
-      AdviseLargePages(arr.data(), arr.capacity() * sizeof(arr[0]));
+      if (arr.capacity() < room(static_cast<size_t>(row.kind)))
+        arr.reserve(room(static_cast<size_t>(row.kind)));
     });
   } catch (...) {
     // Without the room the arrays grow block by block as usual.
