@@ -235,7 +235,11 @@ void TJGdata::ReserveForBytes(size_t bytes) {
     const size_t room = (bytes / 24 / 1000 + 1) * 1000;
     try {
       if (EntNo.capacity() < room) EntNo.reserve(room);
-      if (EntLine.capacity() < room) EntLine.reserve(room);
+      if (solidLinesOnly_) {
+        if (solidLines_.capacity() < room) solidLines_.reserve(room);
+      } else if (EntLine.capacity() < room) {
+        EntLine.reserve(room);
+      }
     } catch (...) {
     }
     return;
@@ -243,7 +247,9 @@ void TJGdata::ReserveForBytes(size_t bytes) {
   const auto room = [bytes](size_t kind) { return (bytes / kShortest[kind] / 1000 + 1) * 1000; };
   try {
     if (EntNo.capacity() < room(ekRemoved)) EntNo.reserve(room(ekRemoved));
+    if (solidLinesOnly_ && solidLines_.capacity() < room(ekLine)) solidLines_.reserve(room(ekLine));
     ForEachKind([&](auto row) {
+      if (solidLinesOnly_ && row.kind == ekLine) return;
       auto& arr = row.Array(*this);
       if (arr.capacity() < room(static_cast<size_t>(row.kind)))
         arr.reserve(room(static_cast<size_t>(row.kind)));
