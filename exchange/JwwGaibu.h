@@ -621,8 +621,6 @@ class TJGdata {
   bool ParseLine(std::string_view line, size_t ended, size_t offset, LoadResult& fault);
   void ReadRecord(std::string_view line);
   bool CoversTail(std::string_view field) const;
-  // The count of a kind's entities (kinds 1..15).
-  int32_t* CountOf(int32_t kind);
   void SplitFields(std::string_view line);
   void JoinRest(std::string_view line, size_t p, size_t start, size_t i);
   // A field's text: its bytes decoded.
