@@ -382,6 +382,9 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
     std::unique_ptr<TJGdata>& held;
     ~Keep() { KeepUntilExit(std::move(held)); }
   } keep{held};
+  // The answer is all that is made of the lines, unless the conversion is
+  // drawn (the picture shows the lines as read).
+  if (args.view.empty()) jg.HoldLinesAsSolidsOnly();
   uintmax_t inBytes = 0;
   // The progress line: asked for, a large input, a terminal to show it on.
   const auto progress = [&] {
@@ -416,11 +419,12 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
   // The answer never changes a text: a character its encoding cannot hold
   // refuses the save instead of becoming "?".
   jg.RefuseReplacement = true;
-  const int32_t lines = jg.EntLineN;
+  const int32_t lines = jg.EntLineN + jg.SolidLineCount();
+  const int32_t entities = jg.EntN + jg.SolidLineCount();
   const Clock::time_point t1 = Clock::now();
   if (args.verbose) {
     Err("read " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " among " +
-        std::to_string(jg.EntN) + " entities from " + inName + " (" +
+        std::to_string(entities) + " entities from " + inName + " (" +
         EncodingName(jg.LastLoad.encoding) + ")");
   }
   if (lines == 0) {
@@ -430,6 +434,7 @@ int Run(const Args& args, const std::function<void(ConvertStep)>& step, Phase& p
 
   // The probe's calls show the progress while the answer is written.
   if (progress()) {
+    // The walk of the answer: every index entry, then every line's solid.
     gProbeTotal = std::max<int64_t>(1, int64_t(jg.EntN) + lines);
     SetEscProbe(CountingProbe);
   }

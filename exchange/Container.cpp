@@ -87,6 +87,8 @@ void TJGdata::DataInit() {
     row.Count(*this) = 0;
     row.Array(*this).clear();
   });
+  solidLines_.clear();
+  solidLineAttrs_.clear();
   EntSunLine = TJwwEntLine{};
   EntSunLine.att.Col = 1;
   EntSunLine.att.Ltp = 1;
@@ -113,6 +115,8 @@ void TJGdata::DataFree() {
   Release(IPoints);
   Release(EntNo);
   ForEachKind([this](auto row) { Release(row.Array(*this)); });
+  Release(solidLines_);
+  Release(solidLineAttrs_);
   Release(t_Mem);
   Release(t_PLine);
 }

@@ -416,6 +416,15 @@ class TJGdata {
   // from a pipe, for instance): the same encodings, the same strict
   // decoding, the same all-or-nothing outcome and LastLoad.
   bool OpenTempBytes(std::string_view bytes);
+  // For a program that reads a file only to save its converted answer with
+  // SaveLinesAsSolids or SaveLinesAsSolidsToBytes: the lines of the files
+  // read from now on are held only as the solids they become, their end
+  // points and the attributes a solid keeps, in under half the room, and are in
+  // none of EntLine, EntLineN, EntNo and EntN (SolidLineCount counts them).
+  // Those saves write them after the lines of EntLine, as the conversion
+  // would; nothing else sees them.
+  void HoldLinesAsSolidsOnly() { solidLinesOnly_ = true; }
+  int32_t SolidLineCount() const { return static_cast<int32_t>(solidLines_.size()); }
   // Reads one line of an exchange file (public for tests and tools that
   // feed lines themselves).
   void ParseTempLine(std::u16string_view line);
@@ -619,8 +628,6 @@ class TJGdata {
   bool ParseLine(std::string_view line, size_t ended, size_t offset, LoadResult& fault);
   void ReadRecord(std::string_view line);
   bool CoversTail(std::string_view field) const;
-  // The count of a kind's entities (kinds 1..15).
-  int32_t* CountOf(int32_t kind);
   void SplitFields(std::string_view line);
   void JoinRest(std::string_view line, size_t p, size_t start, size_t i);
   // A field's text: its bytes decoded.
@@ -782,6 +789,23 @@ class TJGdata {
   // A line could not be read whole for lack of memory (an entity of it is
   // not held); OpenTempFile then keeps nothing of the file.
   bool readLost_ = false;
+
+  // The lines held only as solids (HoldLinesAsSolidsOnly): end points in
+  // file order, and the attributes a solid keeps from its line by runs,
+  // each from the first line that has them (consecutive lines mostly share
+  // them).
+  struct SolidLine {
+    double x1, y1, x2, y2;
+  };
+  struct SolidLineAttrs {
+    size_t from;
+    int32_t LGrp, Lay, Col, Wid;
+  };
+  bool solidLinesOnly_ = false;
+  std::vector<SolidLine> solidLines_;
+  std::vector<SolidLineAttrs> solidLineAttrs_;
+  void HoldSolidLine(double x1, double y1, double x2, double y2);
+  TJwwEntSld2 SolidOfHeldLine(size_t k, size_t& run) const;
 };
 
 // The font name of a fresh object: "<ＭＳ ゴシック>".

@@ -1,6 +1,7 @@
 // Reading the exchange file: loading, the line grammar, the record dispatch
 // and the header, attribute, run and indicated-point records. The entity
 // records are read in ReadEntities.cpp.
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -122,33 +123,6 @@ bool SamePrefix(sv kw, sv k) {
   return true;
 }
 
-// The kinds an entity row may append to: one, a text or a dimension for a
-// text record, one of the three point solids for "sl".
-struct RowKinds {
-  int n;
-  int32_t kind[3];
-};
-
-RowKinds KindsOfRow(RecordRow row) {
-  switch (row) {
-    case R::Circle: return {1, {ekCircle}};
-    case R::Arc: return {1, {ekArc}};
-    case R::Text: return {2, {ekText, ekDim}};
-    case R::Point: return {1, {ekPoint}};
-    case R::Mark: return {1, {ekMark}};
-    case R::Block: return {1, {ekBlock}};
-    case R::SolidSl2:
-    case R::SolidSl3:
-    case R::SolidSl4: return {3, {ekSolid2, ekSolid3, ekSolid4}};
-    case R::SolidC: return {1, {ekSolidC}};
-    case R::SolidE: return {1, {ekSolidE}};
-    case R::SolidO: return {1, {ekSolidO}};
-    case R::SolidG: return {1, {ekSolidG}};
-    case R::BareLine: return {1, {ekLine}};
-    default: return {0, {}};
-  }
-}
-
 // The row that reads a line whose field 0 is kw and which has n fields.
 RecordRow FindRow(sv kw, int n) {
   // Every keyword begins with a letter or "#"; a line whose first field
@@ -222,7 +196,11 @@ constexpr size_t kShortest[] = {
 // an old copy beside a new one twice their size. Only the capacity changes:
 // the lengths still follow the block rule, and on a platform where memory
 // that is reserved but never touched costs nothing, the room the file does
-// not fill costs nothing either.
+// not fill costs nothing either. The room takes ordinary pages: asking for
+// large ones takes far fewer page faults, but on the virtual machines
+// measured each large page cost more than its 512 small ones (zeroed two
+// megabytes at a time, often memory the host had to hand back first), and
+// reading became slower.
 void TJGdata::ReserveForBytes(size_t bytes) {
   if (!UntouchedMemoryIsFree()) {
     // Reserved room is paid for there: the index and the lines, which most
@@ -231,22 +209,24 @@ void TJGdata::ReserveForBytes(size_t bytes) {
     const size_t room = (bytes / 24 / 1000 + 1) * 1000;
     try {
       if (EntNo.capacity() < room) EntNo.reserve(room);
-      if (EntLine.capacity() < room) EntLine.reserve(room);
+      if (solidLinesOnly_) {
+        if (solidLines_.capacity() < room) solidLines_.reserve(room);
+      } else if (EntLine.capacity() < room) {
+        EntLine.reserve(room);
+      }
     } catch (...) {
     }
     return;
   }
   const auto room = [bytes](size_t kind) { return (bytes / kShortest[kind] / 1000 + 1) * 1000; };
   try {
-    if (EntNo.capacity() < room(ekRemoved)) {
-      EntNo.reserve(room(ekRemoved));
-      AdviseLargePages(EntNo.data(), EntNo.capacity() * sizeof(TJwwEntNo));
-    }
+    if (EntNo.capacity() < room(ekRemoved)) EntNo.reserve(room(ekRemoved));
+    if (solidLinesOnly_ && solidLines_.capacity() < room(ekLine)) solidLines_.reserve(room(ekLine));
     ForEachKind([&](auto row) {
+      if (solidLinesOnly_ && row.kind == ekLine) return;
       auto& arr = row.Array(*this);
-      if (arr.capacity() >= room(static_cast<size_t>(row.kind))) return;
-      arr.reserve(room(static_cast<size_t>(row.kind)));
-      AdviseLargePages(arr.data(), arr.capacity() * sizeof(arr[0]));
+      if (arr.capacity() < room(static_cast<size_t>(row.kind)))
+        arr.reserve(room(static_cast<size_t>(row.kind)));
     });
   } catch (...) {
     // Without the room the arrays grow block by block as usual.
@@ -495,12 +475,6 @@ std::u16string TJGdata::FieldText(std::string_view bytes) {
   return out;
 }
 
-int32_t* TJGdata::CountOf(int32_t kind) {
-  int32_t* count = nullptr;
-  VisitKind(kind, [&](auto row) { count = &row.Count(*this); });
-  return count;
-}
-
 bool TJGdata::ParseLine(std::string_view line, size_t ended, size_t offset, LoadResult& fault) {
   // The line's tail, from its first double quote on, when the loader left
   // its bytes beyond ASCII unchecked: they must decode whether the record
@@ -539,19 +513,18 @@ void TJGdata::ReadRecord(std::string_view line) {
     }
     return;
   }
-  // The index count and the counts of the kinds the record may append to
-  // (this runs per entity).
-  const RowKinds kinds = KindsOfRow(row);
+  // The index count and every kind's count (this runs per entity: all of
+  // them copied costs less than finding the few the record may append to).
   const int32_t savedN = EntN;
-  int32_t saved[3] = {};
-  for (int k = 0; k < kinds.n; ++k) saved[k] = *CountOf(kinds.kind[k]);
+  std::array<int32_t, ekSolidG> saved;
+  ForEachKind([&](auto kind) { saved[static_cast<size_t>(kind.kind - ekLine)] = kind.Count(*this); });
   try {
     ReadEntityRecord(row);
   } catch (...) {
     // Out of memory while the arrays grew: drop the half-appended entity so
     // that every index entry still points at an element.
     EntN = savedN;
-    for (int k = 0; k < kinds.n; ++k) *CountOf(kinds.kind[k]) = saved[k];
+    ForEachKind([&](auto kind) { kind.Count(*this) = saved[static_cast<size_t>(kind.kind - ekLine)]; });
     readLost_ = true;
   }
 }

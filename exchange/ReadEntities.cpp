@@ -103,6 +103,19 @@ void TJGdata::ReadSolidSl(int nFields) {
   }
 }
 
+// A line held only as the solid it becomes: the attributes the solid keeps
+// (layer group, layer, colour, width) start a new run when they differ from
+// the last line's. Out of memory, the line is not held (the reader then
+// keeps nothing of the file).
+void TJGdata::HoldSolidLine(double x1, double y1, double x2, double y2) {
+  const SolidLineAttrs a{solidLines_.size(), w_LGrp, w_Lay, w_Col, w_Wid};
+  const bool same = !solidLineAttrs_.empty() && solidLineAttrs_.back().LGrp == a.LGrp &&
+                    solidLineAttrs_.back().Lay == a.Lay && solidLineAttrs_.back().Col == a.Col &&
+                    solidLineAttrs_.back().Wid == a.Wid;
+  if (!same) solidLineAttrs_.push_back(a);
+  solidLines_.push_back(SolidLine{x1, y1, x2, y2});
+}
+
 // The entity rows of the dispatch, from kFirstEntityRow to the bare line.
 void TJGdata::ReadEntityRecord(RecordRow row) {
   auto real = [this](int k) { return StrToFloatZero(Fld(k)); };
@@ -117,6 +130,8 @@ void TJGdata::ReadEntityRecord(RecordRow row) {
       EntSunLine.y1 = real(1);
       EntSunLine.x2 = real(2);
       EntSunLine.y2 = real(3);
+    } else if (solidLinesOnly_) {
+      HoldSolidLine(real(0), real(1), real(2), real(3));
     } else {
       TJwwEntLine& e = AppendEntity<ekLine>();
       e.CrvNo = w_CrvFl ? w_CrvNo : 0;

@@ -367,7 +367,9 @@ struct TJGdata::ReplayWalk {
   int32_t n;  // index entries to write
   bool linesAsSolids = false;
   int32_t lines = 0;  // held lines written as solids after them
+  int32_t linesHeld = 0;  // how many of those are in EntLine (the others held only as solids)
   int32_t i = 0;
+  size_t attrs = 0;  // the run of attributes of the next line held only as a solid
   enum class Stage { Open, Entities, Done } stage = Stage::Open;
   bool stopped = false;  // the user pressed Escape
 };
@@ -391,6 +393,25 @@ TJwwEntSld2 SolidOfLine(const TJwwEntLine& line) {
 
 }  // namespace
 
+// The solid of line k of those held only as solids; run is the run of
+// attributes of line k - 1 (0 for the first), moved on to line k's.
+TJwwEntSld2 TJGdata::SolidOfHeldLine(size_t k, size_t& run) const {
+  while (run + 1 < solidLineAttrs_.size() && solidLineAttrs_[run + 1].from <= k) ++run;
+  const SolidLine& line = solidLines_[k];
+  const SolidLineAttrs& a = solidLineAttrs_[run];
+  TJwwEntSld2 solid;
+  solid.att.LGrp = a.LGrp;
+  solid.att.Lay = a.Lay;
+  solid.att.Col = a.Col;
+  solid.att.Ltp = 1;
+  solid.att.Wid = a.Wid;
+  solid.x1 = line.x1;
+  solid.y1 = line.y1;
+  solid.x2 = line.x2;
+  solid.y2 = line.y2;
+  return solid;
+}
+
 // Writes the next part of a replay: the "bz" record when the file had one,
 // one index entry, or, after the last entry or an Escape, the closing
 // records that return the host to its current layer group and layer. An
@@ -413,8 +434,10 @@ bool TJGdata::ReplayStep(ReplayWalk& w) {
           const int32_t i = w.i++;
           if (i >= w.n) {
             const int32_t k = i - w.n;
-            if (k < EntLineN && static_cast<size_t>(k) < EntLine.size()) {
+            if (k < w.linesHeld) {
               S_EntSld2(SolidOfLine(EntLine[static_cast<size_t>(k)]), w.o);
+            } else {
+              S_EntSld2(SolidOfHeldLine(static_cast<size_t>(k - w.linesHeld), w.attrs), w.o);
             }
           } else {
             const TJwwEntNo e = EntNo[static_cast<size_t>(i)];
@@ -617,7 +640,11 @@ bool TJGdata::ReplaySave(const Overrides& o, bool linesAsSolids,
   }
 
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
-  ReplayWalk walk{o, n, linesAsSolids, linesAsSolids ? HeldCount(ekLine) : 0};
+  ReplayWalk walk{o, n, linesAsSolids};
+  if (linesAsSolids) {
+    walk.linesHeld = HeldCount(ekLine);
+    walk.lines = walk.linesHeld + SolidLineCount();
+  }
   bool done = false;
   const bool refuse = RefuseReplacement;
   bool refused = false;

@@ -245,10 +245,6 @@ void DiscardPages(void* begin, void* end);
 // first written (64-bit POSIX). Then an array may be given room for the
 // most it could ever hold.
 bool UntouchedMemoryIsFree();
-// Says that the memory [p, p + bytes), a large array that will be written
-// from its start, may be backed by large pages where the system offers
-// them: far fewer page faults while it fills. Advice only.
-void AdviseLargePages(void* p, size_t bytes);
 
 // Full path of the running executable.
 std::u16string ExePath();

@@ -280,6 +280,72 @@ TEST_F(TempDir, StreamedAnswerIsTheAnswerOfBuildAnswerAndSaveTempFile) {
   }
 }
 
+// line2solid's reading: the lines held only as the solids they become give
+// the answer, counts and outcome of the lines held in EntLine, whatever the
+// attributes do from line to line.
+TEST_F(TempDir, LinesHeldOnlyAsSolidsGiveTheAnswerOfTheHeldLines) {
+  std::mt19937 rng(2428);
+  for (int round = 0; round < 24; ++round) {
+    const int n = round == 0 ? 0 : round % 8 == 1 ? 30000 : std::uniform_int_distribution<int>(1, 600)(rng);
+    const bool utf8 = round % 2 == 1;
+    SCOPED_TRACE(testing::Message() << "round " << round << " entities " << n);
+    const std::string bytes = FileBytes(DrawingLines(rng, n), utf8);
+    const auto answer = [](TJGdata& jg, std::string& out) {
+      jg.S_Init();
+      jg.RefuseReplacement = true;
+      jg.SendMem(u"hd");
+      return jg.SaveLinesAsSolidsToBytes(out);
+    };
+    TJGdata want;
+    ASSERT_TRUE(want.OpenTempBytes(bytes));
+    std::string wanted;
+    const bool wantOk = answer(want, wanted);
+
+    TJGdata got;
+    got.HoldLinesAsSolidsOnly();
+    ASSERT_TRUE(got.OpenTempBytes(bytes));
+    EXPECT_EQ(got.EntLineN, 0);
+    EXPECT_EQ(got.SolidLineCount(), want.EntLineN);
+    EXPECT_EQ(got.EntN + got.SolidLineCount(), want.EntN);
+    EXPECT_EQ(got.HeldCount(ekCircle), want.HeldCount(ekCircle));
+    std::string answered;
+    EXPECT_EQ(answer(got, answered), wantOk);
+    EXPECT_EQ(answered, wanted);
+    EXPECT_EQ(got.Replayed, want.Replayed);
+
+    if (round % 8 == 1) {  // the programs' save, to a file
+      TJGdata file;
+      file.HoldLinesAsSolidsOnly();
+      Write("JWC_TEMP.TXT", bytes);
+      ASSERT_TRUE(file.OpenTempFile(Path("JWC_TEMP.TXT")));
+      file.S_Init();
+      EXPECT_TRUE(SaveConvertedAnswerFromLines(file, Path("JWC_TEMP.TXT")));
+      EXPECT_EQ(Read("JWC_TEMP.TXT"), wanted);
+    }
+  }
+}
+
+TEST(HoldLinesAsSolidsOnly, AFileRefusedLeavesTheLinesHeldBefore) {
+  TJGdata jg;
+  jg.HoldLinesAsSolidsOnly();
+  ASSERT_TRUE(jg.OpenTempBytes("lc3\r\n0 0 1 1\r\n"));
+  ASSERT_EQ(jg.SolidLineCount(), 1);
+  // Lines in other attributes, then bytes that do not decode.
+  EXPECT_FALSE(jg.OpenTempBytes("lc4\r\n0 0 2 2\r\nlc5\r\n0 0 3 3\r\n\x81\x20\r\n"));
+  EXPECT_EQ(jg.SolidLineCount(), 1);
+  // The answer is the first file's alone.
+  TJGdata first;
+  ASSERT_TRUE(first.OpenTempBytes("lc3\r\n0 0 1 1\r\n"));
+  std::string got, want;
+  for (auto [c, out] : {std::pair{&jg, &got}, std::pair{&first, &want}}) {
+    c->S_Init();
+    c->SendMem(u"hd");
+    ASSERT_TRUE(c->SaveLinesAsSolidsToBytes(*out));
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_NE(want.find("lc3\r\nsl 0 0 1 1\r\n"), std::string::npos) << want;
+}
+
 TEST_F(TempDir, StreamedAnswerFailsAsTheSaveFails) {
   std::mt19937 rng(7);
   // A missing folder: nothing is written, the reason names the file.

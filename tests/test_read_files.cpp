@@ -566,6 +566,23 @@ TEST_F(ReadFiles, OutOfMemoryWhileReadingAFileKeepsNothing) {
   EXPECT_FALSE(jg.MojiCode);
 }
 
+TEST_F(ReadFiles, OutOfMemoryHoldingLinesAsSolidsKeepsNothing) {
+  std::string bytes = "lc3\r\n";
+  for (int i = 0; i < 20000; ++i) bytes += "0 0 1 1\r\n";
+  const std::u16string path = Write(bytes);
+  TJGdata jg;
+  jg.HoldLinesAsSolidsOnly();
+  ASSERT_TRUE(jg.OpenTempBytes("0 0 5 5\r\n"));
+  gFailAbove = 64 * 1024;
+  const bool ok = jg.OpenTempFile(path);
+  gFailAbove = 0;
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(jg.LastLoad.status, LoadResult::NoMemory);
+  EXPECT_EQ(jg.SolidLineCount(), 1);
+  EXPECT_EQ(jg.EntN, 0);
+  EXPECT_EQ(jg.CurCol, 1);
+}
+
 // Running out of memory while loading was told three ways: as a file too
 // large (reading the bytes), as a byte at offset 0 that does not decode
 // (decoding them) and as a failed read (holding the entities). Each is now

@@ -448,18 +448,6 @@ void DiscardPages(void* begin, void* end) {
 
 bool UntouchedMemoryIsFree() { return sizeof(void*) >= 8; }
 
-void AdviseLargePages(void* p, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  static const uintptr_t huge = uintptr_t(2) << 20;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + huge - 1) / huge * huge;
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / huge * huge;
-  if (from < to) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 bool FileRemove(const std::u16string& name) {
   std::string p;
   if (!NativePath(name, p)) return false;

@@ -328,8 +328,6 @@ void DiscardPages(void* begin, void* end) {
 // the system's commit limit even when it is never touched.
 bool UntouchedMemoryIsFree() { return false; }
 
-void AdviseLargePages(void*, size_t) {}
-
 bool FileRemove(const std::u16string& name) {
   if (!Usable(name)) return false;
   return DeleteFileW(W(name)) != 0;
