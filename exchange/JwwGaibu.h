@@ -422,7 +422,9 @@ class TJGdata {
   // points and the attributes a solid keeps, in under half the room, and are in
   // none of EntLine, EntLineN, EntNo and EntN (SolidLineCount counts them).
   // Those saves write them after the lines of EntLine, as the conversion
-  // would; nothing else sees them.
+  // would; every other replay (S_EntAll, the counts of CountReplay) writes
+  // them as those solids too, after the index's entities, so that no answer
+  // leaves them out. Nothing else sees them.
   void HoldLinesAsSolidsOnly() { solidLinesOnly_ = true; }
   int32_t SolidLineCount() const { return static_cast<int32_t>(solidLines_.size()); }
   // Reads one line of an exchange file (public for tests and tools that
@@ -709,6 +711,7 @@ class TJGdata {
   // writes its next part into the output buffer (Replay.cpp).
   struct ReplayWalk;
   bool ReplayStep(ReplayWalk& w);
+  ReplayWalk Walk(const Overrides& o, int32_t n, bool linesAsSolids) const;
   // The walk of S_EntAllSave and SaveLinesAsSolids, its records going
   // straight into the answer's bytes, handed to save() a piece at a time;
   // fn, when not empty, is where an answer abandoned or refused midway is

@@ -412,6 +412,17 @@ TJwwEntSld2 TJGdata::SolidOfHeldLine(size_t k, size_t& run) const {
   return solid;
 }
 
+// A walk over the index's first n entries. The lines held only as solids
+// (HoldLinesAsSolidsOnly) come after them in every replay, as the solids
+// they became; with linesAsSolids the lines of EntLine come first, as
+// theirs.
+TJGdata::ReplayWalk TJGdata::Walk(const Overrides& o, int32_t n, bool linesAsSolids) const {
+  ReplayWalk walk{o, n, linesAsSolids};
+  walk.linesHeld = linesAsSolids ? HeldCount(ekLine) : 0;
+  walk.lines = walk.linesHeld + SolidLineCount();
+  return walk;
+}
+
 // Writes the next part of a replay: the "bz" record when the file had one,
 // one index entry, or, after the last entry or an Escape, the closing
 // records that return the host to its current layer group and layer. An
@@ -461,7 +472,7 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
   const Overrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
   ReserveOutput(n);
-  ReplayWalk walk{o, n};
+  ReplayWalk walk = Walk(o, n, false);
   while (ReplayStep(walk)) {
   }
   ReplayStopped = walk.stopped;
@@ -485,7 +496,7 @@ TJwwReplayCounts TJGdata::CountReplay() {
   } restore{*this, sink_, t_MemLost};
   sink_ = &scratch;
   counting_ = true;
-  ReplayWalk walk{o, std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()))};
+  ReplayWalk walk = Walk(o, std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size())), false);
   while (ReplayStep(walk)) scratch.piece.Clear();
   const TJwwReplayCounts counts = Replayed;
   S_Init();
@@ -556,6 +567,16 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
         S_EntLineP(e.no, o, p, tracker);
       }
     }
+  }
+
+  // The lines held only as solids, as those solids.
+  size_t run = 0;
+  for (size_t k = 0; !aborted && k < solidLines_.size(); ++k) {
+    if (k % kEscStride == 0 && EscPressed()) {
+      aborted = true;
+      break;
+    }
+    S_EntSld2(SolidOfHeldLine(k, run), o);
   }
 
   if (aborted) StopJwwGaibu();
@@ -640,11 +661,7 @@ bool TJGdata::ReplaySave(const Overrides& o, bool linesAsSolids,
   }
 
   const int32_t n = std::min<int32_t>(EntN, static_cast<int32_t>(EntNo.size()));
-  ReplayWalk walk{o, n, linesAsSolids};
-  if (linesAsSolids) {
-    walk.linesHeld = HeldCount(ekLine);
-    walk.lines = walk.linesHeld + SolidLineCount();
-  }
+  ReplayWalk walk = Walk(o, n, linesAsSolids);
   bool done = false;
   const bool refuse = RefuseReplacement;
   bool refused = false;

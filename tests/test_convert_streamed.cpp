@@ -325,6 +325,46 @@ TEST_F(TempDir, LinesHeldOnlyAsSolidsGiveTheAnswerOfTheHeldLines) {
   }
 }
 
+// A library caller that holds its lines only as solids and then replays
+// them as any tool does must not lose them: every replay writes them as the
+// solids they became, as after the library's own conversion.
+TEST(HoldLinesAsSolidsOnly, EveryReplayWritesTheLinesAsTheirSolids) {
+  std::mt19937 rng(428);
+  const std::string bytes = FileBytes(DrawingLines(rng, 500), false);
+  struct Replay {
+    const char* name;
+    void (*run)(TJGdata&);
+  };
+  const Replay replays[] = {
+      {"S_EntAll", [](TJGdata& jg) { jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0); }},
+      {"S_EntAllp", [](TJGdata& jg) { jg.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, 0); }},
+  };
+  for (const Replay& r : replays) {
+    SCOPED_TRACE(r.name);
+    TJGdata want;
+    ASSERT_TRUE(want.OpenTempBytes(bytes));
+    ConvertLinesToSolids(want);
+    want.S_Init();
+    r.run(want);
+    TJGdata got;
+    got.HoldLinesAsSolidsOnly();
+    ASSERT_TRUE(got.OpenTempBytes(bytes));
+    ASSERT_GT(got.SolidLineCount(), 0);
+    got.S_Init();
+    r.run(got);
+    EXPECT_EQ(std::vector<std::u16string>(got.t_Mem.begin(), got.t_Mem.begin() + got.t_MemN),
+              std::vector<std::u16string>(want.t_Mem.begin(), want.t_Mem.begin() + want.t_MemN));
+    EXPECT_EQ(got.Replayed, want.Replayed);
+  }
+  TJGdata want;
+  ASSERT_TRUE(want.OpenTempBytes(bytes));
+  ConvertLinesToSolids(want);
+  TJGdata got;
+  got.HoldLinesAsSolidsOnly();
+  ASSERT_TRUE(got.OpenTempBytes(bytes));
+  EXPECT_EQ(got.CountReplay(), want.CountReplay());
+}
+
 TEST(HoldLinesAsSolidsOnly, AFileRefusedLeavesTheLinesHeldBefore) {
   TJGdata jg;
   jg.HoldLinesAsSolidsOnly();
