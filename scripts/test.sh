@@ -8,11 +8,12 @@
 #   3. the whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. short fuzzing runs of the exchange file, of the C interface and of the
 #      viewer's drawing.
-# Stages that need only folders of their own run side by side: the three
-# Windows-side builds, then the tests, the Windows unit tests, the sanitizer
-# run and the three fuzzers. Each one's output goes to a log of its own,
-# shown in full when it ends, with its time; any failure fails the command
-# once all have ended.
+# After the native build, stages that need only folders of their own run
+# side by side: the sanitizer run and the three fuzzers at once, beside the
+# three Windows-side builds; once those are built, the tests and the Windows
+# unit tests. Each stage's output goes to a log of its own, shown in full
+# when it ends, with its times; any failure fails the command once every
+# stage still running has ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,10 +33,12 @@ began=()
 # Whatever is still running when the command ends early goes with it.
 trap 'for p in "${pids[@]}"; do [ -n "$p" ] && kill -- "$p" 2>/dev/null; done; rm -rf "$logs"' EXIT
 
-# side NAME COMMAND...: starts a stage in the background.
+# side NAME COMMAND...: starts a stage in the background; its number is
+# then in $last.
 side() {
   local n=${#names[@]} name=$1
   shift
+  last=$n
   names+=("$name")
   began+=("$(date +%s)")
   # The processor time of the stage's programs goes beside its log.
@@ -55,10 +58,24 @@ cpu() {
     awk '{ printf "%.0f", $1 * 60 + $2 + $3 * 60 + $4 }'
 }
 
-# together: waits for every stage started by side, showing each as it ends.
+# running N: true while stage N has not ended.
+running() { [ -n "${pids[$1]:-}" ]; }
+
+# together [N...]: waits until stages N... have ended (without N, every
+# stage started), showing each stage that ends meanwhile as it ends, its
+# own or not. After a failure it waits for every stage still running, then
+# fails the command.
 together() {
-  local left=${#pids[@]} done_pid n status
-  while [ "$left" -gt 0 ]; do
+  local wanted=("$@") done_pid n status
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${!pids[@]}")
+  while :; do
+    local waiting=0
+    for n in "${wanted[@]}"; do
+      running "$n" && waiting=1
+    done
+    if [ "$waiting" -eq 0 ] && { [ "$failed" -eq 0 ] || [ ${#pids[@]} -eq 0 ]; }; then
+      break
+    fi
     if wait -n -p done_pid "${pids[@]}"; then status=0; else status=$?; fi
     for n in "${!pids[@]}"; do
       [ "${pids[$n]}" = "$done_pid" ] || continue
@@ -73,11 +90,7 @@ together() {
       fi
       unset "pids[$n]"
     done
-    left=$((left - 1))
   done
-  names=()
-  pids=()
-  began=()
   if [ "$failed" -gt 0 ]; then
     echo
     echo "stages: $stages passed, $failed failed ($(elapsed "$started"))"
@@ -112,21 +125,9 @@ cmake --build "$build" -j"$jobs"
 echo "(native build: $(elapsed "$started") since the start)"
 done_stage
 
-# The tests that need them would build them one after the other otherwise;
-# the sanitizer build fills the processors these builds leave.
-side "Windows build, 64-bit (mingw-w64)" env M428_SKIP_SETUP=1 scripts/build-windows.sh all
-side "Windows build, 32-bit (mingw-w64)" \
-  env M428_SKIP_SETUP=1 M428_BUILD_WIN_DIR="$win32" scripts/build-windows.sh --arch i686 all
-side "Free Pascal's Windows units" \
-  env M428_SKIP_SETUP=1 M428_FPC_DIR="$fpc" scripts/build-fpc-rtl.sh all
-if [ -x scripts/sanitize.sh ]; then
-  side "sanitizer build" env M428_SKIP_SETUP=1 scripts/sanitize.sh --build
-fi
-together
-
-side "tests" scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs"
-side "Windows unit tests under wine" \
-  tests/harness/run.py tests/e2e-win/test_units.py --build-win "$M428_BUILD_WIN_DIR"
+# The sanitizer run and the fuzzers need only folders of their own: they
+# start at once, their builds taking the processors the Windows builds
+# leave.
 if [ -x scripts/sanitize.sh ]; then
   side "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
     env M428_SKIP_SETUP=1 scripts/sanitize.sh
@@ -136,6 +137,22 @@ if [ -x fuzz/run ]; then
   side "fuzzing the C interface (60 s)" fuzz/run capi 60
   side "fuzzing the viewer's drawing (60 s)" fuzz/run view 60
 fi
+
+# The tests would build these one after the other otherwise.
+builds=()
+side "Windows build, 64-bit (mingw-w64)" env M428_SKIP_SETUP=1 scripts/build-windows.sh all
+builds+=("$last")
+side "Windows build, 32-bit (mingw-w64)" \
+  env M428_SKIP_SETUP=1 M428_BUILD_WIN_DIR="$win32" scripts/build-windows.sh --arch i686 all
+builds+=("$last")
+side "Free Pascal's Windows units" \
+  env M428_SKIP_SETUP=1 M428_FPC_DIR="$fpc" scripts/build-fpc-rtl.sh all
+builds+=("$last")
+together "${builds[@]}"
+
+side "tests" scripts/ctest-no-skips.sh --test-dir "$build" --output-on-failure -j"$jobs"
+side "Windows unit tests under wine" \
+  tests/harness/run.py tests/e2e-win/test_units.py --build-win "$M428_BUILD_WIN_DIR"
 together
 
 # Every stage stops the script on its failure, so reaching this line means
