@@ -40,14 +40,14 @@ side() {
   shift
   last=$n
   names+=("$name")
-  began+=("$(date +%s)")
+  began[$n]=$(date +%s)
   # The processor time of the stage's programs goes beside its log.
   (
     if "$@"; then status=0; else status=$?; fi
     times >"$logs/$n.times"
     exit "$status"
   ) >"$logs/$n.log" 2>&1 &
-  pids+=("$!")
+  pids[$n]=$!
   printf '(started: %s)\n' "$name"
 }
 
