@@ -2,8 +2,7 @@
 # Builds the whole unit and integration suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer (-DM428_SANITIZE=ON) in build-asan and runs it
 # with ctest. Any sanitizer report stops the program that made it, so the
-# test fails. Extra arguments go to ctest (e.g. -R test_read); --build as
-# the only argument builds and runs nothing.
+# test fails. Extra arguments go to ctest (e.g. -R test_read).
 #
 # The window tests (ctest label "e2e": the FLTK tool under Xvfb) run the
 # sanitized m428 as well; they skip themselves when Xvfb or xdotool is
@@ -29,9 +28,6 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM428_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
 cmake --build "$build" -j"$jobs"
-if [ "${1:-}" = --build ] && [ $# -eq 1 ]; then
-  exit 0
-fi
 
 # halt_on_error: the first report ends the program with an error, so that no
 # report is lost in a passing test's output. Leaks are reported at exit.
